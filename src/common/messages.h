@@ -1,0 +1,50 @@
+// One service for every message box and file dialog of the program. In the workbench they are Qt
+// dialogs; in the headless driver and in tests a message becomes the line "message: TEXT" on
+// standard error and dialogs take answers queued in advance.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tarvena {
+
+enum class MessageKind { Info, Critical };
+
+// The general failure of a calculation driver.
+inline const char *const kGeneralFault = "An error occured somewhere. Please check your data.";
+
+class Messages {
+public:
+  // Shows an OK-only message box (Critical draws the critical icon). Returns when dismissed.
+  static void show(const QString &text, MessageKind kind = MessageKind::Info,
+                   QWidget *parent = nullptr);
+
+  // Headless mode: no dialog is ever shown; messages go to standard error and dialogs read
+  // queued answers. Set by tarvena-batch and by the test fixtures.
+  static void setHeadless(bool headless);
+  static bool headless();
+
+  // Every message shown since the last clearLog(), oldest first (kept in both modes).
+  static const QStringList &log();
+  static void clearLog();
+
+  // Answers given in advance for the next dialogs, in order: a path or "cancel" for a file
+  // dialog, "import" or "cancel" for the import dialog.
+  static void queueAnswer(const QString &answer);
+  // Takes the oldest queued answer; an empty optional-like null QString when none is queued.
+  static QString takeAnswer();
+  static bool hasAnswer();
+};
+
+class FileDialogs {
+public:
+  // `filter` is written as "Description (*.ext)|*.ext"; an empty result means cancelled.
+  static QString openFile(QWidget *parent, const QString &filter, const QString &caption = {});
+  static QString saveFile(QWidget *parent, const QString &filter, const QString &caption = {});
+  // Converts "Tarvena 1.0 (*.ttp)|*.ttp|All|*.*" into the Qt filter form.
+  static QString qtFilter(const QString &filter);
+};
+
+} // namespace tarvena

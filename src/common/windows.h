@@ -1,0 +1,66 @@
+// Window services shared by every window: control names, the registry of loaded windows (one
+// instance per window type, created on first use), the return to the launcher and quitting, and
+// the list of tagged controls through which documents are saved and read.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace tarvena {
+
+// "Text2(0)" and "Text2_0" name the same control; objectNames use the underscore form.
+QString controlObjectName(const QString &name);
+
+template <class T> T *control(const QObject *window, const QString &name) {
+  return window->findChild<T *>(controlObjectName(name));
+}
+
+// What a document saves of a control.
+enum class Tag { Texte, Label, Option, Liste, Combo, Sheet, Chart };
+
+struct TaggedControl {
+  Tag tag;
+  QWidget *widget;
+};
+
+// A window whose state can be saved to a document. The order of the list is the file format:
+// it changes only on purpose.
+class TaggedWindow {
+public:
+  virtual ~TaggedWindow() = default;
+  virtual std::vector<TaggedControl> taggedControls() const = 0;
+};
+
+class WindowRegistry {
+public:
+  using Factory = std::function<QWidget *()>;
+
+  // `multiInstance` windows (the web browser) are created anew by every create().
+  static void registerWindow(const QString &name, Factory factory, bool multiInstance = false);
+  static bool isRegistered(const QString &name);
+
+  // The loaded window of that type, created hidden on first use; nullptr for an unknown name.
+  static QWidget *load(const QString &name);
+  // The loaded window of that type, or nullptr when it is not loaded.
+  static QWidget *loaded(const QString &name);
+  // A new instance of a multi-instance window type.
+  static QWidget *create(const QString &name);
+  // Every loaded window, in load order.
+  static QList<QWidget *> loadedWindows();
+  // Closes and deletes a window.
+  static void unload(QWidget *window);
+
+  // Shows the launcher (does nothing while every window is being unloaded).
+  static void showLauncher();
+  // Unloads every loaded window, the most recently loaded first; the program ends when none is left.
+  static void closeAllWindows();
+  static bool closingAll();
+
+  // Forgets every window (used between tests).
+  static void reset();
+};
+
+} // namespace tarvena
