@@ -1,0 +1,61 @@
+// Import of S-factor and resonance data files into a data grid, through the editable import
+// dialog frmImport. Continuation style: nothing here runs a nested event loop. ImportData opens
+// the dialog and returns at once; when the user presses "Import" or "Cancel" (or closes the
+// dialog by its frame) the grid is filled, or left alone, and `done` is called with the result.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace tarvena {
+
+class Sheet;
+
+struct ImportRequest {
+  QString source;        // filter of the open dialog ("Non-resonant(*.*)|*.*"), or the remote name
+  bool fromServer = false;
+  Sheet *grid = nullptr; // the data grid to fill, cells (row, column) from 1
+  double energyFactor = 1, sFactorFactor = 1; // server files: divisors of the columns
+  QWidget *parent = nullptr;
+};
+
+struct ImportResult {
+  bool cancelled = true; // cancelled by the user or failed; the grid is then untouched
+  QString fileName;      // local file that was read
+  QStringList titles;    // local files: the fields of the first line
+  int count = 0;         // data rows written, grid rows 2 … count + 1
+  QString references;    // the reference text, each line ended by CR LF
+};
+
+// True when the last import was cancelled by the user or failed.
+bool &ImportCancelled();
+
+// Lets the user choose a local file (fromServer false) or fetches `source` from the server
+// (fromServer true), shows it in frmImport for editing and imports the edited text.
+// `done` is always called exactly once, also when the import is cancelled or fails.
+void ImportData(const ImportRequest &request, std::function<void(const ImportResult &)> done);
+
+// The two layouts of a data file.
+enum class ImportLayout { Local, Server };
+
+// The import of a file already on disk (chosen by the user or downloaded): shows it in
+// frmImport with the caption "Import " + localPath and imports the edited text with the given
+// layout (Server uses the request's two divisors). A downloaded file is deleted once imported
+// and kept when the import is cancelled.
+void ImportFile(const QString &localPath, ImportLayout layout, const ImportRequest &request,
+                std::function<void(const ImportResult &)> done);
+
+// The download seam: fetches `remoteName` into a local file and reports the local path, or an
+// empty path and an error text. Installed by the FTP client; until one is installed a server
+// import fails with a message.
+using FetchDone = std::function<void(const QString &localPath, const QString &error)>;
+using ServerFetcher = std::function<void(const QString &remoteName, FetchDone fetched)>;
+void setServerFetcher(ServerFetcher fetcher);
+
+// Registers the import dialog "frmImport" with the WindowRegistry.
+void registerImportWindows();
+
+} // namespace tarvena
