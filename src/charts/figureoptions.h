@@ -1,0 +1,58 @@
+// The shared figure-options dialog and the application of its choices to a chart.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace tarvena {
+
+class Chart;
+
+// Registers the chart windows (the figure-options dialog) with the WindowRegistry.
+void registerChartWindows();
+
+class frmOptionRate : public QDialog {
+  Q_OBJECT
+public:
+  explicit frmOptionRate(QWidget *parent = nullptr);
+
+  // The one instance, loaded through the WindowRegistry on first use.
+  static frmOptionRate *instance();
+
+  // State the calculation windows read.
+  bool seriesIncludedInFits(int k) const; // Check2(k) ticked; true when that box does not exist
+  double plotXMin() const;                // the number in Text1(0)
+  double plotXMax() const;                // the number in Text1(2)
+
+  // Called by PlotData: the four bound boxes and one ticked box per series, captioned with
+  // the series' reference labels (none shown for an empty list).
+  void setBounds(double xMin, double yMin, double xMax, double yMax);
+  void setSeriesLabels(const QStringList &labels);
+  int seriesBoxCount() const; // number of Check2 boxes that exist
+
+  // Runs once when the dialog is next hidden (OK, or closed by its frame), then is forgotten.
+  void setContinuation(std::function<void()> continuation);
+
+  // Text1(i) holds a number; otherwise shows a message naming the box and returns false.
+  bool boundsAreNumbers() const;
+
+  void done(int result) override;
+
+private:
+  void restoreDefaults();
+  void confirm();
+
+  QVBoxLayout *seriesLayout_ = nullptr;
+  std::function<void()> continuation_;
+};
+
+// Opens the figure-options dialog window-modal (without blocking) and, once it is hidden,
+// applies its choices to `chart`: log scales, bounds, legend, series shown; then calls `done`.
+void ApplyFigureOptions(Chart *chart, std::function<void()> done = {});
+
+} // namespace tarvena
