@@ -1,0 +1,17 @@
+// Where the program finds its shipped data, and the addresses that are settings rather than code.
+// Every value can be overridden by an environment variable (used by tests) and otherwise comes
+// from the program's QSettings, with the defaults below.
+#pragma once
+
+#include <QString>
+
+namespace tarvena {
+
+// The folder of shipped data (compilation lists, help pages, examples): TARVENA_DATA_DIR when set,
+// else "data" next to the executable, else the source tree's data folder.
+QString dataFolder();
+
+// The maker's web site, handed to the system's browser (TARVENA_WEBSITE, setting "web/site").
+QString websiteAddress();
+
+} // namespace tarvena
