@@ -17,7 +17,9 @@
 //     come back as notices and `stopped` is set), the "Please select a fit of the S-factor"
 //     check (notice, `stopped`), the temperature grid, the headers, the compilation search.
 //   - When `stopped` is set nothing must change in the window: the results grid is not cleared.
-//     Otherwise the window clears the results grid and RichTextBox4, then writes `cells`.
+//     When `resultsCleared` is set the window clears the results grid and RichTextBox4 (then
+//     shows `formulaResonant` there), and writes `cells`. A fault found before the grid is
+//     cleared (more than 60 temperatures) leaves the results of the previous run in place.
 //   - The window unchecks Check2(0) / Check2(1) when uncheckCA88 / uncheckKesto are set.
 #pragma once
 
@@ -197,9 +199,23 @@ struct RateResult {
   bool stopped = false;    // an input check refused the run; nothing in the window changes
   bool fault = false;      // ended with the general message; cells hold what was written before
   bool cancelled = false;  // the run context's cancel flag stopped the loop
+  bool resultsCleared = false;  // the run reached the clearing of the results grid
   int rateColumn = 0;      // c, the "Rate" column (0 when stopped before the headers)
   int temperatureCount = 0;  // N
 };
+
+// `calcul`: fits F(i)*rate(i) ~ c(1) + c(2) T9 + ... + c(m) T9^(m-1) with unit uncertainties,
+// i = 1 ... rates.size() (the first temperatures of T9 and fitFactor), and appends the formula
+// c(1)/T23*exp(-B/T13)*(1 + c(2)/c(1)*T^1 + ...) to `box`. Returns c(1) ... c(m) as c[0 .. m-1].
+// Throws CalcFault for a singular fit, m outside 1 ... 10 or c(1) = 0.
+std::vector<double> calcul(const std::vector<double> &T9, std::vector<double> rates,
+                           const std::vector<double> &fitFactor, int m, double B,
+                           std::string &box);
+
+// `lsqfit`: linear least squares with unit weights; basis[p][j] is basis function j at point p.
+// Throws CalcFault when the normal matrix is singular.
+std::vector<double> lsqfit(const std::vector<std::vector<double>> &basis,
+                           const std::vector<double> &y);
 
 RateResult ComputeRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
                        const CompilationLists &lists, const PhysicalConstants &constants,

@@ -1,12 +1,51 @@
 // Polynomial fits of the measured S-factor, the linear interpolation of the data and the
-// external theoretical curve.
+// external theoretical curve with the normalisation of the data to it.
 #include "rate/rate_engine.h"
 
 #include "common/format.h"
+#include "numerics/phystm.h"
 
+#include <cmath>
 #include <utility>
 
 namespace tarvena {
+
+namespace {
+
+inline const char *const kOrderMessage = "The order of the fit must be between 0 and 9.";
+inline const char *const kLogOfNonPositiveMessage =
+    "Fit log(S) needs S-factors greater than 0 at every point fitted.";
+
+// Least squares through PolynomialFit, whose vectors are indexed from 1.
+struct WeightedPoints {
+  std::vector<double> x{0.0}, y{0.0}, sigma{0.0};  // element 0 unused
+  int count() const { return static_cast<int>(x.size()) - 1; }
+  void add(double xi, double yi, double si) {
+    x.push_back(xi);
+    y.push_back(yi);
+    sigma.push_back(si);
+  }
+};
+
+std::optional<std::vector<double>> fitPolynomial(const WeightedPoints &points, int m) {
+  std::vector<double> c(static_cast<std::size_t>(m) + 1, 0.0);
+  if (PolynomialFit(points.count(), m, points.x, points.y, points.sigma, c) != NumStatus::Ok)
+    return std::nullopt;
+  return std::vector<double>(c.begin() + 1, c.end());
+}
+
+// c(1) + c(2) E + ... with the powers built by successive multiplication.
+double polynomialAt(const std::vector<double> &coef, double E) {
+  double sum = 0.0;
+  double power = 1.0;
+  for (const double cj : coef) {
+    sum += cj * power;
+    power *= E;
+  }
+  return sum;
+}
+
+}  // namespace
 
 const SFactorFit &FitRegistry::fit(int f) const {
   if (f < 1 || f > count()) throw CalcFault("fit number beyond the registry");
@@ -17,6 +56,189 @@ int FitRegistry::add(SFactorFit fit) {
   if (count() >= kMaxFits) throw CalcFault("more than 10 fits");
   fits_.push_back(std::move(fit));
   return count();
+}
+
+std::string SFactorFitText(const std::vector<double> &coef, bool logS) {
+  std::string text = "S(E)=";
+  if (logS) text += "Exp(";
+  text += fmtsci3(coef.at(0));
+  for (std::size_t j = 1; j < coef.size(); ++j) {
+    if (coef[j] >= 0) text += "+";
+    text += fmtsci3(coef[j]) + "E^" + std::to_string(j);
+  }
+  if (logS) text += " )";
+  return text;
+}
+
+double EvaluateFit(const SFactorFit &fit, double E) {
+  const double value = polynomialAt(fit.coef, E);
+  return fit.logS ? std::exp(value) : value;
+}
+
+PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<DataPoint> &points,
+                                     const std::string &orderText, bool logS, double Emin,
+                                     double Emax) {
+  PolynomialFitResult result;
+  if (registry.count() >= kMaxFits) {
+    result.notices.emplace_back(kTooManyFitsMessage);
+    return result;
+  }
+  const double order = std::nearbyint(Val(orderText));
+  if (!(order >= 0 && order < kMaxFitCoefficients)) {
+    result.notices.emplace_back(kOrderMessage);
+    return result;
+  }
+  const int m = static_cast<int>(order) + 1;
+  if (points.size() > static_cast<std::size_t>(kMaxFitPoints)) {
+    result.notices.emplace_back(kTooManyFitPointsMessage);
+    return result;
+  }
+  if (points.empty()) {
+    result.notices.emplace_back(kNoFitPointsMessage);
+    return result;
+  }
+
+  WeightedPoints weighted;
+  for (const DataPoint &p : points) {
+    double y = p.sfactor;
+    double sigma = p.hasUncertainty ? p.uncertainty : 1.0;
+    if (logS) {
+      // The relative uncertainty of S is the absolute uncertainty of ln S.
+      if (!(y > 0)) {
+        result.notices.emplace_back(kLogOfNonPositiveMessage);
+        return result;
+      }
+      sigma = sigma / y;
+      y = std::log(y);
+    }
+    if (sigma == 0) sigma = 1.0;
+    weighted.add(p.energy, y, sigma);
+  }
+
+  const auto coef = fitPolynomial(weighted, m);
+  if (!coef) {
+    result.notices.emplace_back(kSingularFitMessage);
+    return result;
+  }
+
+  SFactorFit fit;
+  fit.order = m;
+  fit.logS = logS;
+  fit.coef = *coef;
+  fit.text = SFactorFitText(fit.coef, logS);
+
+  // Curve of the fit between the plot limits, 11 points.
+  const double step = (Emax - Emin) / 10.0;
+  for (int k = 0; k <= 10; ++k) {
+    const double E = Emin + k * step;
+    const double S = EvaluateFit(fit, E);
+    if (std::isfinite(E) && std::isfinite(S)) result.curve.push_back({E, S});
+  }
+
+  result.formula = fit.text;
+  result.fitNumber = registry.add(std::move(fit));
+  result.label = "Fit " + std::to_string(result.fitNumber);
+  result.ok = true;
+  return result;
+}
+
+InterpolationPoints LoadInterpolationPoints(const std::vector<std::array<std::string, 2>> &rows,
+                                            bool logS) {
+  InterpolationPoints points;
+  points.logS = logS;
+  // The set-up reads row 2 even when it is empty, then every row down to the first empty
+  // energy cell.
+  const std::size_t count = rows.empty() ? 1 : rows.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    const double E = rows.empty() ? 0.0 : Val(rows[n][0]);
+    double Y = rows.empty() ? 0.0 : Val(rows[n][1]);
+    if (logS) {
+      if (!(Y > 0)) throw CalcFault("logarithm of a non-positive S-factor");
+      Y = std::log(Y);
+    }
+    points.energy.push_back(E);
+    points.value.push_back(Y);
+  }
+  return points;
+}
+
+double interlin(const InterpolationPoints &points, double E) {
+  const auto &x = points.energy;
+  const auto &y = points.value;
+  const std::size_t n = x.size();
+  auto finish = [&](double value) { return points.logS ? std::exp(value) : value; };
+  for (std::size_t j = 0; j < n; ++j)
+    if (std::fabs(x[j] - E) < 1E-6) return finish(y[j]);
+  if (n < 2) throw CalcFault("linear interpolation needs two points");
+
+  std::size_t i1 = 0;
+  if (E <= x[0]) {
+    i1 = 0;
+  } else if (E >= x[n - 1]) {
+    i1 = n - 2;
+  } else {
+    bool found = false;
+    for (std::size_t j = 1; j < n; ++j) {
+      if (x[j - 1] < E && E < x[j]) {
+        i1 = j - 1;
+        found = true;
+        break;
+      }
+    }
+    // Energies that do not increase down the table leave E without a bracket.
+    if (!found) throw CalcFault("interpolation energies do not increase");
+  }
+  const std::size_t i2 = i1 + 1;
+  const double width = x[i2] - x[i1];
+  if (width == 0) throw CalcFault("two interpolation points at the same energy");
+  return finish(y[i1] + (y[i2] - y[i1]) * (E - x[i1]) / width);
+}
+
+ExternalCurve LoadExternalCurve(const std::vector<std::string> &lines) {
+  ExternalCurve curve;
+  std::size_t count = lines.size();
+  if (count > static_cast<std::size_t>(kMaxExternalLines)) {
+    curve.notices.emplace_back(kTooManyExternalLinesMessage);
+    count = static_cast<std::size_t>(kMaxExternalLines);
+  }
+  WeightedPoints points;
+  for (std::size_t n = 0; n < count; ++n) {
+    const auto fields = SplitFields(lines[n]);
+    const std::string energy = fields.size() > 0 ? fields[0] : std::string();
+    const std::string sfactor = fields.size() > 1 ? fields[1] : std::string();
+    curve.cells.push_back({energy, sfactor});
+    points.add(Val(energy), Val(sfactor), 1.0);
+  }
+  if (points.count() == 0) {
+    curve.notices.emplace_back(kNoFitPointsMessage);
+    return curve;
+  }
+  const auto cubic = fitPolynomial(points, 4);
+  if (!cubic) {
+    curve.notices.emplace_back(kSingularFitMessage);
+    return curve;
+  }
+  for (std::size_t j = 0; j < 4; ++j) curve.ext[j] = (*cubic)[j];
+  curve.ok = true;
+  return curve;
+}
+
+std::string Normalize(const std::array<double, 4> &ext, const std::vector<DataPoint> &points) {
+  double weightedRatios = 0.0;  // sum of (S/th)/sigma^2
+  double weights = 0.0;         // sum of 1/sigma^2
+  for (const DataPoint &p : points) {
+    const double E = p.energy;
+    const double theory = ext[0] + ext[1] * E + ext[2] * E * E + ext[3] * E * E * E;
+    if (theory == 0) throw CalcFault("the theoretical curve vanishes at a data point");
+    double sigma = (p.hasUncertainty ? p.uncertainty : 0.0) / theory;
+    if (sigma == 0) sigma = 1.0;
+    weightedRatios += (p.sfactor / theory) / (sigma * sigma);
+    weights += 1.0 / (sigma * sigma);
+  }
+  if (!(weights > 0) || !std::isfinite(weights)) throw CalcFault("no point to normalise");
+  const double factor = weightedRatios / weights;
+  const double error = 1.0 / std::sqrt(weights);
+  return "coefficient: " + fmtGeneral(factor) + "\r\n" + "erreur: " + fmtGeneral(error);
 }
 
 }  // namespace tarvena

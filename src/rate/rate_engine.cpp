@@ -1,0 +1,546 @@
+// The three rate computations of the rate window: the simple Gamow-peak approximation from
+// S(0), S'(0), S''(0); the non-resonant rate integrated over the Gamow window from an S-factor
+// fit; the resonant rate from narrow resonances and Breit-Wigner tails. Each writes one row of
+// the results grid per temperature and then fits the analytic forms of the computed rate.
+#include "rate/rate_engine.h"
+
+#include "common/format.h"
+#include "numerics/phystm.h"
+#include "reaction/compilations.h"
+
+#include <cmath>
+
+namespace tarvena {
+
+namespace {
+
+constexpr double kPi = 3.1415926535;
+constexpr double kTwoPi = 6.283185307;
+
+// ------------------------------------------------------------------------------------------
+// Results grid.
+
+class ResultWriter {
+ public:
+  explicit ResultWriter(RateResult &result) : result_(result) {}
+  void text(int row, int column, std::string text) {
+    result_.cells.push_back({row, column, std::move(text), 0.0, false});
+  }
+  // Writes the formatted text of a number; the formats refuse non-finite values.
+  void number(int row, int column, std::string text, double value) {
+    result_.cells.push_back({row, column, std::move(text), value, true});
+  }
+  // The number a cell shows, read back as the window would read it.
+  double shown(int row, int column) const {
+    for (auto it = result_.cells.rbegin(); it != result_.cells.rend(); ++it)
+      if (it->row == row && it->column == column) return Val(it->text);
+    return 0.0;
+  }
+
+ private:
+  RateResult &result_;
+};
+
+// ------------------------------------------------------------------------------------------
+// Temperature grid.
+
+std::vector<double> BuildGrid(const RateRequest &request) {
+  if (request.standardGrid) {
+    const auto &grid = T9Grid();
+    return {grid.begin(), grid.end()};
+  }
+  const double count = Val(request.gridCount);
+  const double start = Val(request.gridStart);
+  const double step = Val(request.gridStep);
+  std::vector<double> grid;
+  for (int i = 1; i <= count; ++i) {
+    if (i > kMaxTemperatures) throw CalcFault("more than 60 temperatures");
+    grid.push_back(start + (i - 1) * step);
+  }
+  return grid;
+}
+
+// Gamow-peak quantities of one temperature.
+struct GamowWindow {
+  double T = 0;       // T9
+  double kT = 0;      // MeV
+  double E0 = 0;      // Gamow-peak energy, MeV
+  double dE0 = 0;     // Gamow-window width, MeV
+  double tau = 0;     // 3 E0 / kT
+  double factor = 0;  // fit factor F = T^(2/3) exp(tau)
+};
+
+GamowWindow Gamow(double T, const ReactionQuantities &q) {
+  const double K = q.constants.invBoltzmann;
+  GamowWindow g;
+  g.T = T;
+  g.kT = T / K;
+  const double cubeRoot = std::cbrt(T);
+  g.E0 = q.CE0 * cubeRoot * cubeRoot;
+  g.dE0 = 4.0 * std::sqrt(g.E0 * g.kT / 3.0);
+  g.tau = 3.0 * g.E0 * K / T;
+  g.factor = cubeRoot * cubeRoot * std::exp(g.tau);
+  if (!std::isfinite(g.factor) || !std::isfinite(g.dE0))
+    throw CalcFault("Gamow factor out of range");
+  return g;
+}
+
+// ------------------------------------------------------------------------------------------
+// Comparison with the compilations.
+
+bool SameEntrance(double entryA1, double entryZ1, double entryA2, double entryZ2,
+                  const ReactionQuantities &q) {
+  // Halves round to even, as the record's numbers are rounded to whole mass and charge numbers.
+  const double A1 = std::nearbyint(q.A1), Z1 = std::nearbyint(q.Z1);
+  const double A2 = std::nearbyint(q.A2), Z2 = std::nearbyint(q.Z2);
+  const bool direct = entryA1 == A1 && entryZ1 == Z1 && entryA2 == A2 && entryZ2 == Z2;
+  const bool exchanged = entryA1 == A2 && entryZ1 == Z2 && entryA2 == A1 && entryZ2 == Z1;
+  return direct || exchanged;
+}
+
+struct Comparison {
+  const CA88Entry *ca88 = nullptr;
+  const KestoEntry *kesto = nullptr;
+  bool showCA88 = false, showKesto = false;
+  int kestoRow = 0;  // tabulated KESTO values used so far
+};
+
+// Writes the comparison headers from column 4 on and returns the "Rate" column c.
+int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
+                   const ReactionQuantities &q, Comparison &comparison, ResultWriter &out,
+                   RateResult &result) {
+  int column = 4;
+  if (request.ca88) {
+    out.text(1, column, "CA88");
+    ++column;
+    for (const CA88Entry &e : lists.ca88) {
+      if (SameEntrance(e.coef[2], e.coef[1], e.coef[4], e.coef[3], q)) {
+        comparison.ca88 = &e;
+        break;
+      }
+    }
+    comparison.showCA88 = comparison.ca88 != nullptr;
+    if (!comparison.showCA88) {
+      result.notices.emplace_back(kNotFoundCA88);
+      result.uncheckCA88 = true;
+    }
+  }
+  if (request.kesto) {
+    out.text(1, column, "KESTO min");
+    out.text(1, column + 1, "KESTO");
+    out.text(1, column + 2, "KESTO max");
+    column += 3;
+    for (const KestoEntry &e : lists.kesto) {
+      if (SameEntrance(e.scaled[2], e.scaled[1], e.scaled[4], e.scaled[3], q)) {
+        comparison.kesto = &e;
+        break;
+      }
+    }
+    comparison.showKesto = comparison.kesto != nullptr;
+    if (!comparison.showKesto) {
+      result.notices.emplace_back(kNotFoundKesto);
+      result.uncheckKesto = true;
+    }
+  }
+  return column;
+}
+
+void CompareRow(int i, double T, const RateRequest &request, Comparison &comparison,
+                ResultWriter &out) {
+  const int row = i + 1;
+  if (comparison.showCA88) {
+    // Taken by position: the i-th temperature gets the i-th tabulated rate.
+    const double rate = comparison.ca88->rate.at(static_cast<std::size_t>(i));
+    out.number(row, 4, fmtsci12(2, rate), rate);
+  }
+  if (comparison.showKesto && T > comparison.kesto->yValue - 0.0001) {
+    ++comparison.kestoRow;
+    const int r = comparison.kestoRow;
+    if (r > kMaxTemperatures) throw CalcFault("more than 60 KESTO rows");
+    // Beyond the entry's tabulation there is no value to show: the cells stay empty.
+    if (r <= comparison.kesto->n) {
+      const int first = request.ca88 ? 5 : 4;
+      for (int m = 1; m <= 3; ++m) {
+        const double rate = comparison.kesto->rate.at(static_cast<std::size_t>(m))
+                                .at(static_cast<std::size_t>(r));
+        out.number(row, first + m - 1, fmtsci12(2, rate), rate);
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------------------
+// Rate methods at one temperature.
+
+struct SimpleInputs {
+  double S0 = 0, S1 = 0, S2 = 0;
+};
+
+double SimpleRate(const GamowWindow &g, const SimpleInputs &s, const ReactionQuantities &q) {
+  const double E0 = g.E0, kT = g.kT;
+  const double effectiveS = s.S0 * (1.0 + 5.0 / (12.0 * g.tau)) +
+                            s.S1 * (E0 + 35.0 * kT / 36.0) +
+                            (s.S2 * E0 / 2.0) * (E0 + 89.0 * kT / 36.0);
+  return q.Csim * g.dE0 * effectiveS * std::exp(-g.tau) * std::pow(kT, -1.5);
+}
+
+// The S-factor curve the non-resonant rate integrates: fit f >= 1 or the interpolation (f = 0).
+struct SFactorCurve {
+  const SFactorFit *fit = nullptr;
+  InterpolationPoints points;
+  double at(double E) const { return fit ? EvaluateFit(*fit, E) : interlin(points, E); }
+};
+
+struct IntegrationSteps {
+  double widths = 3;  // nw: half-width of the window in units of the Gamow width
+  double points = 100;  // npts
+};
+
+double NonResonantRate(const GamowWindow &g, const SFactorCurve &curve,
+                       const IntegrationSteps &steps, const ReactionQuantities &q) {
+  const double K = q.constants.invBoltzmann;
+  double Emin = g.E0 - steps.widths * g.dE0;
+  if (Emin < 0) Emin = 0;
+  const double Emax = g.E0 + steps.widths * g.dE0;
+  if (steps.points == 0) throw CalcFault("division by zero: number of points");
+  const double dE = (Emax - Emin) / steps.points;
+  // Right-endpoint rectangle sum of S(E) exp(-2 pi eta - E/kT).
+  double sum = 0.0;
+  double E = Emin;
+  for (int j = 1; j <= steps.points; ++j) {
+    E += dE;
+    if (!(E > 0)) throw CalcFault("division by zero: energy 0 in the Gamow factor");
+    sum += curve.at(E) * std::exp(-q.C2pieta / std::sqrt(E) - E * K / g.T);
+  }
+  return q.Cnr * dE * sum / std::sqrt(q.mu * g.T * g.T * g.T);
+}
+
+// Penetration factor P = rho / (F_l^2 + G_l^2) at channel radius a and energy E.
+double Penetration(int l, double a, double E, const ReactionQuantities &q) {
+  const double rho = a * std::sqrt(E / q.Kh);
+  const double eta = q.Ceta / std::sqrt(E);
+  std::array<double, 13> FC{}, FCP{}, GC{}, GCP{};
+  const NumStatus status = CoulombFG(rho, eta, l, l, FC, FCP, GC, GCP);
+  const auto L = static_cast<std::size_t>(l) + 1;
+  const double denominator = FC[L] * FC[L] + GC[L] * GC[L];
+  if (status != NumStatus::Ok || !(denominator > 0) || !std::isfinite(denominator))
+    throw CalcFault("Coulomb functions unavailable for the penetration factor");
+  return rho / denominator;
+}
+
+// One row of the resonance table.
+struct Resonance {
+  int l = 0;
+  double J = 0, Er = 0, Gp = 0, Gg = 0, Gtot = 0, a = 0, Ef = 0, lambda = 0;
+  bool selected = false;
+  bool hasTailColumn() const { return Gp >= 0; }
+  // Prepared once: penetration at Er (0.5 below threshold or without radius).
+  double P = 0.5;
+  // Filled by the temperature loop.
+  double strength = 0;  // omega gamma, MeV
+  int tailCount = 0;    // ntail
+  std::vector<double> tail;
+};
+
+inline const char *const kTailRadiusMessage =
+    "A resonance treated as a tail (below threshold, or above the Gamow peak) needs a channel "
+    "radius a > 0.";
+
+std::vector<Resonance> ReadResonances(const RateRequest &request, std::size_t temperatures) {
+  std::vector<Resonance> resonances;
+  for (std::size_t k = 0; k < request.resonanceRows.size(); ++k) {
+    if (k >= static_cast<std::size_t>(kMaxResonances)) throw CalcFault("more than 100 resonances");
+    const auto &row = request.resonanceRows[k];
+    Resonance r;
+    r.selected = k < request.resonanceSelected.size() && request.resonanceSelected[k];
+    const double l = std::nearbyint(Val(row[0]));
+    if (r.selected && (l < 0 || l > kMaxOrbitalL)) throw CalcFault("l beyond 11");
+    r.l = static_cast<int>(l);
+    r.J = Val(row[1]);
+    r.Er = Val(row[2]);
+    r.Gp = Val(row[3]);
+    r.Gg = Val(row[4]);
+    r.Gtot = Val(row[5]);
+    r.a = Val(row[6]);
+    r.Ef = Val(row[7]);
+    r.lambda = Val(row[8]);
+    r.tail.assign(temperatures, 0.0);
+    resonances.push_back(std::move(r));
+  }
+  return resonances;
+}
+
+// Penetration factors at the resonance energies and the headers of the resonance columns.
+void PrepareResonances(std::vector<Resonance> &resonances, int rateColumn,
+                       const ReactionQuantities &q, ResultWriter &out) {
+  int column = rateColumn + 3;
+  for (Resonance &r : resonances) {
+    if (!r.selected) continue;
+    r.P = (r.Er > 0 && r.a > 0) ? Penetration(r.l, r.a, r.Er, q) : 0.5;
+    if (r.hasTailColumn()) out.text(1, column++, "Tail ");
+    if (r.Er > 0) out.text(1, column++, fmtGeneral(r.Er) + " MeV");
+  }
+}
+
+// Breit-Wigner tail of resonance r at the Gamow peak, in the Gamow-peak approximation.
+double TailRate(const Resonance &r, double omega, double otherWidth, const GamowWindow &g,
+                const ReactionQuantities &q) {
+  const PhysicalConstants &c = q.constants;
+  const double K = c.invBoltzmann;
+  const double E0 = g.E0;
+  const double eta0 = q.Ceta / std::sqrt(E0);
+  const double particleWidth = r.Gp * Penetration(r.l, r.a, E0, q) / r.P;
+  if (r.Er == r.Ef) throw CalcFault("division by zero: resonance at the final-state energy");
+  const double gammaWidth = r.Gg * std::pow((E0 - r.Ef) / (r.Er - r.Ef), 2.0 * r.lambda + 1.0);
+  const double totalWidth = otherWidth + particleWidth + gammaWidth;
+  const double denominator = (E0 - r.Er) * (E0 - r.Er) + totalWidth * totalWidth / 4.0;
+  if (denominator == 0) throw CalcFault("division by zero: Breit-Wigner denominator");
+  const double sfactor = std::exp(kTwoPi * eta0) * kPi * q.Kh * omega * particleWidth *
+                         gammaWidth / denominator;  // MeV fm^2
+  return 1E-39 * std::exp(-3.0 * E0 * K / g.T) * std::sqrt(32.0 * E0 / (3.0 * c.nucleonMass * q.mu)) *
+         c.avogadro * c.lightVelocity * sfactor * K / g.T;
+}
+
+double NarrowRate(const Resonance &r, const GamowWindow &g, const ReactionQuantities &q) {
+  const double K = q.constants.invBoltzmann;
+  return r.strength * q.Cnar / std::pow(q.mu * g.T, 1.5) * std::exp(-r.Er * K / g.T);
+}
+
+double ResonantRate(int i, const GamowWindow &g, std::vector<Resonance> &resonances,
+                    int rateColumn, const ReactionQuantities &q, ResultWriter &out,
+                    RateResult &result) {
+  const int row = i + 1;
+  int column = rateColumn + 2;
+  double total = 0.0;
+  for (Resonance &r : resonances) {
+    if (!r.selected) continue;
+    const double omega = (q.sJ * r.J + 1.0) / q.gI;
+    double otherWidth = r.Er > 0 ? r.Gtot - r.Gp - r.Gg : (r.Er < 0 ? r.Gtot - r.Gg : r.Gtot);
+    if (otherWidth < 0) otherWidth = 0;
+    double tailRate = 0.0, narrow = 0.0;
+    if (!r.hasTailColumn()) {
+      r.strength = -r.Gp;
+    } else {
+      ++column;
+      const double widthSum = r.Gp + r.Gg + otherWidth;
+      if (widthSum == 0) throw CalcFault("division by zero: total width");
+      r.strength = omega * r.Gp * r.Gg / widthSum;
+      const bool tail = r.Er < 0 || g.E0 < r.Er - 0.75 * (r.Gp + g.dE0);
+      if (tail) {
+        if (!(r.a > 0)) {
+          result.notices.emplace_back(kTailRadiusMessage);
+          throw CalcFault("tail without channel radius");
+        }
+        ++r.tailCount;
+        tailRate = TailRate(r, omega, otherWidth, g, q);
+        r.tail[static_cast<std::size_t>(i - 1)] = tailRate;
+      }
+      out.number(row, column, fmtsci12(2, tailRate), tailRate);
+    }
+    if (r.Er > 0) {
+      narrow = NarrowRate(r, g, q);
+      ++column;
+      out.number(row, column, fmtsci12(2, narrow), narrow);
+    }
+    total += tailRate + narrow;
+  }
+  return total;
+}
+
+// ------------------------------------------------------------------------------------------
+// Fits after the temperature loop.
+
+struct GridState {
+  std::vector<double> T9;
+  std::vector<double> factor;  // F(i)
+  double B = 0;                // exponent coefficient of the non-resonant form
+  int rateColumn = 0;
+};
+
+void WriteFitColumns(const GridState &grid, const std::vector<double> &fit, bool rateMustBePositive,
+                     ResultWriter &out) {
+  const int c = grid.rateColumn;
+  for (std::size_t i = 0; i < fit.size(); ++i) {
+    const int row = static_cast<int>(i) + 2;
+    const double rate = out.shown(row, c);
+    double accuracy = 0.0;
+    // Where rate + fit = 0 there is no relative deviation to show; 0 is written.
+    if ((!rateMustBePositive || rate > 0) && rate + fit[i] != 0)
+      accuracy = std::fabs(2.0 * (rate - fit[i]) / (rate + fit[i]));
+    out.number(row, c + 1, fmtsci12(2, fit[i]), fit[i]);
+    out.number(row, c + 2, fmtsci12(1, accuracy), accuracy);
+  }
+}
+
+void FitNonResonant(const GridState &grid, const std::vector<double> &rates, int m,
+                    ResultWriter &out, RateResult &result) {
+  std::string box;
+  const auto c = calcul(grid.T9, rates, grid.factor, m, grid.B, box);
+  result.formulaNonResonant = box;
+  std::vector<double> fit;
+  for (std::size_t i = 0; i < grid.T9.size(); ++i) {
+    double sum = 0.0, power = 1.0;
+    for (const double cj : c) {
+      sum += cj * power;
+      power *= grid.T9[i];
+    }
+    fit.push_back(sum / grid.factor[i]);
+  }
+  WriteFitColumns(grid, fit, false, out);
+}
+
+void FitResonant(const GridState &grid, const std::vector<Resonance> &resonances,
+                 bool fitEachResonance, const ReactionQuantities &q, ResultWriter &out,
+                 RateResult &result) {
+  const double K = q.constants.invBoltzmann;
+  const std::size_t N = grid.T9.size();
+  std::vector<double> narrow(N, 0.0), tailFit(N, 0.0);
+  std::string &box = result.formulaResonant;
+  for (const Resonance &r : resonances) {
+    if (!r.selected) continue;
+    if (r.Er > 0) {
+      const double chargeProduct = q.Z1 * q.Z2;
+      if (chargeProduct == 0) throw CalcFault("division by zero: Z1 Z2");
+      const double T0 = 19.92 * std::sqrt(r.Er * r.Er * r.Er / q.mu) / chargeProduct;
+      const double W = r.strength * q.Cnar / std::pow(q.mu, 1.5);
+      box += fmtGeneral(r.Er) + " MeV : T0=" + fmtfix6(2, T0) + " MeV" + "\r\n" + "Na<sv>=" +
+             fmtsci10(2, W) + "/T32*exp(-" + fmtfix6(3, K * r.Er) + "/T)" + "\r\n";
+      for (std::size_t i = 0; i < N; ++i)
+        narrow[i] += W * std::pow(grid.T9[i], -1.5) * std::exp(-K * r.Er / grid.T9[i]);
+    }
+    if (fitEachResonance && r.tailCount > 3) {
+      box += "tail=";
+      const auto count = static_cast<std::size_t>(r.tailCount);
+      const std::vector<double> tails(r.tail.begin(), r.tail.begin() + static_cast<long>(count));
+      const auto c = calcul(grid.T9, tails, grid.factor, 3, grid.B, box);
+      for (std::size_t i = 0; i < count; ++i) {
+        const double T = grid.T9[i];
+        tailFit[i] += (c[0] + c[1] * T + c[2] * T * T) / grid.factor[i];
+      }
+    }
+  }
+  if (!fitEachResonance) {
+    std::vector<std::vector<double>> basis;
+    std::vector<double> logNarrow;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (narrow[i] == 0) {
+        result.notices.emplace_back(kMultiresonanceMessage);
+        return;
+      }
+      logNarrow.push_back(std::log(narrow[i]));
+      basis.push_back({1.0, std::log(grid.T9[i]), 1.0 / grid.T9[i]});
+    }
+    const auto c = lsqfit(basis, logNarrow);
+    box += std::string("Multiresonance") + "\r\n" + fmtsci10(3, std::exp(c[0])) + "*T^" +
+           fmtfix6(3, c[1]) + "*exp(" + fmtfix6(3, c[2]) + "/T)";
+    for (std::size_t i = 0; i < N; ++i)
+      narrow[i] = std::exp(c[0] + c[1] * std::log(grid.T9[i]) + c[2] / grid.T9[i]);
+  }
+  std::vector<double> fit(N);
+  for (std::size_t i = 0; i < N; ++i) fit[i] = narrow[i] + tailFit[i];
+  WriteFitColumns(grid, fit, true, out);
+}
+
+// ------------------------------------------------------------------------------------------
+
+void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
+             const CompilationLists &lists, const PhysicalConstants &constants,
+             const RunContext *context, RateResult &result) {
+  if (const NucleiCheck check = CheckNuclei(request.reaction); check.bad) {
+    result.notices = check.messages;
+    result.stopped = true;
+    return;
+  }
+  SimpleInputs simple;
+  if (method == RateMethod::Simple)
+    simple = {Val(request.S0), Val(request.S1), Val(request.S2)};
+  if (request.fitIndex < 0 && method == RateMethod::NonResonant) {
+    result.notices.emplace_back(kSelectFitMessage);
+    result.stopped = true;
+    return;
+  }
+  const auto &rec = request.reaction;
+  const ReactionQuantities q = ReactionConstants(Val(rec[0]), Val(rec[2]), Val(rec[1]),
+                                                 Val(rec[3]), Val(rec[4]), Val(rec[5]), constants);
+  const IntegrationSteps steps{Val(request.widths), Val(request.points)};
+  const double m = std::nearbyint(Val(request.degree)) + 1;
+  const int fitNumber = request.fitIndex;
+
+  GridState grid;
+  grid.T9 = BuildGrid(request);
+  const int N = static_cast<int>(grid.T9.size());
+  result.temperatureCount = N;
+  result.resultsCleared = true;
+  ResultWriter out(result);
+
+  SFactorCurve curve;
+  if (fitNumber == 0) curve.points = LoadInterpolationPoints(request.dataRows, request.logS);
+  if (fitNumber >= 1 && method == RateMethod::NonResonant) curve.fit = &fits.fit(fitNumber);
+
+  out.text(1, 1, "T9");
+  out.text(1, 2, "Eg");
+  out.text(1, 3, "De");
+  Comparison comparison;
+  const int c = CompareHeaders(request, lists, q, comparison, out, result);
+  result.rateColumn = c;
+  grid.rateColumn = c;
+  out.text(1, c, "Rate");
+  out.text(1, c + 1, "Test fit");
+  out.text(1, c + 2, "Accuracy");
+  grid.B = 3.0 * q.constants.invBoltzmann * q.CE0;
+
+  std::vector<Resonance> resonances;
+  if (method == RateMethod::Resonant) {
+    resonances = ReadResonances(request, grid.T9.size());
+    PrepareResonances(resonances, c, q, out);
+  }
+
+  std::vector<double> rates;
+  for (int i = 1; i <= N; ++i) {
+    if (context && context->cancel && context->cancel->load()) {
+      result.cancelled = true;
+      return;
+    }
+    const double T = grid.T9[static_cast<std::size_t>(i - 1)];
+    const GamowWindow g = Gamow(T, q);
+    grid.factor.push_back(g.factor);
+    out.number(i + 1, 1, fmtGeneral(T), T);
+    out.number(i + 1, 2, fmtfix8(3, g.E0), g.E0);
+    out.number(i + 1, 3, fmtfix8(3, g.dE0), g.dE0);
+    CompareRow(i, T, request, comparison, out);
+    double rate = 0.0;
+    switch (method) {
+      case RateMethod::Simple: rate = SimpleRate(g, simple, q); break;
+      case RateMethod::NonResonant: rate = NonResonantRate(g, curve, steps, q); break;
+      case RateMethod::Resonant: rate = ResonantRate(i, g, resonances, c, q, out, result); break;
+    }
+    rates.push_back(rate);
+    out.number(i + 1, c, fmtsci12(2, rate), rate);
+    if (context && context->progress) context->progress(i, N);
+  }
+
+  if (method == RateMethod::NonResonant) {
+    if (!(m >= 1 && m <= kMaxFitCoefficients)) throw CalcFault("degree of fit out of range");
+    FitNonResonant(grid, rates, static_cast<int>(m), out, result);
+  } else if (method == RateMethod::Resonant) {
+    FitResonant(grid, resonances, request.fitEachResonance, q, out, result);
+  }
+}
+
+}  // namespace
+
+RateResult ComputeRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
+                       const CompilationLists &lists, const PhysicalConstants &constants,
+                       const RunContext *context) {
+  RateResult result;
+  try {
+    RunRate(method, request, fits, lists, constants, context, result);
+  } catch (const CalcFault &) {
+    result.fault = true;
+  } catch (const std::out_of_range &) {
+    result.fault = true;  // an index beyond a table's bound
+  }
+  return result;
+}
+
+}  // namespace tarvena

@@ -1,0 +1,417 @@
+// Construction of the rate window: controls, layouts, menus, and the wiring of their signals.
+#include "rate/ui/frmrate.h"
+
+#include "charts/chart.h"
+#include "charts/sheet.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace tarvena {
+
+namespace {
+
+template <class T> T *named(T *widget, const QString &name) {
+  widget->setObjectName(controlObjectName(name));
+  return widget;
+}
+
+QLineEdit *textBox(const QString &name, const QString &text, int width) {
+  auto *box = named(new QLineEdit(text), name);
+  box->setMaximumWidth(width);
+  return box;
+}
+
+QTextEdit *richTextBox(const QString &name, const QString &text) {
+  auto *box = named(new QTextEdit, name);
+  box->setAcceptRichText(false);
+  box->setPlainText(text);
+  box->setLineWrapMode(QTextEdit::NoWrap);
+  return box;
+}
+
+QPushButton *button(const QString &name, const QString &caption,
+                    const QString &toolTip = QString()) {
+  auto *b = named(new QPushButton(caption), name);
+  if (!toolTip.isEmpty()) b->setToolTip(toolTip);
+  return b;
+}
+
+} // namespace
+
+FrmRate::FrmRate(QWidget *parent) : QMainWindow(parent) {
+  setObjectName("frmRate");
+  currentDocumentName() = "document1.ttp";
+
+  auto *central = new QWidget;
+  auto *layout = new QVBoxLayout(central);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(buildReactionRecord());
+  SSTab1 = named(new QTabWidget, "SSTab1");
+  SSTab1->addTab(buildDataTab(), "Non-resonant data");
+  SSTab1->addTab(buildResonanceTab(), "Resonant data");
+  SSTab1->addTab(buildRatesTab(), "Rates");
+  layout->addWidget(SSTab1, 1);
+  setCentralWidget(central);
+
+  buildMenus();
+  buildStatusBar();
+  writeDataHeaders();
+  writeResonanceHeaders("E");
+  connectControls();
+  updateCaption();
+  resize(1150, 780);
+}
+
+void FrmRate::updateCaption() {
+  setWindowTitle("Tarvena 1.0 - Rate Calculation - " + currentDocumentName());
+}
+
+// The reaction record A1, Z1, A2, Z2, I1, I2, above the tabs since every calculation reads it.
+QWidget *FrmRate::buildReactionRecord() {
+  static const std::array<const char *, 6> labels = {"A1=", "Z1=", "A2=", "Z2=", "I1=", "I2="};
+  static const std::array<const char *, 6> tips = {
+      "Mass of nucleus 1", "Charge of nucleus 1", "Mass of nucleus 2", "Charge of nucleus 2",
+      "spin of nucleus 1 (*2 if half-integer)", "spin of nucleus 2 (*2 if half-integer)"};
+  auto *row = new QWidget;
+  auto *h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < 6; ++i) {
+    auto *label = named(new QLabel(labels[i]), QString("Label2(%1)").arg(i));
+    label->setToolTip(tips[i]);
+    Text2[i] = textBox(QString("Text2(%1)").arg(i), QString(), 70);
+    Text2[i]->setToolTip(tips[i]);
+    label->setBuddy(Text2[i]);
+    h->addWidget(label);
+    h->addWidget(Text2[i]);
+    h->addSpacing(8);
+  }
+  h->addStretch(1);
+  return row;
+}
+
+QWidget *FrmRate::buildDataTab() {
+  Spreadsheet1[0] = named(new Sheet, "Spreadsheet1(0)");
+  ChartSpace1 = named(new Chart, "ChartSpace1");
+  Command1 = button("Command1", "Options");
+
+  auto *right = new QWidget;
+  auto *v = new QVBoxLayout(right);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(ChartSpace1, 1);
+  auto *optionsRow = new QHBoxLayout;
+  optionsRow->addStretch(1);
+  optionsRow->addWidget(Command1);
+  v->addLayout(optionsRow);
+  auto *frames = new QHBoxLayout;
+  frames->addWidget(buildPolynomialFitFrame(), 3);
+  frames->addWidget(buildExternalFrame(), 2);
+  v->addLayout(frames);
+
+  auto *splitter = new QSplitter(Qt::Horizontal);
+  splitter->addWidget(Spreadsheet1[0]);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  return splitter;
+}
+
+QGroupBox *FrmRate::buildPolynomialFitFrame() {
+  auto *frame = named(new QGroupBox("Polynomial fit"), "Frame2");
+  auto *grid = new QGridLayout(frame);
+  auto *orderLabel = named(new QLabel("Order"), "Label1");
+  Text1 = textBox("Text1", "2", 50);
+  orderLabel->setBuddy(Text1);
+  Check1 = named(new QCheckBox("Fit log(S)"), "Check1");
+  Command2 = button("Command2", "OK");
+  RichTextBox1 = richTextBox("RichTextBox1", QString());
+  RichTextBox1->setMaximumHeight(60);
+  auto *note = new QLabel("This fit (or a linear interpolation) is used for the rate.");
+  note->setWordWrap(true);
+  grid->addWidget(orderLabel, 0, 0);
+  grid->addWidget(Text1, 0, 1);
+  grid->addWidget(Check1, 0, 2);
+  grid->addWidget(Command2, 0, 3);
+  grid->addWidget(RichTextBox1, 1, 0, 1, 4);
+  grid->addWidget(note, 2, 0, 1, 4);
+  return frame;
+}
+
+QGroupBox *FrmRate::buildExternalFrame() {
+  auto *frame = named(new QGroupBox("External calculation"), "Frame3");
+  auto *grid = new QGridLayout(frame);
+  Command3[0] = button("Command3(0)", "Load", "Load file for external calculation");
+  Command3[1] = button("Command3(1)", "Normalize", "Determine the normalization factor");
+  Command3[1]->setEnabled(false); // no theoretical curve yet
+  for (int i = 0; i < 2; ++i) {
+    Label3[i] = named(new QLabel, QString("Label3(%1)").arg(i));
+    Label3[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  grid->addWidget(Command3[0], 0, 0);
+  grid->addWidget(Label3[0], 0, 1);
+  grid->addWidget(Command3[1], 1, 0);
+  grid->addWidget(Label3[1], 1, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(2, 1);
+  return frame;
+}
+
+QWidget *FrmRate::buildResonanceTab() {
+  auto *page = new QWidget;
+  auto *v = new QVBoxLayout(page);
+  Spreadsheet1[1] = named(new Sheet, "Spreadsheet1(1)");
+  v->addWidget(Spreadsheet1[1]);
+  return page;
+}
+
+QWidget *FrmRate::buildRatesTab() {
+  auto *page = new QWidget;
+  auto *v = new QVBoxLayout(page);
+  auto *frames = new QHBoxLayout;
+  auto *left = new QVBoxLayout;
+  left->addWidget(buildApproximationFrame());
+  left->addWidget(buildGridFrame());
+  left->addStretch(1);
+  frames->addLayout(left, 2);
+  frames->addWidget(buildNonResonantFrame(), 3);
+  frames->addWidget(buildResonantFrame(), 3);
+  v->addLayout(frames);
+  Spreadsheet3 = named(new Sheet, "Spreadsheet3");
+  v->addWidget(Spreadsheet3, 1);
+  return page;
+}
+
+QGroupBox *FrmRate::buildApproximationFrame() {
+  auto *frame = named(new QGroupBox("Approximation"), "Frame4");
+  auto *form = new QFormLayout(frame);
+  static const std::array<const char *, 3> labels = {"S0(MeV.b)=", "S'0(b)=", "S\"0(MeV-1.b)="};
+  for (int i = 0; i < 3; ++i) {
+    txts0[i] = textBox(QString("txts0(%1)").arg(i), QString(), 120);
+    form->addRow(labels[i], txts0[i]);
+  }
+  Command4[4] = button("Command4(4)", "Compute rate in the simple approximation");
+  form->addRow(Command4[4]);
+  return frame;
+}
+
+QGroupBox *FrmRate::buildNonResonantFrame() {
+  nonResonantFrame_ = named(new QGroupBox("Non-resonant parameters"), "Frame5");
+  auto *form = new QFormLayout(nonResonantFrame_);
+  static const std::array<const char *, 3> labels = {"Number of widths", "Number of points",
+                                                     "Degree of fit"};
+  for (int i = 0; i < 3; ++i) {
+    Text4[i] = textBox(QString("Text4(%1)").arg(i), QString(), 70);
+    form->addRow(labels[i], Text4[i]);
+  }
+  Combo1 = named(new QComboBox, "Combo1");
+  Combo1->addItem("Linear interpolation");
+  form->addRow("S-factor fit", Combo1);
+  RichTextBox3 = richTextBox("RichTextBox3", QString());
+  RichTextBox3->setMaximumHeight(50);
+  form->addRow(RichTextBox3);
+  Command4[0] = button("Command4(0)", "Compute non-resonant rate");
+  form->addRow(Command4[0]);
+  RichTextBox2 = richTextBox("RichTextBox2", QString());
+  RichTextBox2->setMaximumHeight(70);
+  form->addRow(RichTextBox2);
+  restoreParameterDefaults();
+  return nonResonantFrame_;
+}
+
+QGroupBox *FrmRate::buildResonantFrame() {
+  resonantFrame_ = named(new QGroupBox("Resonant parameters"), "Frame6");
+  auto *grid = new QGridLayout(resonantFrame_);
+  optfit[0] = named(new QRadioButton("Fit each resonance"), "optfit(0)");
+  optfit[1] = named(new QRadioButton("Fit multiresonance"), "optfit(1)");
+  optfit[0]->setChecked(true);
+  auto *listLabel = named(new QLabel("Select resonances"), "Label5");
+  List1 = named(new QListWidget, "List1");
+  List1->setSelectionMode(QAbstractItemView::MultiSelection);
+  List1->setMaximumHeight(90);
+  Command4[2] = button("Command4(2)", "All");
+  Command4[3] = button("Command4(3)", "None");
+  Command4[1] = button("Command4(1)", "Compute resonant rate");
+  RichTextBox4 = richTextBox("RichTextBox4", QString());
+  RichTextBox4->setMaximumHeight(90);
+  grid->addWidget(optfit[0], 0, 0);
+  grid->addWidget(optfit[1], 0, 1);
+  grid->addWidget(listLabel, 1, 0, 1, 2);
+  grid->addWidget(List1, 2, 0, 2, 1);
+  grid->addWidget(Command4[2], 2, 1);
+  grid->addWidget(Command4[3], 3, 1);
+  grid->addWidget(Command4[1], 4, 0, 1, 2);
+  grid->addWidget(RichTextBox4, 5, 0, 1, 2);
+  return resonantFrame_;
+}
+
+QGroupBox *FrmRate::buildGridFrame() {
+  auto *frame = named(new QGroupBox("Temperature grid (in 10^9 K)"), "Frame7");
+  auto *v = new QVBoxLayout(frame);
+  Option1[1] = named(new QRadioButton("Standard grid"), "Option1(1)");
+  Option1[0] = named(new QRadioButton("Number of T9:                     inital:                     step:"),
+                     "Option1(0)");
+  Option1[1]->setChecked(true);
+  v->addWidget(Option1[1]);
+  v->addWidget(Option1[0]);
+  auto *boxes = new QHBoxLayout;
+  static const std::array<const char *, 3> tips = {"Number of T9", "Initial T9", "Step in T9"};
+  for (int i = 0; i < 3; ++i) {
+    Text3[i] = textBox(QString("Text3(%1)").arg(i), QString(), 80);
+    Text3[i]->setToolTip(tips[i]);
+    boxes->addWidget(Text3[i]);
+  }
+  boxes->addStretch(1);
+  v->addLayout(boxes);
+  Check2[0] = named(new QCheckBox("Caltech results"), "Check2(0)");
+  Check2[1] = named(new QCheckBox("KESTO results"), "Check2(1)");
+  Check2[0]->setToolTip("Rates of the 1988 compilation (CA88) on the standard grid");
+  Check2[1]->setToolTip("Rates of the KESTO compilation with their limits: see the help file");
+  v->addWidget(Check2[0]);
+  v->addWidget(Check2[1]);
+  return frame;
+}
+
+// The parameter boxes and formula boxes as the window first shows them.
+void FrmRate::restoreParameterDefaults() {
+  Text1->setText("2");
+  Text4[0]->setText("3");
+  Text4[1]->setText("100");
+  Text4[2]->setText("3");
+  RichTextBox3->setPlainText("Select a fit of the non-resonant data");
+  RichTextBox2->setPlainText("The rate of the fit will appear here");
+}
+
+void FrmRate::buildMenus() {
+  auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(controlObjectName(name));
+    return a;
+  };
+  QMenu *file = menuBar()->addMenu("&File");
+  file->setObjectName("mnuFile");
+  connect(action(file, "mnuNewapp", "New application..."), &QAction::triggered, this,
+          &FrmRate::mnuNewapp_Click);
+  connect(action(file, "mnuFileNew", "&New rate..."), &QAction::triggered, this,
+          &FrmRate::mnuFileNew_Click);
+  connect(action(file, "mnuFileOpen", "&Open..."), &QAction::triggered, this,
+          &FrmRate::mnuFileOpen_Click);
+  connect(action(file, "mnuFileSave", "&Save"), &QAction::triggered, this,
+          &FrmRate::mnuFileSave_Click);
+  connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
+          &FrmRate::mnuFileSaveAs_Click);
+  file->addSeparator();
+  connect(action(file, "mnuFileExport", "Export data plot as"), &QAction::triggered, this,
+          [this] { ExportFigure(this, ChartSpace1); });
+  connect(action(file, "mnuFilePrint", "&Print..."), &QAction::triggered, this,
+          [this] { PrintChart(this, ChartSpace1); });
+  file->addSeparator();
+  connect(action(file, "mnuFileExit", "&Quit"), &QAction::triggered, this,
+          [] { WindowRegistry::closeAllWindows(); });
+
+  QMenu *data = menuBar()->addMenu("&Data");
+  data->setObjectName("mnuData");
+  QMenu *import = data->addMenu("&Import");
+  import->setObjectName("mnuImport");
+  mnuFileImport[0] = action(import, "mnuFileImport(0)", "Non-resonant data...");
+  mnuFileImport[1] = action(import, "mnuFileImport(1)", "Resonant data...");
+  static const std::array<const char *, 5> loadCaptions = {
+      "K&esto server...", "Options", "Redraw", "Toggle On/Off", "&Save data..."};
+  for (int i = 0; i < 5; ++i)
+    mnuload[i] = action(data, QString("mnuload(%1)").arg(i), loadCaptions[i]);
+  for (int i = 0; i < 2; ++i)
+    connect(mnuFileImport[i], &QAction::triggered, this, [this, i] { mnuFileImport_Click(i); });
+  for (int i = 0; i < 5; ++i)
+    connect(mnuload[i], &QAction::triggered, this, [this, i] { mnuload_Click(i); });
+
+  QMenu *help = menuBar()->addMenu("&Help");
+  help->setObjectName("mnuHelp");
+  connect(action(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
+          [this] { showRegisteredWindow("frmHelp", false); });
+  connect(action(help, "mnuViewWebBrowser", "Web Site"), &QAction::triggered, this,
+          [this] { showRegisteredWindow("frmBrowser", true); });
+  connect(action(help, "mnuHelpAbout", "About"), &QAction::triggered, this,
+          [this] { showRegisteredWindow("frmAbout", false); });
+}
+
+void FrmRate::buildStatusBar() {
+  statusBar()->setObjectName("sbStatusBar");
+  statusPanel_ = named(new QLabel("Open file or import data"), "Panel1");
+  statusBar()->addWidget(statusPanel_, 1);
+}
+
+void FrmRate::writeDataHeaders() {
+  static const std::array<const char *, 4> headers = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)",
+                                                      "Ref."};
+  for (int c = 0; c < 4; ++c) Spreadsheet1[0]->setText(1, c + 1, headers[c]);
+}
+
+// The resonance columns l, J, E, Gp, Gg, Gtot, a, Ef, lam. "New rate..." writes the energy
+// header as "E " with a trailing blank, the window's first layout as "E".
+void FrmRate::writeResonanceHeaders(const QString &energyHeader) {
+  const QStringList headers = {"l", "J", energyHeader, "Gp", "Gg", "Gtot", "a", "Ef", "lam"};
+  for (int c = 0; c < headers.size(); ++c) Spreadsheet1[1]->setText(1, c + 1, headers[c]);
+}
+
+void FrmRate::connectControls() {
+  for (int i = 0; i < 5; ++i)
+    connect(Command4[i], &QAbstractButton::clicked, this, [this, i] { Command4_Click(i); });
+  connect(Command2, &QAbstractButton::clicked, this, &FrmRate::Command2_Click);
+  for (int i = 0; i < 2; ++i)
+    connect(Command3[i], &QAbstractButton::clicked, this, [this, i] { Command3_Click(i); });
+  connect(Command1, &QAbstractButton::clicked, this, [this] { mnuload_Click(2); });
+  connect(Combo1, &QComboBox::currentIndexChanged, this, &FrmRate::Combo1_Click);
+  connect(SSTab1, &QTabWidget::currentChanged, this, &FrmRate::SSTab1_Changed);
+  connect(Option1[1], &QRadioButton::toggled, this, [this](bool standard) {
+    Check2[0]->setEnabled(standard);
+    Check2[1]->setEnabled(standard);
+  });
+}
+
+std::vector<TaggedControl> FrmRate::taggedControls() const {
+  std::vector<TaggedControl> list;
+  auto add = [&list](Tag tag, QWidget *w) { list.push_back({tag, w}); };
+  for (auto *box : Text2) add(Tag::Texte, box);
+  add(Tag::Texte, Text1);
+  add(Tag::Texte, RichTextBox1);
+  add(Tag::Texte, RichTextBox2);
+  add(Tag::Texte, RichTextBox3);
+  add(Tag::Texte, RichTextBox4);
+  for (auto *box : txts0) add(Tag::Texte, box);
+  for (auto *box : Text4) add(Tag::Texte, box);
+  for (auto *box : Text3) add(Tag::Texte, box);
+  for (auto *label : Label3) add(Tag::Label, label);
+  add(Tag::Option, Check1);
+  for (auto *b : optfit) add(Tag::Option, b);
+  for (auto *b : Option1) add(Tag::Option, b);
+  for (auto *b : Check2) add(Tag::Option, b);
+  add(Tag::Liste, List1);
+  add(Tag::Combo, Combo1);
+  add(Tag::Sheet, Spreadsheet1[0]);
+  add(Tag::Sheet, Spreadsheet1[1]);
+  add(Tag::Sheet, Spreadsheet3);
+  add(Tag::Chart, ChartSpace1);
+  return list;
+}
+
+void registerRateWindow() {
+  WindowRegistry::registerWindow("frmRate", [] { return new FrmRate; });
+}
+
+} // namespace tarvena

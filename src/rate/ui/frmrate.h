@@ -1,0 +1,146 @@
+// The rate window frmRate: the non-resonant and resonant data of one reaction, the S-factor fits,
+// and the rates computed from them on a temperature grid beside the two compilations. The window
+// only moves values between its controls and the rate engine, and draws.
+#pragma once
+
+#include "common/windows.h"
+#include "documents/documentio.h"
+#include "rate/rate_engine.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTextEdit;
+
+namespace tarvena {
+
+class Chart;
+class Sheet;
+
+class FrmRate : public QMainWindow, public TaggedWindow, public DocumentListener {
+  Q_OBJECT
+public:
+  explicit FrmRate(QWidget *parent = nullptr);
+
+  // The document format: one fixed order of the tagged controls.
+  std::vector<TaggedControl> taggedControls() const override;
+  void documentRestored(DocAction action) override;
+
+  // Loads an S-factor curve computed by another window as the rate window's data: energies from
+  // column 1 of `grid`, S-factors from `column`, from the row after `firstRow` down to the first
+  // empty energy cell; redraws the data chart and shows the window.
+  void calrate(int firstRow, int column, Sheet *grid);
+
+  // The number of resonances of the resonance grid the calculations use (rows 2 … Nres + 1).
+  int resonanceCount() const { return nres_; }
+  const FitRegistry &fits() const { return fits_; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  // Layout.
+  QWidget *buildReactionRecord();
+  QWidget *buildDataTab();
+  QWidget *buildResonanceTab();
+  QWidget *buildRatesTab();
+  QGroupBox *buildPolynomialFitFrame();
+  QGroupBox *buildExternalFrame();
+  QGroupBox *buildApproximationFrame();
+  QGroupBox *buildNonResonantFrame();
+  QGroupBox *buildResonantFrame();
+  QGroupBox *buildGridFrame();
+  void buildMenus();
+  void buildStatusBar();
+  void writeDataHeaders();
+  void writeResonanceHeaders(const QString &energyHeader);
+  void restoreParameterDefaults();
+  void connectControls();
+
+  // Calculations (Command4, Command2, Command3, Combo1).
+  void Command4_Click(int index);
+  void computeRate(RateMethod method);
+  RateRequest readRateRequest(RateMethod method) const;
+  void writeRateResult(const RateResult &result);
+  void setComputeEnabled(bool enabled);
+  void Command2_Click();
+  std::vector<DataPoint> selectedFitPoints(bool onlyFitSeries) const;
+  void addFitCurve(const PolynomialFitResult &fit);
+  void Command3_Click(int index);
+  void Combo1_Click(int index);
+
+  // Menus.
+  void mnuNewapp_Click();
+  void mnuFileNew_Click();
+  void mnuFileOpen_Click();
+  void mnuFileSave_Click();
+  void mnuFileSaveAs_Click();
+  void mnuFileImport_Click(int index);
+  void mnuload_Click(int index);
+  void showRegisteredWindow(const QString &name, bool newInstance);
+  void emptyFitRegistry();
+  void toggleSelectedPoints();
+  void saveData();
+  void redrawDataChart(bool curveStyle);
+  void rebuildResonanceList(int count);
+  void SSTab1_Changed(int index);
+  void updateCaption();
+
+  static void showNotices(const std::vector<std::string> &notices);
+
+  // Controls, owned by the window through Qt parenthood.
+  QTabWidget *SSTab1 = nullptr;
+  std::array<QLineEdit *, 6> Text2{};
+  QLineEdit *Text1 = nullptr;
+  QCheckBox *Check1 = nullptr;
+  QPushButton *Command1 = nullptr;
+  QPushButton *Command2 = nullptr;
+  std::array<QPushButton *, 2> Command3{};
+  std::array<QLabel *, 2> Label3{};
+  QTextEdit *RichTextBox1 = nullptr;
+  QTextEdit *RichTextBox2 = nullptr;
+  QTextEdit *RichTextBox3 = nullptr;
+  QTextEdit *RichTextBox4 = nullptr;
+  QComboBox *Combo1 = nullptr;
+  std::array<QLineEdit *, 3> txts0{};
+  std::array<QLineEdit *, 3> Text4{};
+  std::array<QLineEdit *, 3> Text3{};
+  std::array<QRadioButton *, 2> optfit{};
+  std::array<QRadioButton *, 2> Option1{};
+  std::array<QCheckBox *, 2> Check2{};
+  QListWidget *List1 = nullptr;
+  std::array<QPushButton *, 5> Command4{};
+  std::array<Sheet *, 2> Spreadsheet1{};
+  Sheet *Spreadsheet3 = nullptr;
+  Chart *ChartSpace1 = nullptr;
+  QGroupBox *nonResonantFrame_ = nullptr;
+  QGroupBox *resonantFrame_ = nullptr;
+  QLabel *statusPanel_ = nullptr;
+  std::array<QAction *, 2> mnuFileImport{};
+  std::array<QAction *, 5> mnuload{};
+
+  // Window state.
+  FitRegistry fits_;
+  std::array<double, 4> externalCubic_{};
+  int nres_ = 0;
+  int seriesCount_ = -1;
+  int previousTab_ = 0;
+  QString dataFileName_; // file of "&Save data...", kept apart from the document name
+};
+
+// Registers "frmRate" with the window registry.
+void registerRateWindow();
+
+} // namespace tarvena

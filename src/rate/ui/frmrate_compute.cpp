@@ -1,0 +1,241 @@
+// The calculation commands of the rate window: the three rate computations (Command4), the
+// polynomial S-factor fits (Command2), the external theoretical curve and the normalisation of
+// the data to it (Command3), and the display of the chosen fit (Combo1). Each handler reads the
+// controls into the engine's inputs, calls the engine and writes back what it returns.
+#include "rate/ui/frmrate.h"
+
+#include "charts/chart.h"
+#include "charts/figureoptions.h"
+#include "charts/plotdata.h"
+#include "charts/sheet.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "reaction/compilations.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTextStream>
+
+namespace tarvena {
+
+namespace {
+
+std::string str(const QString &text) { return text.toStdString(); }
+QString qstr(const std::string &text) { return QString::fromStdString(text); }
+
+// Formula texts carry CR LF line ends; the boxes show plain line breaks.
+QString boxText(const std::string &text) {
+  return qstr(text).replace("\r\n", "\n");
+}
+
+// The data grid's columns 1 and 2 from row 2 down to the first empty energy cell.
+std::vector<std::array<std::string, 2>> interpolationRows(const Sheet *grid) {
+  std::vector<std::array<std::string, 2>> rows;
+  for (int row = 2; !grid->text(row, 1).trimmed().isEmpty(); ++row)
+    rows.push_back({str(grid->text(row, 1)), str(grid->text(row, 2))});
+  return rows;
+}
+
+} // namespace
+
+void FrmRate::showNotices(const std::vector<std::string> &notices) {
+  for (const auto &notice : notices) Messages::show(qstr(notice), MessageKind::Info);
+}
+
+void FrmRate::Command4_Click(int index) {
+  switch (index) {
+  case 0: computeRate(RateMethod::NonResonant); break;
+  case 1: computeRate(RateMethod::Resonant); break;
+  case 4: computeRate(RateMethod::Simple); break;
+  case 2:
+  case 3:
+    for (int k = 0; k < List1->count(); ++k) List1->item(k)->setSelected(index == 2);
+    break;
+  default: break;
+  }
+}
+
+RateRequest FrmRate::readRateRequest(RateMethod method) const {
+  RateRequest request;
+  for (int i = 0; i < 6; ++i) request.reaction[i] = str(Text2[i]->text());
+  request.standardGrid = Option1[1]->isChecked();
+  request.gridCount = str(Text3[0]->text());
+  request.gridStart = str(Text3[1]->text());
+  request.gridStep = str(Text3[2]->text());
+  request.ca88 = Check2[0]->isChecked();
+  request.kesto = Check2[1]->isChecked();
+  request.S0 = str(txts0[0]->text());
+  request.S1 = str(txts0[1]->text());
+  request.S2 = str(txts0[2]->text());
+  request.widths = str(Text4[0]->text());
+  request.points = str(Text4[1]->text());
+  request.degree = str(Text4[2]->text());
+  request.fitIndex = Combo1->currentIndex();
+  request.logS = Check1->isChecked();
+  request.fitEachResonance = optfit[0]->isChecked();
+  if (method == RateMethod::NonResonant && request.fitIndex == 0)
+    request.dataRows = interpolationRows(Spreadsheet1[0]);
+  if (method == RateMethod::Resonant) {
+    const Sheet *grid = Spreadsheet1[1];
+    for (int k = 1; k <= nres_; ++k) {
+      std::array<std::string, 9> row;
+      for (int c = 0; c < 9; ++c) row[c] = str(grid->text(k + 1, c + 1));
+      request.resonanceRows.push_back(row);
+      const QListWidgetItem *item = k - 1 < List1->count() ? List1->item(k - 1) : nullptr;
+      request.resonanceSelected.push_back(item && item->isSelected());
+    }
+  }
+  return request;
+}
+
+void FrmRate::setComputeEnabled(bool enabled) {
+  for (int i : {0, 1, 4}) Command4[i]->setEnabled(enabled);
+  Command2->setEnabled(enabled);
+}
+
+// One rate computation. The commands that would start a second run stay disabled meanwhile and
+// the status bar follows the temperature loop.
+void FrmRate::computeRate(RateMethod method) {
+  const RateRequest request = readRateRequest(method);
+  setComputeEnabled(false);
+  RunContext context;
+  context.progress = [this](int done, int total) {
+    statusBar()->showMessage(QString("Computing the rate: %1 of %2 temperatures").arg(done).arg(total));
+    statusBar()->repaint();
+  };
+  const RateResult result =
+      ComputeRate(method, request, fits_, compilationLists(), physicalConstants(), &context);
+  statusBar()->clearMessage();
+  setComputeEnabled(true);
+  writeRateResult(result);
+}
+
+void FrmRate::writeRateResult(const RateResult &result) {
+  if (!result.stopped) {
+    Spreadsheet3->setUpdatesEnabled(false);
+    Spreadsheet3->clearAll();
+    RichTextBox4->clear();
+    for (const CellText &cell : result.cells)
+      Spreadsheet3->setText(cell.row, cell.column, qstr(cell.text));
+    if (result.formulaNonResonant) RichTextBox2->setPlainText(boxText(*result.formulaNonResonant));
+    if (!result.formulaResonant.empty()) RichTextBox4->setPlainText(boxText(result.formulaResonant));
+    Spreadsheet3->setUpdatesEnabled(true);
+    Spreadsheet3->scrollToCell(1, 1);
+  }
+  if (result.uncheckCA88) Check2[0]->setChecked(false);
+  if (result.uncheckKesto) Check2[1]->setChecked(false);
+  showNotices(result.notices);
+  if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
+}
+
+// The points of the data grid that take part in a fit or a normalisation: every series of the
+// last plot (only those ticked in the figure options when `onlyFitSeries`), every point whose
+// energy cell is black.
+std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
+  std::vector<DataPoint> points;
+  const Sheet *grid = Spreadsheet1[0];
+  const frmOptionRate *options = onlyFitSeries ? frmOptionRate::instance() : nullptr;
+  for (int k = 0; k <= seriesCount_ && k < kMaxSeries; ++k) {
+    if (options && !options->seriesIncludedInFits(k)) continue;
+    const SeriesRecord &s = SeriesTable[k];
+    for (int row = s.firstRow; row <= s.lastRow && row > 0; ++row) {
+      if (grid->fontColor(row, s.energyColumn) != 0) continue;
+      DataPoint p;
+      p.energy = grid->value(row, s.energyColumn);
+      p.sfactor = grid->value(row, s.sColumn);
+      p.hasUncertainty = s.dsColumn > 0;
+      p.uncertainty = p.hasUncertainty ? grid->value(row, s.dsColumn) : 0;
+      points.push_back(p);
+    }
+  }
+  return points;
+}
+
+void FrmRate::Command2_Click() {
+  const frmOptionRate *options = frmOptionRate::instance();
+  const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
+  const double eMax = options ? options->plotXMax() : PlotBounds.XMax;
+  const PolynomialFitResult fit = NewPolynomialFit(fits_, selectedFitPoints(true),
+                                                   str(Text1->text()), Check1->isChecked(),
+                                                   eMin, eMax);
+  if (fit.ok) {
+    RichTextBox1->setPlainText(boxText(fit.formula));
+    addFitCurve(fit);
+    const QSignalBlocker block(Combo1);
+    Combo1->addItem(qstr(fit.label));
+  }
+  showNotices(fit.notices);
+}
+
+// The curve of a new fit goes into columns 15 (E) and 16 (S) of the data grid on the next free
+// rows of those columns, its label into column 17 of its first row, and onto the chart.
+void FrmRate::addFitCurve(const PolynomialFitResult &fit) {
+  Sheet *grid = Spreadsheet1[0];
+  int first = 2;
+  while (!grid->text(first, 15).isEmpty() || !grid->text(first, 16).isEmpty()) ++first;
+  int row = first;
+  for (const CurvePoint &p : fit.curve) {
+    grid->setNumber(row, 15, p.energy);
+    grid->setNumber(row, 16, p.sfactor);
+    ++row;
+  }
+  grid->setText(first, 17, qstr(fit.label));
+  if (fit.curve.empty()) return;
+  const int k = ChartSpace1->addSeries();
+  ChartSpace1->bindSeries(k, grid, Sheet::rangeAddress(first, 15, row - 1, 15),
+                          Sheet::rangeAddress(first, 16, row - 1, 16));
+  ChartSpace1->setSeriesName(k, qstr(fit.label));
+  ChartSpace1->setSeriesLineStyle(k, true);
+}
+
+void FrmRate::Command3_Click(int index) {
+  if (index == 0) {
+    const QString fileName = FileDialogs::openFile(this, "Text files(*.txt)|*.txt");
+    if (fileName.isEmpty()) return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      Messages::show("Cannot read " + fileName, MessageKind::Info, this);
+      return;
+    }
+    Label3[0]->setText(QFileInfo(fileName).fileName().trimmed());
+    std::vector<std::string> lines;
+    QTextStream in(&file);
+    while (!in.atEnd()) lines.push_back(str(in.readLine()));
+    const ExternalCurve curve = LoadExternalCurve(lines);
+    for (std::size_t n = 0; n < curve.cells.size(); ++n) {
+      Spreadsheet1[0]->setText(static_cast<int>(n) + 2, 15, qstr(curve.cells[n][0]));
+      Spreadsheet1[0]->setText(static_cast<int>(n) + 2, 16, qstr(curve.cells[n][1]));
+    }
+    if (curve.ok) {
+      externalCubic_ = curve.ext;
+      Command3[1]->setEnabled(true);
+    }
+    showNotices(curve.notices);
+    return;
+  }
+  try {
+    Label3[1]->setText(qstr(Normalize(externalCubic_, selectedFitPoints(false))));
+  } catch (const CalcFault &) {
+    Messages::show(kGeneralFault, MessageKind::Critical, this);
+  }
+}
+
+void FrmRate::Combo1_Click(int index) {
+  if (index == 0) {
+    RichTextBox3->setPlainText("Linear Interpolation");
+  } else if (index >= 1 && index <= fits_.count()) {
+    RichTextBox3->setPlainText(boxText(fits_.fit(index).text));
+  }
+}
+
+} // namespace tarvena

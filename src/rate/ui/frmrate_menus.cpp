@@ -1,0 +1,241 @@
+// The menus of the rate window, the import of data, the rebuilding of the resonance list, the
+// hand-over of an S-factor curve from another window, and the window's return to the launcher.
+#include "rate/ui/frmrate.h"
+
+#include "charts/chart.h"
+#include "charts/figureoptions.h"
+#include "charts/plotdata.h"
+#include "charts/sheet.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "server/importdata.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace tarvena {
+
+namespace {
+const char *const kDocumentFilter = "Tarvena 1.0 (*.ttp)|*.ttp";
+const char *const kDefaultDocument = "document1.ttp";
+} // namespace
+
+void FrmRate::closeEvent(QCloseEvent *event) {
+  WindowRegistry::showLauncher(); // does nothing while every window is being unloaded
+  event->accept();
+}
+
+void FrmRate::mnuNewapp_Click() {
+  hide();
+  WindowRegistry::showLauncher();
+}
+
+void FrmRate::showRegisteredWindow(const QString &name, bool newInstance) {
+  QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
+  if (!window) return;
+  window->show();
+  window->raise();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents.
+
+void FrmRate::mnuFileNew_Click() {
+  currentDocumentName() = kDefaultDocument;
+  DocumentIO(DocAction::New, currentDocumentName(), this);
+  updateCaption();
+}
+
+void FrmRate::mnuFileOpen_Click() {
+  const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
+  if (fileName.isEmpty()) return;
+  if (!DocumentIO(DocAction::Open, fileName, this)) return;
+  currentDocumentName() = fileName;
+  updateCaption();
+}
+
+// A document that was never saved or opened has no folder yet: saving it asks for a name, so
+// that it is not written into whatever folder the program was started from.
+void FrmRate::mnuFileSave_Click() {
+  const QString name = currentDocumentName();
+  if (name.isEmpty() || name == kDefaultDocument) {
+    mnuFileSaveAs_Click();
+    return;
+  }
+  DocumentIO(DocAction::Save, name, this);
+  updateCaption();
+}
+
+void FrmRate::mnuFileSaveAs_Click() {
+  const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
+  if (fileName.isEmpty()) return;
+  if (DocumentIO(DocAction::Save, fileName, this)) currentDocumentName() = fileName;
+  updateCaption();
+}
+
+// After New and Open the derived state follows the controls: the resonance count follows the
+// list of resonances, the chart the data grid. New also writes the grid headers again and puts
+// the parameter boxes back to the values the window opens with, so that a new rate can be
+// computed without retyping them.
+void FrmRate::documentRestored(DocAction action) {
+  if (action == DocAction::New) {
+    writeResonanceHeaders("E ");
+    writeDataHeaders();
+    restoreParameterDefaults();
+    nres_ = 0;
+    seriesCount_ = -1;
+  } else if (action == DocAction::Open) {
+    nres_ = List1->count();
+    redrawDataChart(false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data menu.
+
+void FrmRate::emptyFitRegistry() {
+  fits_.clear();
+  const QSignalBlocker block(Combo1);
+  for (int i = Combo1->count() - 1; i >= 1; --i) Combo1->removeItem(i);
+  RichTextBox1->clear();
+}
+
+void FrmRate::mnuload_Click(int index) {
+  emptyFitRegistry();
+  switch (index) {
+  case 0:
+    if (WindowRegistry::isRegistered("frmFtp")) {
+      showRegisteredWindow("frmFtp", false);
+      SSTab1->setCurrentIndex(0);
+      nonResonantFrame_->setEnabled(true);
+      resonantFrame_->setEnabled(false);
+    }
+    break;
+  case 1: showRegisteredWindow("frmconstants", false); break;
+  case 2: ApplyFigureOptions(ChartSpace1); break;
+  case 3: toggleSelectedPoints(); break;
+  case 4: saveData(); break;
+  default: break;
+  }
+}
+
+// Red points (font colour 255 of the energy cell) are left out of fits and normalisations.
+void FrmRate::toggleSelectedPoints() {
+  Sheet *grid = Spreadsheet1[0];
+  const Sheet::Selection sel = grid->currentSelection();
+  if (sel.firstRow < 1 || sel.firstColumn < 1) return;
+  for (int row = sel.firstRow; row <= sel.lastRow; ++row)
+    grid->setFontColor(row, sel.firstColumn, grid->fontColor(row, sel.firstColumn) == 0 ? 255 : 0);
+}
+
+// The reaction record on the first line, then one line per data row: the cells from column 1 to
+// the first empty one, separated by blanks, as the import reads them back.
+void FrmRate::saveData() {
+  const QString fileName = FileDialogs::saveFile(this, "Non-resonant (*.nr)|*.nr");
+  if (fileName.isEmpty()) return;
+  QStringList record;
+  for (const QLineEdit *box : Text2) record << QString::fromStdString(fmtGeneral(Val(box->text().toStdString())));
+  QString text = record.join(' ') + "\r\n";
+  const Sheet *grid = Spreadsheet1[0];
+  for (int row = 2; !grid->text(row, 1).isEmpty(); ++row) {
+    QStringList cells;
+    for (int c = 1; !grid->text(row, c).isEmpty(); ++c) cells << grid->text(row, c).trimmed();
+    text += cells.join(' ') + "\r\n";
+  }
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    Messages::show("The data could not be written to " + QDir::toNativeSeparators(fileName),
+                   MessageKind::Info, this);
+    return;
+  }
+  dataFileName_ = fileName;
+}
+
+void FrmRate::mnuFileImport_Click(int index) {
+  emptyFitRegistry();
+  mnuFileNew_Click();
+  nonResonantFrame_->setEnabled(index == 0);
+  resonantFrame_->setEnabled(index == 1);
+  SSTab1->setCurrentIndex(index);
+  ImportRequest request;
+  request.source = index == 0 ? "Non-resonant(*.*)|*.*" : "Resonant(*.*)|*.*";
+  request.fromServer = false;
+  request.grid = Spreadsheet1[index];
+  request.parent = this;
+#ifdef TARVENA_HAVE_IMPORT
+  const QPointer<FrmRate> self(this);
+  ImportData(request, [self, index](const ImportResult &result) {
+    if (!self || result.cancelled) return;
+    for (int i = 0; i < 6 && i < result.titles.size(); ++i)
+      self->Text2[i]->setText(result.titles[i].trimmed());
+    self->emptyFitRegistry();
+    if (index == 0)
+      self->redrawDataChart(false);
+    else
+      self->rebuildResonanceList(result.count);
+  });
+#endif
+}
+
+void FrmRate::redrawDataChart(bool curveStyle) {
+  PlotData(Spreadsheet1[0], ChartSpace1, seriesCount_, curveStyle);
+}
+
+// One item per resonance, fmtfix8(3) of its energy followed by " MeV", all selected.
+void FrmRate::rebuildResonanceList(int count) {
+  nres_ = std::max(0, count);
+  const QSignalBlocker block(List1);
+  List1->clear();
+  for (int k = 1; k <= nres_; ++k) {
+    QString energy;
+    try {
+      energy = QString::fromStdString(fmtfix8(3, Spreadsheet1[1]->value(k + 1, 3)));
+    } catch (const CalcFault &) {
+      energy = Spreadsheet1[1]->text(k + 1, 3);
+    }
+    List1->addItem(energy + " MeV");
+    List1->item(k - 1)->setSelected(true);
+  }
+}
+
+// Leaving "Resonant data" for "Rates" takes the resonances as the grid now holds them.
+void FrmRate::SSTab1_Changed(int index) {
+  if (previousTab_ == 1 && index == 2) rebuildResonanceList(Spreadsheet1[1]->usedRows() - 1);
+  previousTab_ = index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// S-factor curve handed over by the R-matrix and potential windows.
+
+void FrmRate::calrate(int firstRow, int column, Sheet *grid) {
+  Sheet *data = Spreadsheet1[0];
+  // The curve replaces the data: rows left from earlier data would be read as part of it.
+  for (int row = data->usedRows(); row >= 2; --row) data->clearRow(row);
+  data->setText(1, 1, "Ecm(MeV)");
+  data->setText(1, 2, "S(MeV-b)");
+  int row = 2;
+  for (int source = firstRow + 1;
+       grid && !grid->text(source, 1).trimmed().isEmpty() && row - 1 <= kMaxFitPoints;
+       ++source, ++row) {
+    data->setText(row, 1, grid->text(source, 1));
+    data->setText(row, 2, grid->text(source, column));
+  }
+  redrawDataChart(true);
+  ChartSpace1->setAxisTitle(Chart::Axis::X, "Ecm (MeV)");
+  ChartSpace1->setAxisTitle(Chart::Axis::Y, "S (MeV-b)");
+  show();
+  raise();
+}
+
+} // namespace tarvena
