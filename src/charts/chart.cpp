@@ -324,6 +324,11 @@ double Chart::axisMax(Axis axis) const {
   return (axis == Axis::X ? plot_->xAxis : plot_->yAxis)->range().upper;
 }
 
+void Chart::rescaleToData() {
+  plot_->rescaleAxes();
+  plot_->replot();
+}
+
 void Chart::setTitle(const QString &title) {
   if (title.isEmpty()) {
     if (titleElement_) {

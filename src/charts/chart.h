@@ -71,6 +71,8 @@ public:
   void setAxisRange(Axis axis, double min, double max);
   double axisMin(Axis axis) const;
   double axisMax(Axis axis) const;
+  // Both axes fitted to the points drawn (error bars included).
+  void rescaleToData();
 
   void setTitle(const QString &title); // chart-space title, none when empty
   QString title() const;
