@@ -42,7 +42,10 @@ std::string formatPattern(double x, int decimals, bool scientific, std::string_v
                           std::string_view trail) {
   if (!std::isfinite(x)) throw CalcFault("non-finite value to be written");
   const bool negative = std::signbit(x) && x != 0.0;
-  const double ax = std::fabs(x);
+  // Decimal ties round away from zero: a value that is exactly halfway in binary is nudged up by
+  // one unit in the last place, which changes no other rounding.
+  const double ax =
+      x == 0.0 ? 0.0 : std::nextafter(std::fabs(x), std::numeric_limits<double>::infinity());
   char buf[64];
   std::string body;
   if (scientific) {
