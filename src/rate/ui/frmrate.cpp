@@ -2,6 +2,7 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
+#include "charts/export.h"
 #include "charts/sheet.h"
 
 #include <QAction>
