@@ -365,6 +365,14 @@ bool Chart::exportPicture(const QString &path, int width, int height) {
   return exportGif(path, width, height);
 }
 
+bool Chart::svgSupported() {
+#ifdef TARVENA_HAVE_SVG
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool Chart::exportSvg(const QString &path, int width, int height) {
 #ifdef TARVENA_HAVE_SVG
   QSvgGenerator generator;

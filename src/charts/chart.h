@@ -83,6 +83,7 @@ public:
   // .png, .pdf, .svg, and GIF (256-colour palette) for .gif or any other suffix.
   // False when the file could not be written.
   bool exportPicture(const QString &path, int width, int height);
+  static bool svgSupported(); // built with the Qt SVG module
 
   // Re-reads every bound series from its sheet and redraws now.
   void refresh();
