@@ -1,0 +1,375 @@
+#include "documents/documentio.h"
+
+#include "common/messages.h"
+#include "test_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <random>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace tarvena {
+namespace {
+
+using test::CompanionWindow;
+using test::TestWindow;
+
+const QString kDataDir = QString(TARVENA_TEST_DATA_DIR) + "/documents/";
+
+QByteArray readBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class DocumentIOTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::ensureQtApp();
+    Messages::setHeadless(true);
+    Messages::clearLog();
+    ASSERT_TRUE(dir.isValid());
+  }
+  QString path(const QString &name) const { return dir.filePath(name); }
+
+  // Fills every control with a state unlike the one of window.ttp.
+  static void fillOtherState(TestWindow &w) {
+    w.text0->setText("old");
+    w.text1->setText("old too");
+    w.rich->setPlainText("formula");
+    w.label->setText("label");
+    w.option0->setChecked(true);
+    w.check0->setCheckState(Qt::Checked);
+    w.list->addItems({"x", "y"});
+    w.combo->setCurrentIndex(0);
+    w.sheet->setText(5, 5, "kept");
+    w.emptySheet->setText(2, 2, "untouched");
+    w.chart->addChart();
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(DocumentIOTest, OpenReadsAHandWrittenDocumentIntoEveryControl) {
+  TestWindow w;
+  w.sheet->setText(1, 3, "stays"); // not named in the file
+  w.emptySheet->setText(4, 1, "stays too");
+  ASSERT_TRUE(DocumentIO(DocAction::Open, kDataDir + "window.ttp", &w));
+
+  EXPECT_EQ(w.text0->text(), "12.5, with comma");
+  EXPECT_FALSE(w.text0->isHidden());
+  EXPECT_EQ(w.text1->text(), "hidden text");
+  EXPECT_TRUE(w.text1->isHidden());
+  EXPECT_EQ(w.rich->toPlainText(), "line one\nline two");
+  EXPECT_EQ(w.label->text(), "A1=");
+  EXPECT_TRUE(w.label->isHidden());
+  EXPECT_FALSE(w.option0->isChecked());
+  EXPECT_TRUE(w.option1->isChecked());
+  EXPECT_EQ(w.check0->checkState(), Qt::Unchecked);
+  EXPECT_EQ(w.check1->checkState(), Qt::Checked);
+  EXPECT_EQ(w.check2->checkState(), Qt::PartiallyChecked);
+  ASSERT_EQ(w.list->count(), 3);
+  EXPECT_EQ(w.list->item(1)->text(), "0.200 MeV");
+  EXPECT_TRUE(w.list->item(0)->isSelected());
+  EXPECT_FALSE(w.list->item(1)->isSelected());
+  EXPECT_TRUE(w.list->item(2)->isSelected());
+  EXPECT_EQ(w.combo->currentIndex(), 1);
+  EXPECT_EQ(w.combo->currentText(), "Woods-Saxon");
+  EXPECT_EQ(w.sheet->text(1, 1), "Ecm(MeV)");
+  EXPECT_EQ(w.sheet->text(1, 2), "S (MeV-b)");
+  EXPECT_DOUBLE_EQ(w.sheet->value(2, 1), 0.5);
+  EXPECT_DOUBLE_EQ(w.sheet->value(2, 2), 1.5e-3);
+  EXPECT_DOUBLE_EQ(w.sheet->value(3, 1), -2);
+  EXPECT_EQ(w.sheet->text(3, 4), "say \"hi\"");
+  EXPECT_EQ(w.sheet->text(1, 3), "stays");
+  EXPECT_EQ(w.emptySheet->text(4, 1), "stays too") << "0,0,0 alone changes no cell";
+  EXPECT_EQ(w.emptySheet->usedRows(), 4);
+  EXPECT_EQ(w.restored, std::vector<DocAction>{DocAction::Open});
+  EXPECT_TRUE(Messages::log().isEmpty());
+}
+
+TEST_F(DocumentIOTest, SaveAfterOpenWritesTheSameBytes) {
+  TestWindow w;
+  ASSERT_TRUE(DocumentIO(DocAction::Open, kDataDir + "window.ttp", &w));
+  ASSERT_TRUE(DocumentIO(DocAction::Save, path("copy.ttp"), &w));
+  EXPECT_EQ(readBytes(path("copy.ttp")), readBytes(kDataDir + "window.ttp"));
+}
+
+TEST_F(DocumentIOTest, SaveNewOpenRestoresEveryControlOfAHiddenWindow) {
+  TestWindow w; // never shown: visibility must come from the controls' own flags
+  w.text0->setText("a, b, c");
+  w.text1->setText("x");
+  w.text1->setVisible(false);
+  w.rich->setPlainText("S(E) = 1.2E-3\n+ 0.5 E");
+  w.label->setText("Z2=");
+  w.label->setVisible(false);
+  w.option1->setChecked(true);
+  w.check0->setCheckState(Qt::Unchecked);
+  w.check1->setCheckState(Qt::Checked);
+  w.check2->setCheckState(Qt::PartiallyChecked);
+  w.list->addItems({"0.100 MeV", "0.200 MeV", "0.300 MeV"});
+  w.list->item(0)->setSelected(true);
+  w.list->item(2)->setSelected(true);
+  w.combo->setCurrentIndex(1);
+  w.sheet->setText(1, 1, "Ecm(MeV)");
+  w.sheet->setText(2, 1, "0.125");
+  w.sheet->setText(2, 3, "  1.234E03 ");
+  w.sheet->setText(4, 2, "Ref. \"A\", 1999");
+  w.chart->addChart();
+  const QStringList before = test::snapshot(w);
+
+  ASSERT_TRUE(DocumentIO(DocAction::Save, path("doc.ttp"), &w));
+  ASSERT_TRUE(DocumentIO(DocAction::New, "document1.ttp", &w));
+  EXPECT_NE(test::snapshot(w), before);
+  ASSERT_TRUE(DocumentIO(DocAction::Open, path("doc.ttp"), &w));
+  // The chart holds nothing in a document; New deleted it and Open leaves it so.
+  QStringList expected = before;
+  expected.last() = "0";
+  EXPECT_EQ(test::snapshot(w), expected);
+  EXPECT_EQ(w.restored, (std::vector<DocAction>{DocAction::New, DocAction::Open}));
+
+  // The empty grid writes only its end record.
+  EXPECT_TRUE(readBytes(path("doc.ttp")).endsWith("0,0,0\r\n0,0,0\r\n"));
+}
+
+TEST_F(DocumentIOTest, NewClearsTextsAndGridsBelowTheTitlesAndKeepsTheRest) {
+  TestWindow w;
+  ASSERT_TRUE(DocumentIO(DocAction::Open, kDataDir + "window.ttp", &w));
+  w.chart->addChart();
+  ASSERT_TRUE(DocumentIO(DocAction::New, "document1.ttp", &w));
+  EXPECT_EQ(w.text0->text(), "");
+  EXPECT_EQ(w.text1->text(), "");
+  EXPECT_EQ(w.rich->toPlainText(), "");
+  EXPECT_EQ(w.label->text(), "A1=");
+  EXPECT_TRUE(w.option1->isChecked());
+  EXPECT_EQ(w.check2->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(w.list->count(), 3);
+  EXPECT_EQ(w.combo->currentIndex(), 1);
+  EXPECT_EQ(w.sheet->text(1, 1), "Ecm(MeV)");
+  EXPECT_EQ(w.sheet->usedRows(), 1);
+  EXPECT_EQ(w.chart->chartCount(), 0);
+}
+
+TEST_F(DocumentIOTest, ControlSignalsAreBlockedWhileRestoring) {
+  TestWindow w;
+  int edits = 0;
+  QObject::connect(w.text0, &QLineEdit::textChanged, [&] { ++edits; });
+  QObject::connect(w.sheet, &Sheet::contentsEdited, [&] { ++edits; });
+  QObject::connect(w.check1, &QCheckBox::stateChanged, [&] { ++edits; });
+  ASSERT_TRUE(DocumentIO(DocAction::Open, kDataDir + "window.ttp", &w));
+  ASSERT_TRUE(DocumentIO(DocAction::New, "document1.ttp", &w));
+  EXPECT_EQ(edits, 0);
+}
+
+TEST_F(DocumentIOTest, CompanionGridsStopAtTheFirstGapOfARowAndAtTheFirstEmptyRow) {
+  TestWindow w;
+  CompanionWindow companion;
+  Sheet &g = *companion.grid;
+  g.setText(1, 1, "E");
+  g.setText(1, 2, "S");
+  g.setText(2, 1, "0.1");
+  g.setText(2, 2, "3");
+  g.setText(2, 4, "after a gap"); // not saved: the row ends at its first empty cell
+  g.setText(3, 1, "0.2");
+  g.setText(5, 1, "after an empty row"); // not saved: the table ends at row 4
+  companion.note->setText("the companion's texts are not saved");
+  ASSERT_TRUE(DocumentIO(DocAction::Save, path("doc.trm"), &w, &companion));
+  EXPECT_TRUE(readBytes(path("doc.trm"))
+                  .endsWith("0,0,0\r\n0,0,0\r\n" // the window's two grids
+                            "1,1,\"E\"\r\n1,2,\"S\"\r\n2,1,0.1\r\n2,2,3\r\n3,1,0.2\r\n0,0,0\r\n"));
+
+  TestWindow w2;
+  CompanionWindow fresh;
+  ASSERT_TRUE(DocumentIO(DocAction::Open, path("doc.trm"), &w2, &fresh));
+  EXPECT_EQ(fresh.grid->text(2, 2), "3");
+  EXPECT_EQ(fresh.grid->text(2, 4), "");
+  EXPECT_EQ(fresh.grid->text(5, 1), "");
+  EXPECT_EQ(fresh.note->text(), "");
+  // Without its companion the same file has records left over: refused.
+  TestWindow w3;
+  EXPECT_FALSE(DocumentIO(DocAction::Open, path("doc.trm"), &w3));
+}
+
+TEST_F(DocumentIOTest, ExportPrintsTheRowsBelowTheTitles) {
+  TestWindow w;
+  ASSERT_TRUE(DocumentIO(DocAction::Open, kDataDir + "window.ttp", &w));
+  ASSERT_TRUE(DocumentIO(DocAction::Export, path("data.nr"), &w));
+  // Numbers with their sign (blank when positive) and a trailing blank, texts as they are,
+  // empty cells as nothing, and " " before the line end.
+  EXPECT_EQ(readBytes(path("data.nr")), QByteArray(" 0.5  0.0015  \r\n"
+                                                   "-2 say \"hi\" \r\n"));
+}
+
+TEST_F(DocumentIOTest, RefusesFilesThatDoNotMatchAndLeavesTheWindowUnchanged) {
+  const QByteArray good = readBytes(kDataDir + "window.ttp");
+  QByteArray random(700, '\0');
+  std::mt19937 rng(7);
+  for (char &c : random) c = char(rng() & 0xff);
+  const std::vector<std::pair<const char *, QByteArray>> cases = {
+      {"truncated in a grid", good.left(good.indexOf("2,2,"))},
+      {"truncated inside a quoted text", good.left(30)},
+      {"another window's document", readBytes(kDataDir + "other_window.trm")},
+      {"random bytes", random},
+      {"empty file", QByteArray()},
+      {"extra record after the last control", good + "\"more\",#TRUE#\r\n"},
+      {"negative grid row", QByteArray(good).replace("3,1,-2", "-3,1,-2")},
+      {"grid row beyond any grid", QByteArray(good).replace("3,1,-2", "99999999,1,-2")},
+      {"check box value 3", QByteArray(good).replace("\r\n2\r\n3\r\n", "\r\n3\r\n3\r\n")},
+      {"list count beyond its items", QByteArray(good).replace("\r\n3\r\n\"0.1", "\r\n4\r\n\"0.1")},
+  };
+  for (const auto &[name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TestWindow w;
+    fillOtherState(w);
+    const QStringList before = test::snapshot(w);
+    writeBytes(path("bad.ttp"), bytes);
+    Messages::clearLog();
+    EXPECT_FALSE(DocumentIO(DocAction::Open, path("bad.ttp"), &w));
+    EXPECT_EQ(test::snapshot(w), before);
+    ASSERT_EQ(Messages::log().size(), 1);
+    EXPECT_TRUE(Messages::log().front().contains(path("bad.ttp")));
+    EXPECT_TRUE(w.restored.empty());
+  }
+}
+
+TEST_F(DocumentIOTest, OpenOfAMissingFileNamesIt) {
+  TestWindow w;
+  EXPECT_FALSE(DocumentIO(DocAction::Open, path("missing.ttp"), &w));
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().front().contains(path("missing.ttp")));
+}
+
+// Seeded mutations of a valid document: byte flips, truncations, duplicated and deleted lines.
+QByteArray mutate(QByteArray doc, std::mt19937 &rng) {
+  const int kind = int(rng() % 4);
+  QList<QByteArray> lines = doc.split('\n');
+  switch (kind) {
+  case 0: {
+    const int flips = 1 + int(rng() % 3);
+    for (int i = 0; i < flips && !doc.isEmpty(); ++i) doc[int(rng() % doc.size())] = char(rng());
+    return doc;
+  }
+  case 1:
+    return doc.left(int(rng() % doc.size()));
+  case 2: {
+    const int i = int(rng() % lines.size());
+    lines.insert(i, lines[i]);
+    return lines.join('\n');
+  }
+  default:
+    lines.removeAt(int(rng() % lines.size()));
+    return lines.join('\n');
+  }
+}
+
+TEST_F(DocumentIOTest, MutatedDocumentsEitherApplyFullyOrChangeNothing) {
+  const QByteArray good = readBytes(kDataDir + "window.ttp");
+  // Every save is flushed to disk; a memory file system keeps thousands of them quick.
+  const QTemporaryDir memoryDir(QDir("/dev/shm").exists() ? "/dev/shm/documents_test-XXXXXX"
+                                                          : QDir::tempPath() + "/documents_test-XXXXXX");
+  ASSERT_TRUE(memoryDir.isValid());
+  const auto path = [&](const QString &name) { return memoryDir.filePath(name); };
+  std::mt19937 rng(20240611);
+  TestWindow w;
+  int refused = 0, accepted = 0;
+  for (int iteration = 0; iteration < 3000; ++iteration) {
+    const QByteArray bad = mutate(good, rng);
+    writeBytes(path("fuzz.ttp"), bad);
+    // New keeps the grids small (a mutated row number may have named a far cell).
+    ASSERT_TRUE(DocumentIO(DocAction::New, "document1.ttp", &w));
+    const QStringList before = test::snapshot(w);
+    Messages::clearLog();
+    if (!DocumentIO(DocAction::Open, path("fuzz.ttp"), &w)) {
+      ++refused;
+      ASSERT_EQ(test::snapshot(w), before) << "iteration " << iteration;
+      ASSERT_EQ(Messages::log().size(), 1) << "iteration " << iteration;
+      continue;
+    }
+    ++accepted;
+    ASSERT_TRUE(Messages::log().isEmpty()) << "iteration " << iteration;
+    // The window now holds a whole document: what it saves opens again and changes nothing.
+    ASSERT_TRUE(DocumentIO(DocAction::Save, path("resaved.ttp"), &w));
+    const QStringList applied = test::snapshot(w);
+    ASSERT_TRUE(DocumentIO(DocAction::Open, path("resaved.ttp"), &w));
+    ASSERT_EQ(test::snapshot(w), applied) << "iteration " << iteration;
+  }
+  // Both outcomes must occur, or the mutations test nothing.
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(accepted, 100);
+}
+
+// Makes `dir` refuse new files: a read-only mode, or for a privileged user the immutable flag.
+// Returns false when neither works on this file system.
+bool makeUnwritable(const QString &dir) {
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+  QFile probe(dir + "/probe");
+  if (!probe.open(QIODevice::WriteOnly)) return true;
+  probe.close();
+  probe.remove();
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags |= FS_IMMUTABLE_FL;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok && !QFile(dir + "/probe").open(QIODevice::WriteOnly);
+}
+
+void makeWritable(const QString &dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+  }
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(DocumentIOTest, AFailedSaveKeepsThePreviousFile) {
+  const QString locked = path("locked");
+  ASSERT_TRUE(QDir().mkdir(locked));
+  const QString file = locked + "/doc.ttp";
+  const QByteArray previous = readBytes(kDataDir + "window.ttp");
+  writeBytes(file, previous);
+  if (!makeUnwritable(locked)) {
+    makeWritable(locked);
+    GTEST_SKIP() << "no way to make a directory unwritable here";
+  }
+  TestWindow w;
+  w.text0->setText("new content");
+  const bool saved = DocumentIO(DocAction::Save, file, &w);
+  makeWritable(locked);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(readBytes(file), previous);
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().front().contains(file));
+}
+
+TEST_F(DocumentIOTest, EveryCallCaptionsTheRateWindow) {
+  WindowRegistry::reset();
+  WindowRegistry::registerWindow("frmRate", [] { return new QWidget; });
+  TestWindow w;
+  ASSERT_TRUE(DocumentIO(DocAction::New, "document1.ttp", &w));
+  QWidget *rate = WindowRegistry::loaded("frmRate");
+  ASSERT_NE(rate, nullptr);
+  EXPECT_EQ(rate->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
+  EXPECT_TRUE(rate->isHidden());
+  WindowRegistry::reset();
+}
+
+} // namespace
+} // namespace tarvena
