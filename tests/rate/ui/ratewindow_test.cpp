@@ -1,0 +1,437 @@
+// The rate window driven as a user drives it: boxes typed, grids filled, buttons clicked, menu
+// items triggered. Expected numbers come from the reference tables made with mpmath
+// (tests/data/rate/make_rate_cases.py), never from the rate engine itself.
+#include "rate/ui/frmrate.h"
+
+#include "charts/figureoptions.h"
+#include "charts/sheet.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace tarvena;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) {
+  *os << '{' << list.join("; ").toStdString() << '}';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QApplication &app() {
+  static int argc = 1;
+  static char name[] = "ratewindow_test";
+  static char *argv[] = {name, nullptr};
+  static QApplication application(argc, argv);
+  return application;
+}
+
+// One reference case: its inputs and the expected cells of the results grid.
+struct ReferenceCase {
+  std::map<QString, QStringList> inputs;
+  QList<QStringList> fitPoints; // E, S, dS
+  QString fitFormula;
+  struct Cell {
+    int row, column;
+    QString text;
+    double value;
+    bool nearRounding; // "cell?": the last digit may differ; compare the value
+  };
+  QList<Cell> cells;
+};
+
+ReferenceCase loadCase(const QString &name) {
+  ReferenceCase c;
+  QFile file(QString(TARVENA_TEST_DATA_DIR) + "/rate/" + name + ".txt");
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
+  QTextStream in(&file);
+  while (!in.atEnd()) {
+    const QStringList f = in.readLine().split('\t');
+    if (f[0] == "input") c.inputs[f[1]] = f.mid(2);
+    else if (f[0] == "fitpoint") c.fitPoints << f.mid(1);
+    else if (f[0] == "fitformula") c.fitFormula = f.value(1);
+    else if (f[0] == "cell" || f[0] == "cell?")
+      c.cells.append({f[1].toInt(), f[2].toInt(), f[3], f.value(4).toDouble(), f[0] == "cell?"});
+  }
+  return c;
+}
+
+class RateWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    app();
+    Messages::setHeadless(true);
+    Messages::clearLog();
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+    WindowRegistry::reset();
+    registerRateWindow();
+    registerChartWindows();
+    window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override { WindowRegistry::reset(); }
+
+  template <class T> T *ctl(const QString &name) const {
+    T *c = control<T>(window, name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  void type(const QString &name, const QString &text) { ctl<QLineEdit>(name)->setText(text); }
+  void click(const QString &name) { ctl<QAbstractButton>(name)->click(); }
+  void trigger(const QString &name) { ctl<QAction>(name)->trigger(); }
+  Sheet *sheet(const QString &name) const { return ctl<Sheet>(name); }
+  QString cell(const QString &grid, int row, int column) const {
+    return sheet(grid)->text(row, column);
+  }
+
+  void typeReaction(const QStringList &record) {
+    for (int i = 0; i < 6; ++i) type(QString("Text2(%1)").arg(i), record.value(i));
+  }
+
+  // Every expected cell of the case, the text exactly, or the number within one unit of its
+  // last printed digit where the reference lies on a rounding boundary.
+  void expectCells(const ReferenceCase &c) {
+    for (const auto &e : c.cells) {
+      const QString got = cell("Spreadsheet3", e.row, e.column);
+      const std::string where = "cell (" + std::to_string(e.row) + "," + std::to_string(e.column) + ")";
+      if (e.nearRounding)
+        EXPECT_NEAR(Val(got.toStdString()), e.value, std::abs(e.value) * 1e-2) << where;
+      else
+        EXPECT_EQ(got.toStdString(), e.text.toStdString()) << where;
+    }
+  }
+
+  void fillDataPoints(const QList<QStringList> &points, const QString &reference) {
+    Sheet *grid = sheet("Spreadsheet1(0)");
+    for (int i = 0; i < points.size(); ++i)
+      for (int c = 0; c < 3; ++c) grid->setText(i + 2, c + 1, points[i][c]);
+    grid->setText(2, 4, reference);
+  }
+
+  FrmRate *window = nullptr;
+};
+
+TEST_F(RateWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
+  EXPECT_EQ(window->objectName(), "frmRate");
+  EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
+  auto *tabs = ctl<QTabWidget>("SSTab1");
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), "Non-resonant data");
+  EXPECT_EQ(tabs->tabText(1), "Resonant data");
+  EXPECT_EQ(tabs->tabText(2), "Rates");
+
+  const std::vector<std::pair<QString, QString>> buttons = {
+      {"Command1", "Options"}, {"Command2", "OK"}, {"Command3(0)", "Load"},
+      {"Command3(1)", "Normalize"}, {"Command4(0)", "Compute non-resonant rate"},
+      {"Command4(1)", "Compute resonant rate"}, {"Command4(2)", "All"}, {"Command4(3)", "None"},
+      {"Command4(4)", "Compute rate in the simple approximation"}, {"Check1", "Fit log(S)"},
+      {"optfit(0)", "Fit each resonance"}, {"optfit(1)", "Fit multiresonance"},
+      {"Option1(1)", "Standard grid"},
+      {"Option1(0)", "Number of T9:                     inital:                     step:"},
+      {"Check2(0)", "Caltech results"}, {"Check2(1)", "KESTO results"}};
+  for (const auto &[name, caption] : buttons)
+    if (auto *b = ctl<QAbstractButton>(name)) {
+      EXPECT_EQ(b->text(), caption) << name.toStdString();
+    }
+  EXPECT_EQ(ctl<QPushButton>("Command3(0)")->toolTip(), "Load file for external calculation");
+  EXPECT_EQ(ctl<QPushButton>("Command3(1)")->toolTip(), "Determine the normalization factor");
+  EXPECT_FALSE(ctl<QPushButton>("Command3(1)")->isEnabled());
+
+  const std::vector<std::pair<QString, QString>> boxes = {
+      {"Text1", "2"}, {"Text4(0)", "3"}, {"Text4(1)", "100"}, {"Text4(2)", "3"},
+      {"Text2(0)", ""}, {"Text2(5)", ""}, {"txts0(0)", ""}, {"txts0(2)", ""},
+      {"Text3(0)", ""}, {"Text3(2)", ""}};
+  for (const auto &[name, text] : boxes)
+    if (auto *b = ctl<QLineEdit>(name)) {
+      EXPECT_EQ(b->text(), text) << name.toStdString();
+    }
+  const std::vector<std::pair<QString, QString>> tips = {
+      {"Text2(0)", "Mass of nucleus 1"}, {"Text2(1)", "Charge of nucleus 1"},
+      {"Text2(2)", "Mass of nucleus 2"}, {"Text2(3)", "Charge of nucleus 2"},
+      {"Text2(4)", "spin of nucleus 1 (*2 if half-integer)"},
+      {"Text2(5)", "spin of nucleus 2 (*2 if half-integer)"}};
+  for (const auto &[name, tip] : tips) EXPECT_EQ(ctl<QLineEdit>(name)->toolTip(), tip);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(ctl<QLabel>(QString("Label2(%1)").arg(i))->text(),
+              QStringList({"A1=", "Z1=", "A2=", "Z2=", "I1=", "I2="})[i]);
+
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox3")->toPlainText(), "Select a fit of the non-resonant data");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox2")->toPlainText(), "The rate of the fit will appear here");
+  for (const char *name : {"RichTextBox1", "RichTextBox4"}) ctl<QTextEdit>(name);
+  for (const char *name : {"Label3(0)", "Label3(1)"}) ctl<QLabel>(name);
+  auto *combo = ctl<QComboBox>("Combo1");
+  ASSERT_EQ(combo->count(), 1);
+  EXPECT_EQ(combo->itemText(0), "Linear interpolation");
+  EXPECT_EQ(ctl<QListWidget>("List1")->selectionMode(), QAbstractItemView::MultiSelection);
+  for (const char *name : {"Spreadsheet1(0)", "Spreadsheet1(1)", "Spreadsheet3"}) sheet(name);
+  EXPECT_EQ(cell("Spreadsheet1(0)", 1, 1), "Ecm(MeV)");
+  EXPECT_EQ(cell("Spreadsheet1(1)", 1, 9), "lam");
+  EXPECT_EQ(ctl<QLabel>("Panel1")->text(), "Open file or import data");
+  EXPECT_NE(ctl<QStatusBar>("sbStatusBar"), nullptr);
+
+  const std::vector<std::pair<QString, QString>> actions = {
+      {"mnuNewapp", "New application..."}, {"mnuFileNew", "&New rate..."},
+      {"mnuFileOpen", "&Open..."}, {"mnuFileSave", "&Save"}, {"mnuFileSaveAs", "Save as..."},
+      {"mnuFileExport", "Export data plot as"}, {"mnuFilePrint", "&Print..."},
+      {"mnuFileExit", "&Quit"}, {"mnuFileImport(0)", "Non-resonant data..."},
+      {"mnuFileImport(1)", "Resonant data..."}, {"mnuload(0)", "K&esto server..."},
+      {"mnuload(1)", "Options"}, {"mnuload(2)", "Redraw"}, {"mnuload(3)", "Toggle On/Off"},
+      {"mnuload(4)", "&Save data..."}, {"mnuHelpContents", "Help"},
+      {"mnuViewWebBrowser", "Web Site"}, {"mnuHelpAbout", "About"}};
+  for (const auto &[name, caption] : actions)
+    if (auto *a = ctl<QAction>(name)) {
+      EXPECT_EQ(a->text(), caption) << name.toStdString();
+    }
+
+  // The comparison boxes belong to the standard grid.
+  click("Option1(0)");
+  EXPECT_FALSE(ctl<QCheckBox>("Check2(0)")->isEnabled());
+  EXPECT_FALSE(ctl<QCheckBox>("Check2(1)")->isEnabled());
+  click("Option1(1)");
+  EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled());
+  EXPECT_TRUE(ctl<QCheckBox>("Check2(1)")->isEnabled());
+
+  // The document lists every tagged control once.
+  const auto tagged = window->taggedControls();
+  EXPECT_EQ(tagged.size(), 35u);
+  for (const auto &t : tagged) EXPECT_NE(t.widget, nullptr);
+}
+
+TEST_F(RateWindowTest, SimpleApproximationOnTheStandardGridMatchesTheReferenceTable) {
+  const ReferenceCase c = loadCase("c12pg_simple_standard");
+  typeReaction(c.inputs.at("reaction"));
+  const QStringList s = c.inputs.at("S");
+  for (int i = 0; i < 3; ++i) type(QString("txts0(%1)").arg(i), s[i]);
+  click("Command4(4)");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  EXPECT_EQ(cell("Spreadsheet3", 2, 1), "0.001");
+  EXPECT_EQ(Val(cell("Spreadsheet3", 61, 1).toStdString()), 10.0);
+  EXPECT_EQ(cell("Spreadsheet3", 1, 4), "Rate");
+  EXPECT_TRUE(cell("Spreadsheet3", 62, 1).isEmpty());
+  expectCells(c);
+  EXPECT_TRUE(ctl<QPushButton>("Command4(4)")->isEnabled());
+}
+
+TEST_F(RateWindowTest, BothComparisonsMoveTheRateToColumnEight) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  type("txts0(0)", "1.34E-3");
+  ctl<QCheckBox>("Check2(0)")->setChecked(true);
+  ctl<QCheckBox>("Check2(1)")->setChecked(true);
+  click("Command4(4)");
+  const QStringList headers = {"T9", "Eg", "De", "CA88", "KESTO min", "KESTO", "KESTO max",
+                               "Rate", "Test fit", "Accuracy"};
+  for (int col = 1; col <= headers.size(); ++col)
+    EXPECT_EQ(cell("Spreadsheet3", 1, col), headers[col - 1]) << col;
+  EXPECT_FALSE(cell("Spreadsheet3", 61, 8).isEmpty());
+}
+
+TEST_F(RateWindowTest, FaultShowsTheGeneralMessageAndKeepsTheRowsWritten) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  type("txts0(0)", "1.34E-3");
+  // A regular grid that reaches T9 = 0 on its third point: the Gamow window is undefined there.
+  click("Option1(0)");
+  type("Text3(0)", "5");
+  type("Text3(1)", "0.002");
+  type("Text3(2)", "-0.001");
+  click("Command4(4)");
+  ASSERT_FALSE(Messages::log().isEmpty());
+  EXPECT_EQ(Messages::log().last(), kGeneralFault);
+  EXPECT_EQ(cell("Spreadsheet3", 1, 4), "Rate");
+  EXPECT_EQ(cell("Spreadsheet3", 2, 1), "0.002");
+  EXPECT_FALSE(cell("Spreadsheet3", 3, 4).isEmpty());
+  EXPECT_TRUE(ctl<QPushButton>("Command4(4)")->isEnabled());
+}
+
+TEST_F(RateWindowTest, RecordCheckStopsWithoutTouchingTheResults) {
+  sheet("Spreadsheet3")->setText(2, 1, "kept");
+  typeReaction({"0", "1", "12", "6", "1", "0"});
+  click("Command4(4)");
+  EXPECT_EQ(Messages::log(), QStringList{"Check masses, charges and spins"});
+  EXPECT_EQ(cell("Spreadsheet3", 2, 1), "kept");
+  Messages::clearLog();
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  click("Command4(0)");
+  EXPECT_EQ(Messages::log(), QStringList{"Please select a fit of the S-factor"});
+  EXPECT_EQ(cell("Spreadsheet3", 2, 1), "kept");
+}
+
+TEST_F(RateWindowTest, PolynomialFitFeedsTheNonResonantRate) {
+  const ReferenceCase c = loadCase("c12pg_nonres_polyfit");
+  typeReaction(c.inputs.at("reaction"));
+  fillDataPoints(c.fitPoints, "Rolfs74");
+  type("Text1", c.inputs.at("fit")[0]);
+  click("Command2");
+  auto *combo = ctl<QComboBox>("Combo1");
+  ASSERT_EQ(combo->count(), 2) << Messages::log().join("; ").toStdString();
+  EXPECT_EQ(combo->itemText(1), "Fit 1");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText(), c.fitFormula);
+  // The curve of the fit goes to columns 15 to 17 of the data grid.
+  EXPECT_EQ(cell("Spreadsheet1(0)", 2, 17), "Fit 1");
+  EXPECT_FALSE(cell("Spreadsheet1(0)", 12, 15).isEmpty());
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 13, 15).isEmpty());
+
+  combo->setCurrentText("Fit 1");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox3")->toPlainText(), c.fitFormula);
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox3")->toPlainText(), "Linear Interpolation");
+  combo->setCurrentText("Fit 1");
+
+  const QStringList nonres = c.inputs.at("nonres");
+  for (int i = 0; i < 3; ++i) type(QString("Text4(%1)").arg(i), nonres[i]);
+  click("Command4(0)");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  expectCells(c);
+  EXPECT_TRUE(ctl<QTextEdit>("RichTextBox2")->toPlainText().contains("/T23*exp(-"));
+}
+
+TEST_F(RateWindowTest, SwitchedOffPointsAreLeftOutOfTheFit) {
+  // Two points at S = 1 and one at S = 7, unit uncertainty: order 0 gives their mean, 3, and
+  // with the third point switched off the mean of the first two, 1.
+  fillDataPoints({{"0.1", "1", "0"}, {"0.2", "1", "0"}, {"0.3", "7", "0"}}, "ref");
+  type("Text1", "0");
+  click("Command2");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText(), "S(E)=   3.000E00 ");
+  sheet("Spreadsheet1(0)")->setCurrentSelection(4, 4, 1);
+  trigger("mnuload(3)");
+  EXPECT_EQ(sheet("Spreadsheet1(0)")->fontColor(4, 1), 255);
+  click("Command2");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText(), "S(E)=   1.000E00 ");
+}
+
+TEST_F(RateWindowTest, ToggleTwiceRestoresTheColours) {
+  Sheet *grid = sheet("Spreadsheet1(0)");
+  for (int row = 2; row <= 5; ++row) grid->setText(row, 1, QString::number(row));
+  grid->setFontColor(3, 1, 255);
+  grid->setCurrentSelection(2, 5, 1);
+  trigger("mnuload(3)");
+  const std::vector<int> flipped = {255, 0, 255, 255};
+  for (int row = 2; row <= 5; ++row) EXPECT_EQ(grid->fontColor(row, 1), flipped[row - 2]) << row;
+  trigger("mnuload(3)");
+  const std::vector<int> restored = {0, 255, 0, 0};
+  for (int row = 2; row <= 5; ++row) EXPECT_EQ(grid->fontColor(row, 1), restored[row - 2]) << row;
+}
+
+TEST_F(RateWindowTest, EveryDataCommandEmptiesTheFitRegistry) {
+  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"}}, "ref");
+  for (const char *item : {"mnuload(0)", "mnuload(1)", "mnuload(2)", "mnuload(3)", "mnuload(4)",
+                           "mnuFileImport(0)", "mnuFileImport(1)"}) {
+    fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"}}, "ref");
+    click("Command2");
+    ASSERT_EQ(ctl<QComboBox>("Combo1")->count(), 2) << item;
+    Messages::queueAnswer("cancel"); // any dialog the command opens is cancelled
+    trigger(item);
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+    if (auto *options = frmOptionRate::instance()) options->hide();
+    EXPECT_EQ(ctl<QComboBox>("Combo1")->count(), 1) << item;
+    EXPECT_EQ(ctl<QComboBox>("Combo1")->itemText(0), "Linear interpolation") << item;
+    EXPECT_TRUE(ctl<QTextEdit>("RichTextBox1")->toPlainText().isEmpty()) << item;
+    EXPECT_EQ(window->fits().count(), 0) << item;
+  }
+}
+
+TEST_F(RateWindowTest, LeavingTheResonantTabRebuildsTheSelectedList) {
+  Sheet *grid = sheet("Spreadsheet1(1)");
+  const QStringList energies = {"0.4213", "1.558", "-0.5"};
+  for (int k = 0; k < energies.size(); ++k) {
+    grid->setText(k + 2, 1, "0");
+    grid->setText(k + 2, 3, energies[k]);
+  }
+  auto *tabs = ctl<QTabWidget>("SSTab1");
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(2);
+  auto *list = ctl<QListWidget>("List1");
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(0)->text(), "   0.421 MeV");
+  EXPECT_EQ(list->item(1)->text(), "   1.558 MeV");
+  EXPECT_EQ(list->item(2)->text(), "-  0.500 MeV");
+  EXPECT_EQ(list->selectedItems().size(), 3);
+  EXPECT_EQ(window->resonanceCount(), 3);
+
+  click("Command4(3)");
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  click("Command4(2)");
+  EXPECT_EQ(list->selectedItems().size(), 3);
+  click("Command4(3)");
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+
+  // Reaching "Rates" from the first tab leaves the list as it is.
+  grid->clearRow(4);
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(2);
+  EXPECT_EQ(list->count(), 3);
+}
+
+TEST_F(RateWindowTest, SaveDataWritesTheRecordAndTheRowsUnderItsOwnName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  fillDataPoints({{"0.13", "0.0023", "0.0014"}, {"0.17", "0.0035", "0.0005"}}, "Rolfs74");
+  const QString path = dir.filePath("c12pg.nr");
+  Messages::queueAnswer(path);
+  trigger("mnuload(4)");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()),
+            "1 1 12 6 1 0\r\n0.13 0.0023 0.0014 Rolfs74\r\n0.17 0.0035 0.0005\r\n");
+  EXPECT_EQ(currentDocumentName(), "document1.ttp");
+  EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
+}
+
+TEST_F(RateWindowTest, NewRateClearsTheDataAndWritesTheHeaders) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  fillDataPoints({{"0.13", "0.0023", "0.0014"}}, "Rolfs74");
+  sheet("Spreadsheet1(1)")->setText(2, 3, "0.42");
+  type("Text4(1)", "500");
+  trigger("mnuFileNew");
+  EXPECT_TRUE(ctl<QLineEdit>("Text2(0)")->text().isEmpty());
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 2, 1).isEmpty());
+  EXPECT_TRUE(cell("Spreadsheet1(1)", 2, 3).isEmpty());
+  EXPECT_EQ(cell("Spreadsheet1(1)", 1, 3), "E ");
+  const QStringList dataHeaders = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)", "Ref."};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(cell("Spreadsheet1(0)", 1, c + 1), dataHeaders[c]);
+  EXPECT_EQ(ctl<QLineEdit>("Text4(1)")->text(), "100");
+  EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
+}
+
+TEST_F(RateWindowTest, CalrateLoadsTheCurveInPlaceOfTheData) {
+  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"},
+                  {"0.4", "4", "0.1"}},
+                 "old");
+  Sheet source;
+  source.setText(1, 1, "E");
+  for (int i = 0; i < 2; ++i) {
+    source.setText(i + 2, 1, QString::number(0.5 + i));
+    source.setText(i + 2, 5, QString::number(10 + i));
+  }
+  window->calrate(1, 5, &source);
+  EXPECT_EQ(cell("Spreadsheet1(0)", 1, 2), "S(MeV-b)");
+  EXPECT_EQ(cell("Spreadsheet1(0)", 2, 1), "0.5");
+  EXPECT_EQ(cell("Spreadsheet1(0)", 3, 2), "11");
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 2, 4).isEmpty());
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 4, 1).isEmpty());
+  EXPECT_TRUE(window->isVisible());
+}
+
+} // namespace
