@@ -4,6 +4,8 @@
 // dialog by its frame) the grid is filled, or left alone, and `done` is called with the result.
 #pragma once
 
+#include "server/import_parser.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,9 +39,6 @@ bool &ImportCancelled();
 // (fromServer true), shows it in frmImport for editing and imports the edited text.
 // `done` is always called exactly once, also when the import is cancelled or fails.
 void ImportData(const ImportRequest &request, std::function<void(const ImportResult &)> done);
-
-// The two layouts of a data file.
-enum class ImportLayout { Local, Server };
 
 // The import of a file already on disk (chosen by the user or downloaded): shows it in
 // frmImport with the caption "Import " + localPath and imports the edited text with the given

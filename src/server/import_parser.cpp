@@ -1,0 +1,109 @@
+#include "server/import_parser.h"
+
+#include "common/format.h"
+
+namespace tarvena {
+
+namespace {
+
+constexpr int kServerColumns = 5; // energy, S, dS, reference label and one spare column
+
+std::string lineError(std::size_t index, const std::string &problem) {
+  return "Line " + std::to_string(index + 1) + " of the file " + problem +
+         "; nothing was imported.";
+}
+
+bool startsReferences(const std::vector<std::string> &fields) {
+  return !fields.empty() && !fields[0].empty() && fields[0][0] == '=';
+}
+
+bool isDataLine(const std::vector<std::string> &fields) {
+  return !fields.empty() && IsNumber(fields[0]);
+}
+
+std::string referenceText(const std::vector<std::string> &lines, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < lines.size(); ++i) text += lines[i] + "\r\n";
+  return text;
+}
+
+// A data line of a server file: energy in field 0, S-factor and its uncertainty in fields 3
+// and 4, each divided by its factor; the reference label (field 5) on the first line of a block.
+std::string addServerRow(ImportPlan &plan, const std::vector<std::string> &fields, int row,
+                         bool firstOfBlock, double energyFactor, double sFactorFactor) {
+  if (fields.size() < 5 || !IsNumber(fields[3]) || !IsNumber(fields[4]))
+    return "has no S-factor and uncertainty in its fourth and fifth fields";
+  plan.cells.push_back({row, 1, {}, true, Val(fields[0]) / energyFactor});
+  plan.cells.push_back({row, 2, {}, true, Val(fields[3]) / sFactorFactor});
+  plan.cells.push_back({row, 3, {}, true, Val(fields[4]) / sFactorFactor});
+  if (firstOfBlock && fields.size() > 5) plan.cells.push_back({row, 4, fields[5]});
+  return {};
+}
+
+void addLocalRow(ImportPlan &plan, const std::vector<std::string> &fields, int row) {
+  for (std::size_t j = 0; j < fields.size(); ++j)
+    plan.cells.push_back({row, int(j) + 1, fields[j]});
+}
+
+} // namespace
+
+std::vector<std::string> importLines(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+ImportParse parseImport(std::string_view text, ImportLayout layout, double energyFactor,
+                        double sFactorFactor) {
+  ImportParse result;
+  ImportPlan &plan = result.plan;
+  const bool server = layout == ImportLayout::Server;
+  if (server && (energyFactor == 0 || sFactorFactor == 0)) {
+    return {{}, "The energy or S-factor factor of this reaction is zero; nothing was imported."};
+  }
+  plan.clearColumns = server ? kServerColumns : 0;
+
+  const std::vector<std::string> lines = importLines(text);
+  int row = 0;
+  std::size_t lastHeading = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = SplitFields(Trim(lines[i]));
+    if (fields.size() > std::size_t(kMaxImportFields))
+      return {{}, lineError(i, "has more than 20 fields")};
+    if (i == 0 || isDataLine(fields)) {
+      ++row;
+      if (i == 0) {
+        if (!server) plan.titles = fields;
+        continue;
+      }
+      plan.clearedRows.push_back(row);
+      if (!server) {
+        addLocalRow(plan, fields, row);
+        continue;
+      }
+      const std::string problem =
+          addServerRow(plan, fields, row, i == lastHeading + 1, energyFactor, sFactorFactor);
+      if (!problem.empty()) return {{}, lineError(i, problem)};
+    } else if (startsReferences(fields)) {
+      plan.references = referenceText(lines, i + 1);
+      break;
+    } else {
+      lastHeading = i;
+    }
+  }
+  plan.count = row - 1;
+  plan.firstStaleRow = row + 1;
+  return result;
+}
+
+} // namespace tarvena

@@ -1,0 +1,155 @@
+#include "server/importdata.h"
+
+#include "charts/sheet.h"
+#include "common/messages.h"
+#include "common/windows.h"
+#include "server/importdialog.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStringDecoder>
+
+namespace tarvena {
+
+namespace {
+
+ServerFetcher &serverFetcher() {
+  static ServerFetcher fetcher;
+  return fetcher;
+}
+
+ImportResult cancelledResult(const QString &fileName = {}) {
+  ImportCancelled() = true;
+  ImportResult result;
+  result.fileName = fileName;
+  return result;
+}
+
+// Data files are plain text; a file that is not valid UTF-8 is read as Latin-1.
+std::optional<QString> readText(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8.decode(bytes);
+  return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+ImportDialog *importDialog() {
+  if (!WindowRegistry::isRegistered("frmImport")) registerImportWindows();
+  return qobject_cast<ImportDialog *>(WindowRegistry::load("frmImport"));
+}
+
+void clearCells(Sheet &grid, int row, int columns) {
+  if (columns == 0) {
+    grid.clearRow(row);
+    return;
+  }
+  for (int c = 1; c <= columns; ++c) {
+    grid.setText(row, c, QString());
+    grid.setFontColor(row, c, 0);
+  }
+}
+
+void fillGrid(Sheet &grid, const ImportPlan &plan) {
+  for (const int row : plan.clearedRows) clearCells(grid, row, plan.clearColumns);
+  for (const ImportCell &cell : plan.cells) {
+    if (cell.numeric) grid.setNumber(cell.row, cell.column, cell.value);
+    else grid.setText(cell.row, cell.column, QString::fromStdString(cell.text));
+  }
+  for (int r = plan.firstStaleRow;; ++r) {
+    clearCells(grid, r, plan.clearColumns);
+    if (grid.text(r + 1, 1).isEmpty()) break;
+  }
+  grid.scrollToCell(1, 1);
+}
+
+// Imports the text confirmed in the dialog; on an error nothing is written.
+ImportResult importText(const QString &text, const QString &localPath, ImportLayout layout,
+                        const ImportRequest &request) {
+  const ImportParse parse = parseImport(text.toStdString(), layout, request.energyFactor,
+                                        request.sFactorFactor);
+  if (!parse.ok()) {
+    Messages::show(QString::fromStdString(parse.error), MessageKind::Critical, request.parent);
+    return cancelledResult(localPath);
+  }
+  if (request.grid) fillGrid(*request.grid, parse.plan);
+  ImportResult result;
+  result.cancelled = false;
+  result.fileName = localPath;
+  for (const std::string &title : parse.plan.titles) result.titles << QString::fromStdString(title);
+  result.count = parse.plan.count;
+  result.references = QString::fromStdString(parse.plan.references);
+  return result;
+}
+
+} // namespace
+
+bool &ImportCancelled() {
+  static bool cancelled = false;
+  return cancelled;
+}
+
+void setServerFetcher(ServerFetcher fetcher) { serverFetcher() = std::move(fetcher); }
+
+void ImportFile(const QString &localPath, ImportLayout layout, const ImportRequest &request,
+                std::function<void(const ImportResult &)> done) {
+  ImportCancelled() = false;
+  const auto text = readText(localPath);
+  if (!text) {
+    Messages::show(QString("The file %1 cannot be read.").arg(localPath), MessageKind::Critical,
+                   request.parent);
+    done(cancelledResult(localPath));
+    return;
+  }
+  ImportDialog *dialog = importDialog();
+  dialog->begin("Import " + localPath, *text,
+                [dialog, localPath, layout, request, done = std::move(done)](bool cancelled) {
+                  ImportCancelled() = cancelled;
+                  if (cancelled) {
+                    done(cancelledResult(localPath)); // a downloaded file is kept
+                    return;
+                  }
+                  const ImportResult result =
+                      importText(dialog->textBox()->toPlainText(), localPath, layout, request);
+                  if (!result.cancelled && layout == ImportLayout::Server) QFile::remove(localPath);
+                  done(result);
+                });
+}
+
+void ImportData(const ImportRequest &request, std::function<void(const ImportResult &)> done) {
+  ImportCancelled() = false;
+  if (!request.fromServer) {
+    const QString fileName = FileDialogs::openFile(request.parent, request.source);
+    if (fileName.isEmpty()) {
+      done(cancelledResult());
+      return;
+    }
+    ImportFile(fileName, ImportLayout::Local, request, std::move(done));
+    return;
+  }
+  if (!serverFetcher()) {
+    Messages::show(QString("The file %1 cannot be downloaded: no connection to the server is "
+                           "available.")
+                       .arg(request.source),
+                   MessageKind::Critical, request.parent);
+    done(cancelledResult());
+    return;
+  }
+  serverFetcher()(request.source, [request, done = std::move(done)](const QString &localPath,
+                                                                     const QString &error) {
+    if (localPath.isEmpty()) {
+      Messages::show(QString("The file %1 could not be downloaded: %2").arg(request.source, error),
+                     MessageKind::Critical, request.parent);
+      done(cancelledResult());
+      return;
+    }
+    ImportFile(localPath, ImportLayout::Server, request, done);
+  });
+}
+
+void registerImportWindows() {
+  WindowRegistry::registerWindow("frmImport", [] { return new ImportDialog; });
+}
+
+} // namespace tarvena

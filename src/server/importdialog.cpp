@@ -1,0 +1,90 @@
+#include "server/importdialog.h"
+
+#include "common/messages.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+
+namespace tarvena {
+
+namespace {
+// Layout in twips, the unit of the dialog's stored layout.
+constexpr int kMargin = 120;
+constexpr int kTextTop = 600;
+constexpr int kTextBottomReserve = 2500; // the text box leaves this much of the height
+constexpr int kButtonsFromBottom = 1200;
+constexpr int kButtonWidth = 1300, kButtonHeight = 400;
+constexpr int kDesignWidth = 9600, kDesignHeight = 7200;
+} // namespace
+
+ImportDialog::ImportDialog(QWidget *parent)
+    : QDialog(parent), label_(new QLabel("You can modify this file before importing. ", this)),
+      text_(new QPlainTextEdit(this)), importButton_(new QPushButton("Import", this)),
+      cancelButton_(new QPushButton("Cancel", this)) {
+  setObjectName("frmImport");
+  setWindowTitle("Import file...");
+  label_->setObjectName("Label1");
+  text_->setObjectName("RichTextBox1");
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  importButton_->setObjectName("Command1_0");
+  cancelButton_->setObjectName("Command1_1");
+  importButton_->setAutoDefault(false);
+  cancelButton_->setAutoDefault(false);
+  connect(importButton_, &QPushButton::clicked, this, [this] { finish(false); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { finish(true); });
+  resize(twips(kDesignWidth), twips(kDesignHeight));
+  layOut();
+}
+
+ImportDialog::~ImportDialog() {
+  // A dialog unloaded while an import waits on it ends that import as cancelled.
+  if (auto finished = std::exchange(finished_, nullptr)) finished(true);
+}
+
+int ImportDialog::twips(int value) const { return value * logicalDpiX() / 1440; }
+
+void ImportDialog::layOut() {
+  const int w = width(), h = height();
+  const int margin = twips(kMargin);
+  label_->setGeometry(margin, twips(kMargin), std::max(0, w - 2 * margin), twips(300));
+  text_->setGeometry(margin, twips(kTextTop), std::max(0, w - 2 * margin),
+                     std::max(0, h - twips(kTextBottomReserve)));
+  const int buttonsTop = std::max(0, h - twips(kButtonsFromBottom));
+  importButton_->setGeometry(margin, buttonsTop, twips(kButtonWidth), twips(kButtonHeight));
+  cancelButton_->setGeometry(margin + twips(kButtonWidth + kMargin), buttonsTop,
+                             twips(kButtonWidth), twips(kButtonHeight));
+}
+
+void ImportDialog::resizeEvent(QResizeEvent *event) {
+  QDialog::resizeEvent(event);
+  layOut();
+}
+
+void ImportDialog::begin(const QString &caption, const QString &text,
+                         std::function<void(bool cancelled)> finished) {
+  finish(true); // an import still waiting on the dialog is superseded
+  text_->setPlainText(text);
+  setWindowTitle(caption);
+  finished_ = std::move(finished);
+  if (Messages::headless() && Messages::hasAnswer()) {
+    finish(Messages::takeAnswer().compare("import", Qt::CaseInsensitive) != 0);
+    return;
+  }
+  open();
+}
+
+void ImportDialog::finish(bool cancelled) {
+  auto finished = std::exchange(finished_, nullptr);
+  if (!finished) return;
+  hide();
+  finished(cancelled);
+}
+
+void ImportDialog::reject() {
+  if (finished_) finish(true);
+  else QDialog::reject();
+}
+
+} // namespace tarvena
