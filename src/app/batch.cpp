@@ -1,0 +1,302 @@
+#include "batch.h"
+
+#include "charts/sheet.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/windows.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <cstdio>
+
+namespace tarvena {
+
+namespace {
+// "GRID[ROW,COL]" with the grid named in either form.
+bool parseCellSpec(const QString &spec, QString &grid, int &row, int &column) {
+  static const QRegularExpression re(R"(^\s*(.+?)\s*\[\s*(\d+)\s*,\s*(\d+)\s*\]\s*$)");
+  const auto m = re.match(spec);
+  if (!m.hasMatch()) return false;
+  grid = m.captured(1);
+  row = m.captured(2).toInt();
+  column = m.captured(3).toInt();
+  return row >= 1 && column >= 1;
+}
+
+bool splitAssignment(const QString &value, QString &left, QString &right) {
+  // The control part never holds "=", the text may: split at the first one after a closing "]"
+  // or at the first one.
+  const int bracket = value.indexOf(']');
+  const int eq = value.indexOf('=', bracket < 0 ? 0 : bracket);
+  if (eq < 0) return false;
+  left = value.left(eq);
+  right = value.mid(eq + 1);
+  return !left.trimmed().isEmpty();
+}
+} // namespace
+
+BatchDriver::BatchDriver(QTextStream &out) : out_(out) {}
+
+QString BatchDriver::usage() {
+  return "usage: tarvena-batch STEP...\n"
+         "  --window NAME            make NAME the current window (loaded hidden on first use)\n"
+         "  --set CONTROL=TEXT       text box, check box (0/1/2), option (1), combo (text or #N), tab index\n"
+         "  --cell GRID[ROW,COL]=TEXT   --color GRID[ROW,COL]=N   --grid GRID=FILE\n"
+         "  --selection GRID=R1:R2,C --select LIST=I,J,...|none\n"
+         "  --answer TEXT            answer of the next file dialog (path or cancel) or import dialog\n"
+         "  --click CONTROL          --dblclick GRID[ROW,COL]\n"
+         "  --print CONTROL          grid (tab-separated), box, label, list or combo\n";
+}
+
+bool BatchDriver::fail(const QString &message) {
+  std::fprintf(stderr, "tarvena-batch: %s\n", message.toUtf8().constData());
+  return false;
+}
+
+void BatchDriver::settle() {
+  // Let queued work (continuations, deferred deletions) run before the next step.
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+int BatchDriver::run(const QStringList &arguments) {
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString option = arguments[i];
+    if (!option.startsWith("--")) {
+      fail("malformed step '" + option + "'");
+      return 2;
+    }
+    if (i + 1 >= arguments.size()) {
+      fail("the step " + option + " needs a value");
+      return 2;
+    }
+    const QString value = arguments[++i];
+    if (!step(option, value)) return 2;
+    settle();
+  }
+  out_.flush();
+  return 0;
+}
+
+bool BatchDriver::step(const QString &option, const QString &value) {
+  if (option == "--window") {
+    if (!WindowRegistry::isRegistered(value)) return fail("unknown window '" + value + "'");
+    current_ = WindowRegistry::load(value);
+    currentName_ = value;
+    return current_ ? true : fail("window '" + value + "' could not be loaded");
+  }
+  if (option == "--answer") {
+    Messages::queueAnswer(value);
+    return true;
+  }
+  if (!current_ && option != "--answer") {
+    // A window closed by an earlier step is gone; so is a step without a window.
+    return fail("no current window for " + option + " (use --window NAME first)");
+  }
+  QString left, right;
+  if (option == "--set") {
+    if (!splitAssignment(value, left, right)) return fail("malformed --set '" + value + "'");
+    return setControl(left, right);
+  }
+  if (option == "--cell") return setCell(value, false);
+  if (option == "--color") return setCell(value, true);
+  if (option == "--grid") {
+    if (!splitAssignment(value, left, right)) return fail("malformed --grid '" + value + "'");
+    return fillGrid(left, right);
+  }
+  if (option == "--selection") {
+    if (!splitAssignment(value, left, right)) return fail("malformed --selection '" + value + "'");
+    return setSelection(left, right);
+  }
+  if (option == "--select") {
+    if (!splitAssignment(value, left, right)) return fail("malformed --select '" + value + "'");
+    return selectItems(left, right);
+  }
+  if (option == "--click") return click(value);
+  if (option == "--dblclick") return doubleClick(value);
+  if (option == "--print") return print(value);
+  return fail("unknown step '" + option + "'");
+}
+
+QObject *BatchDriver::findControl(const QString &name) const {
+  if (!current_) return nullptr;
+  const QString objectName = controlObjectName(name);
+  if (current_->objectName() == objectName) return current_;
+  return current_->findChild<QObject *>(objectName);
+}
+
+bool BatchDriver::setControl(const QString &name, const QString &text) {
+  QObject *object = findControl(name);
+  if (!object) return fail("unknown control '" + name + "' in " + currentName_);
+  if (auto *line = qobject_cast<QLineEdit *>(object)) {
+    line->setText(text);
+    emit line->editingFinished();
+  } else if (auto *edit = qobject_cast<QTextEdit *>(object)) {
+    edit->setPlainText(text);
+  } else if (auto *plain = qobject_cast<QPlainTextEdit *>(object)) {
+    plain->setPlainText(text);
+  } else if (auto *check = qobject_cast<QCheckBox *>(object)) {
+    const int v = text.trimmed().toInt();
+    if (v == 2) {
+      check->setTristate(true);
+      check->setCheckState(Qt::PartiallyChecked);
+    } else if (check->isChecked() != (v == 1)) {
+      check->click();
+    }
+  } else if (auto *radio = qobject_cast<QRadioButton *>(object)) {
+    if (text.trimmed() == "1") radio->click();
+    else radio->setChecked(false);
+  } else if (auto *combo = qobject_cast<QComboBox *>(object)) {
+    int index = -1;
+    if (text.startsWith('#')) index = text.mid(1).toInt();
+    else index = combo->findText(text);
+    if (index < 0 || index >= combo->count()) return fail("no item '" + text + "' in " + name);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  } else if (auto *tabs = qobject_cast<QTabWidget *>(object)) {
+    const int index = text.trimmed().toInt();
+    if (index < 0 || index >= tabs->count()) return fail("no tab " + text + " in " + name);
+    tabs->setCurrentIndex(index);
+  } else if (auto *label = qobject_cast<QLabel *>(object)) {
+    label->setText(text);
+  } else {
+    return fail("control '" + name + "' cannot be set");
+  }
+  return true;
+}
+
+bool BatchDriver::setCell(const QString &value, bool colour) {
+  QString left, right, grid;
+  int row = 0, column = 0;
+  if (!splitAssignment(value, left, right) || !parseCellSpec(left, grid, row, column))
+    return fail("malformed cell step '" + value + "'");
+  auto *sheet = qobject_cast<Sheet *>(findControl(grid));
+  if (!sheet) return fail("unknown grid '" + grid + "' in " + currentName_);
+  if (colour) sheet->setFontColor(row, column, right.trimmed().toInt());
+  else sheet->setText(row, column, right);
+  return true;
+}
+
+bool BatchDriver::fillGrid(const QString &gridName, const QString &file) {
+  auto *sheet = qobject_cast<Sheet *>(findControl(gridName));
+  if (!sheet) return fail("unknown grid '" + gridName + "' in " + currentName_);
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return fail("cannot read " + file);
+  const QStringList lines = QString::fromUtf8(in.readAll()).split('\n');
+  int row = 0;
+  for (QString line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+    ++row;
+    const QStringList fields = line.contains('\t') ? line.split('\t')
+                                                   : line.split(' ', Qt::SkipEmptyParts);
+    for (int c = 0; c < fields.size(); ++c)
+      if (!fields[c].trimmed().isEmpty()) sheet->setText(row, c + 1, fields[c].trimmed());
+  }
+  return true;
+}
+
+bool BatchDriver::setSelection(const QString &gridName, const QString &range) {
+  auto *sheet = qobject_cast<Sheet *>(findControl(gridName));
+  if (!sheet) return fail("unknown grid '" + gridName + "' in " + currentName_);
+  static const QRegularExpression re(R"(^\s*(\d+)\s*:\s*(\d+)\s*,\s*(\d+)\s*$)");
+  const auto m = re.match(range);
+  if (!m.hasMatch()) return fail("malformed selection '" + range + "' (R1:R2,C)");
+  sheet->setCurrentSelection(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  return true;
+}
+
+bool BatchDriver::selectItems(const QString &listName, const QString &indices) {
+  auto *list = qobject_cast<QListWidget *>(findControl(listName));
+  if (!list) return fail("unknown list '" + listName + "' in " + currentName_);
+  list->clearSelection();
+  if (indices.trimmed() == "none") return true;
+  for (const QString &token : indices.split(',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int index = token.trimmed().toInt(&ok);
+    if (!ok || index < 0 || index >= list->count())
+      return fail("no item " + token + " in " + listName);
+    list->item(index)->setSelected(true);
+  }
+  return true;
+}
+
+bool BatchDriver::click(const QString &name) {
+  QObject *object = findControl(name);
+  if (!object) return fail("unknown control '" + name + "' in " + currentName_);
+  if (auto *button = qobject_cast<QAbstractButton *>(object)) {
+    button->click();
+  } else if (auto *action = qobject_cast<QAction *>(object)) {
+    action->trigger();
+  } else {
+    return fail("control '" + name + "' cannot be clicked");
+  }
+  return true;
+}
+
+bool BatchDriver::doubleClick(const QString &spec) {
+  QString grid;
+  int row = 0, column = 0;
+  if (!parseCellSpec(spec, grid, row, column)) return fail("malformed --dblclick '" + spec + "'");
+  auto *sheet = qobject_cast<Sheet *>(findControl(grid));
+  if (!sheet) return fail("unknown grid '" + grid + "' in " + currentName_);
+  sheet->setCurrentCell(row - 1, column - 1);
+  emit sheet->cellDoubleClicked(row - 1, column - 1);
+  return true;
+}
+
+bool BatchDriver::print(const QString &name) {
+  QObject *object = findControl(name);
+  if (!object) return fail("unknown control '" + name + "' in " + currentName_);
+  if (auto *sheet = qobject_cast<Sheet *>(object)) {
+    const int rows = sheet->usedRows(), columns = sheet->usedColumns();
+    for (int r = 1; r <= rows; ++r) {
+      QStringList cells;
+      for (int c = 1; c <= columns; ++c) cells << sheet->text(r, c);
+      out_ << cells.join('\t') << '\n';
+    }
+  } else if (auto *line = qobject_cast<QLineEdit *>(object)) {
+    out_ << line->text() << '\n';
+  } else if (auto *edit = qobject_cast<QTextEdit *>(object)) {
+    out_ << edit->toPlainText() << '\n';
+  } else if (auto *plain = qobject_cast<QPlainTextEdit *>(object)) {
+    out_ << plain->toPlainText() << '\n';
+  } else if (auto *label = qobject_cast<QLabel *>(object)) {
+    out_ << label->text() << '\n';
+  } else if (auto *list = qobject_cast<QListWidget *>(object)) {
+    for (int i = 0; i < list->count(); ++i)
+      out_ << (list->item(i)->isSelected() ? "*" : "") << list->item(i)->text() << '\n';
+  } else if (auto *combo = qobject_cast<QComboBox *>(object)) {
+    for (int i = 0; i < combo->count(); ++i) out_ << combo->itemText(i) << '\n';
+  } else if (auto *check = qobject_cast<QCheckBox *>(object)) {
+    out_ << static_cast<int>(check->checkState() == Qt::Checked ? 1 : check->checkState() == Qt::PartiallyChecked ? 2 : 0) << '\n';
+  } else if (auto *radio = qobject_cast<QRadioButton *>(object)) {
+    out_ << (radio->isChecked() ? 1 : 0) << '\n';
+  } else if (auto *button = qobject_cast<QAbstractButton *>(object)) {
+    out_ << button->text() << '\n';
+  } else if (auto *action = qobject_cast<QAction *>(object)) {
+    out_ << action->text() << '\n';
+  } else if (auto *widget = qobject_cast<QWidget *>(object)) {
+    out_ << widget->windowTitle() << '\n';
+  } else {
+    return fail("control '" + name + "' cannot be printed");
+  }
+  out_.flush();
+  return true;
+}
+
+} // namespace tarvena

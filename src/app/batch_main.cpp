@@ -1,0 +1,50 @@
+// tarvena-batch: the workbench's windows without a display, driven by steps on the command line.
+#include "batch.h"
+#include "shellwindows.h"
+
+#include "common/messages.h"
+#include "common/windows.h"
+#include "reaction/frmconstants.h"
+#include "reaction/reaction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
+#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char *argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    // A private runtime folder, so that Qt has one without a desktop session.
+    const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/tarvena-runtime-" + QByteArray::number(getuid());
+    QDir().mkpath(QString::fromLocal8Bit(runtime));
+    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+  }
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  if (arguments.isEmpty() || arguments.first() == "--help") {
+    std::fputs(tarvena::BatchDriver::usage().toUtf8().constData(), arguments.isEmpty() ? stderr : stdout);
+    return arguments.isEmpty() ? 2 : 0;
+  }
+  tarvena::Messages::setHeadless(true);
+  tarvena::RegisterAllWindows();
+  // As at start-up: the constants from the hidden constants window, the compilation lists as the
+  // launcher reads them before opening a work window.
+  if (auto *constants = qobject_cast<tarvena::frmconstants *>(tarvena::WindowRegistry::load("frmconstants")))
+    tarvena::physicalConstants() = constants->readBoxes();
+  tarvena::ReloadCompilationLists(nullptr);
+  QTextStream out(stdout);
+  tarvena::BatchDriver driver(out);
+  const int status = driver.run(arguments);
+  out.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Windows are torn down without running their close handlers' side effects.
+  std::_Exit(status);
+}

@@ -1,0 +1,225 @@
+// The application shell: launcher choices, the window registry, quitting, the constants window
+// and the headless driver.
+#include "app/shellwindows.h"
+#include "common/messages.h"
+#include "common/windows.h"
+#include "reaction/frmconstants.h"
+#include "reaction/reaction.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tarvena;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Messages::setHeadless(true);
+    Messages::clearLog();
+    WindowRegistry::reset();
+    RegisterAllWindows();
+    physicalConstants() = PhysicalConstants{};
+    qputenv("TARVENA_DATA_DIR", TARVENA_SOURCE_DIR "/data");
+  }
+  void TearDown() override {
+    WindowRegistry::reset();
+    qunsetenv("TARVENA_DATA_DIR");
+  }
+  Demarrage *launcher() { return qobject_cast<Demarrage *>(WindowRegistry::load("Demarrage")); }
+};
+
+TEST_F(ShellTest, LauncherOffersSixChoicesWithTheirLabels) {
+  Demarrage *d = launcher();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->windowTitle(), "Choose an application");
+  const char *labels[6] = {"Connection to the KESTO server. You need an internet connection",
+                           "Rate calculation (Resonant and non resonant)", "R-matrix calculation ",
+                           "Potential calculation ", "Tarvena Web site", "Quit"};
+  const char *tips[6] = {"Coonects to the KESTO server to download data", "Performs rate calculation",
+                         "Performs R-matrix calculations", "Performs potential calculations",
+                         "Conects to the Tarvena web site", ""};
+  for (int i = 0; i < 6; ++i) {
+    auto *label = control<QLabel>(d, QString("Label1(%1)").arg(i));
+    auto *picture = control<QToolButton>(d, QString("Picture1(%1)").arg(i));
+    ASSERT_TRUE(label && picture) << "choice " << i;
+    EXPECT_EQ(label->text(), labels[i]) << "choice " << i;
+    EXPECT_EQ(picture->toolTip(), tips[i]) << "choice " << i;
+  }
+  EXPECT_EQ(control<QLabel>(d, "Label1(5)")->toolTip(), "Exits Tarvena");
+}
+
+TEST_F(ShellTest, ChoosingAWindowTwiceShowsTheSameWindowWithItsState) {
+  Demarrage *d = launcher();
+  d->show();
+  d->choose(1);
+  QWidget *rate = WindowRegistry::loaded("frmRate");
+  ASSERT_NE(rate, nullptr);
+  EXPECT_TRUE(rate->isVisible());
+  EXPECT_FALSE(d->isVisible()) << "the rate choice hides the launcher";
+  rate->setProperty("typedBefore", 42);
+  rate->hide(); // "New application"
+  WindowRegistry::showLauncher();
+  d->choose(1);
+  EXPECT_EQ(WindowRegistry::loaded("frmRate"), rate);
+  EXPECT_EQ(rate->property("typedBefore").toInt(), 42);
+  WindowRegistry::showLauncher();
+  d->choose(0);
+  EXPECT_TRUE(WindowRegistry::loaded("frmMain")->isVisible());
+  EXPECT_TRUE(d->isVisible()) << "the server choice leaves the launcher visible";
+}
+
+TEST_F(ShellTest, EveryChoiceRereadsTheListsAndStopsWhenOneIsBroken) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QFile::copy(TARVENA_SOURCE_DIR "/data/list_ca88", dir.filePath("list_ca88")));
+  QFile kesto(dir.filePath("list_kesto"));
+  ASSERT_TRUE(kesto.open(QIODevice::WriteOnly));
+  kesto.write("c12(p,g)n13 1.944 0.007 54 1 12 6 1 1 1\n1 2 3\n"); // record cut short
+  kesto.close();
+  qputenv("TARVENA_DATA_DIR", dir.path().toLocal8Bit());
+  Demarrage *d = launcher();
+  for (int choice : {1, 5}) {
+    Messages::clearLog();
+    d->choose(choice);
+    ASSERT_EQ(Messages::log().size(), 1) << "choice " << choice;
+    EXPECT_TRUE(Messages::log()[0].contains(dir.filePath("list_kesto"))) << Messages::log()[0].toStdString();
+    EXPECT_EQ(WindowRegistry::loaded("frmRate"), nullptr) << "the choice is not carried out";
+    EXPECT_NE(WindowRegistry::loaded("Demarrage"), nullptr) << "quit is not carried out either";
+  }
+  QFile::remove(dir.filePath("list_ca88"));
+  Messages::clearLog();
+  d->choose(1);
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].contains(dir.filePath("list_ca88")));
+}
+
+TEST_F(ShellTest, CloseAllWindowsUnloadsTheMostRecentFirst) {
+  Demarrage *d = launcher();
+  d->show();
+  WindowRegistry::load("frmconstants");
+  d->choose(2);
+  d->choose(3);
+  QStringList unloaded;
+  for (QWidget *w : WindowRegistry::loadedWindows())
+    QObject::connect(w, &QObject::destroyed, [&unloaded, name = w->objectName()] { unloaded << name; });
+  WindowRegistry::closeAllWindows();
+  EXPECT_TRUE(WindowRegistry::loadedWindows().isEmpty());
+  EXPECT_EQ(unloaded, (QStringList{"frmpot", "frmRmat", "frmconstants", "Demarrage"}));
+}
+
+TEST_F(ShellTest, ClosingTheLauncherByItsFrameEndsEverything) {
+  Demarrage *d = launcher();
+  d->show();
+  d->choose(1);
+  WindowRegistry::showLauncher();
+  d->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(WindowRegistry::loadedWindows().isEmpty());
+}
+
+TEST_F(ShellTest, ClosingAWorkWindowShowsTheLauncher) {
+  Demarrage *d = launcher();
+  d->show();
+  d->choose(2);
+  EXPECT_FALSE(d->isVisible());
+  WindowRegistry::loaded("frmRmat")->close();
+  EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(ShellTest, ConstantsWindowConfirmsOnlyNumbers) {
+  auto *w = qobject_cast<frmconstants *>(WindowRegistry::load("frmconstants"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Physical constants");
+  EXPECT_EQ(control<QLineEdit>(w, "Text1(2)")->text(), "197.327");
+  w->show();
+  control<QLineEdit>(w, "Text1(2)")->setText("197.3");
+  control<QLineEdit>(w, "Text1(4)")->setText("fast");
+  control<QPushButton>(w, "Command1")->click();
+  EXPECT_EQ(Messages::log().size(), 1);
+  EXPECT_EQ(physicalConstants().hbarC, 197.327) << "nothing changes while a box is refused";
+  EXPECT_TRUE(w->isVisible());
+  control<QLineEdit>(w, "Text1(4)")->setText("2.99792458E+23");
+  control<QPushButton>(w, "Command1")->click();
+  EXPECT_EQ(physicalConstants().hbarC, 197.3);
+  EXPECT_FALSE(w->isVisible());
+  // Closed by its frame: unloaded, the constants in force stay; loaded again it shows defaults.
+  w->show();
+  control<QLineEdit>(w, "Text1(2)")->setText("100");
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(WindowRegistry::loaded("frmconstants"), nullptr);
+  EXPECT_EQ(physicalConstants().hbarC, 197.3);
+  auto *again = WindowRegistry::load("frmconstants");
+  EXPECT_EQ(control<QLineEdit>(again, "Text1(2)")->text(), "197.327");
+}
+
+TEST_F(ShellTest, AboutBoxShowsTheVersion) {
+  QWidget *about = WindowRegistry::load("frmAbout");
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(control<QLabel>(about, "lblTitle")->text(), "Tarvena for Windows");
+  EXPECT_EQ(control<QLabel>(about, "lblVersion")->text(), "Version 1.0.10");
+}
+
+// The headless driver, run as a separate program as a user would.
+struct BatchRun {
+  int status;
+  QString out, err;
+};
+BatchRun runBatch(const QStringList &args) {
+  QProcess p;
+  p.start(TARVENA_BATCH, args);
+  p.waitForFinished(60000);
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(BatchDriverTest, PrintsControlsAndReportsBadSteps) {
+  auto r = runBatch({"--window", "frmconstants", "--print", "Text1(3)"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, "11.6049\n");
+  r = runBatch({"--window", "frmconstants", "--print", "Text1_1"});
+  EXPECT_EQ(r.out, "931.49386\n");
+  struct Bad {
+    QStringList args;
+    const char *says;
+  } bad[] = {
+      {{"--window", "frmNothing"}, "unknown window"},
+      {{"--window", "frmconstants", "--print", "Text7(0)"}, "unknown control"},
+      {{"--window", "frmconstants", "--set", "Text1(0)"}, "malformed"},
+      {{"--window"}, "needs a value"},
+      {{"frmconstants"}, "malformed"},
+      {{"--window", "frmconstants", "--frobnicate", "x"}, "unknown step"},
+  };
+  for (const auto &b : bad) {
+    r = runBatch(b.args);
+    EXPECT_EQ(r.status, 2) << b.args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(b.says)) << r.err.toStdString();
+  }
+}
+
+TEST(BatchDriverTest, MessagesGoToStandardError) {
+  const auto r = runBatch({"--window", "frmconstants", "--set", "Text1(0)=", "--click", "Command1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.contains("message: The value of \"Fine structure constant\" () must be a positive number."))
+      << r.err.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
