@@ -1,4 +1,4 @@
-// Shared set-up of the chart tests: one application object for the whole run, headless
+// Shared set-up of the chart tests (the application object is made in main.cpp): headless
 // messages, a fresh window registry per test, and a small S-factor data grid.
 #pragma once
 
@@ -13,18 +13,9 @@
 
 namespace tarvena::testing {
 
-inline QApplication &application() {
-  static int argc = 1;
-  static char name[] = "charts_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
-
 class ChartsFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    application();
     Messages::setHeadless(true);
     Messages::clearLog();
     while (Messages::hasAnswer()) Messages::takeAnswer();
