@@ -223,6 +223,7 @@ QGroupBox *FrmRate::buildNonResonantFrame() {
   }
   Combo1 = named(new QComboBox, "Combo1");
   Combo1->addItem("Linear interpolation");
+  Combo1->setCurrentIndex(-1); // no S-factor fit chosen yet
   form->addRow("S-factor fit", Combo1);
   RichTextBox3 = richTextBox("RichTextBox3", QString());
   RichTextBox3->setMaximumHeight(50);

@@ -94,6 +94,7 @@ private:
   void toggleSelectedPoints();
   void saveData();
   void redrawDataChart(bool curveStyle);
+  void ensureDataPlotted();
   void rebuildResonanceList(int count);
   void SSTab1_Changed(int index);
   void updateCaption();
@@ -136,6 +137,7 @@ private:
   std::array<double, 4> externalCubic_{};
   int nres_ = 0;
   int seriesCount_ = -1;
+  std::vector<std::array<int, 6>> plottedSeries_; // the series table of this window's last plot
   int previousTab_ = 0;
   QString dataFileName_; // file of "&Save data...", kept apart from the document name
 };

@@ -162,6 +162,7 @@ std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
 }
 
 void FrmRate::Command2_Click() {
+  ensureDataPlotted();
   const frmOptionRate *options = frmOptionRate::instance();
   const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
   const double eMax = options ? options->plotXMax() : PlotBounds.XMax;
@@ -223,6 +224,7 @@ void FrmRate::Command3_Click(int index) {
     showNotices(curve.notices);
     return;
   }
+  ensureDataPlotted();
   try {
     Label3[1]->setText(qstr(Normalize(externalCubic_, selectedFitPoints(false))));
   } catch (const CalcFault &) {

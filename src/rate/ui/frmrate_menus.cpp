@@ -107,7 +107,9 @@ void FrmRate::documentRestored(DocAction action) {
 void FrmRate::emptyFitRegistry() {
   fits_.clear();
   const QSignalBlocker block(Combo1);
+  const bool fitChosen = Combo1->currentIndex() >= 1;
   for (int i = Combo1->count() - 1; i >= 1; --i) Combo1->removeItem(i);
+  if (fitChosen) Combo1->setCurrentIndex(-1); // the chosen fit is gone: none is chosen
   RichTextBox1->clear();
 }
 
@@ -188,8 +190,28 @@ void FrmRate::mnuFileImport_Click(int index) {
 #endif
 }
 
+namespace {
+std::vector<std::array<int, 6>> seriesSnapshot(int seriesCount) {
+  std::vector<std::array<int, 6>> table;
+  for (int k = 0; k <= seriesCount && k < kMaxSeries; ++k) {
+    const SeriesRecord &s = SeriesTable[k];
+    table.push_back({s.firstRow, s.lastRow, s.energyColumn, s.sColumn, s.dsColumn,
+                     s.referenceColumn});
+  }
+  return table;
+}
+} // namespace
+
 void FrmRate::redrawDataChart(bool curveStyle) {
   PlotData(Spreadsheet1[0], ChartSpace1, seriesCount_, curveStyle);
+  plottedSeries_ = seriesSnapshot(seriesCount_);
+}
+
+// The series table is shared by every window's last plot. Fits and the normalisation read this
+// window's data through it, so data typed by hand, or a table left by another window's plot,
+// are first plotted here.
+void FrmRate::ensureDataPlotted() {
+  if (seriesCount_ < 0 || seriesSnapshot(seriesCount_) != plottedSeries_) redrawDataChart(false);
 }
 
 // One item per resonance, fmtfix8(3) of its energy followed by " MeV", all selected.
