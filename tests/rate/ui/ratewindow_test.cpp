@@ -435,3 +435,83 @@ TEST_F(RateWindowTest, CalrateLoadsTheCurveInPlaceOfTheData) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RateWindowTest, OnlySelectedResonancesGetResultColumns) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  Sheet *grid = sheet("Spreadsheet1(1)");
+  const QList<QStringList> resonances = {
+      {"0", "1", "0.4215", "0.0317", "4.5E-07", "0.0317", "4.11", "-1.9435", "1"},
+      {"1", "3", "1.5585", "0.062", "6.7E-07", "0.062", "4.11", "-1.9435", "1"}};
+  for (int k = 0; k < resonances.size(); ++k)
+    for (int c = 0; c < 9; ++c) grid->setText(k + 2, c + 1, resonances[k][c]);
+  auto *tabs = ctl<QTabWidget>("SSTab1");
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(2);
+  click("Command4(3)");
+  ctl<QListWidget>("List1")->item(1)->setSelected(true);
+  click("Command4(1)");
+  // Rate, Test fit, Accuracy in 4 to 6, then the tail and narrow columns of resonance 2 only.
+  EXPECT_EQ(cell("Spreadsheet3", 1, 4), "Rate");
+  EXPECT_EQ(cell("Spreadsheet3", 1, 7), "Tail ");
+  EXPECT_EQ(cell("Spreadsheet3", 1, 8), "1.5585 MeV");
+  EXPECT_TRUE(cell("Spreadsheet3", 1, 9).isEmpty());
+  EXPECT_TRUE(ctl<QTextEdit>("RichTextBox4")->toPlainText().startsWith("1.5585 MeV : T0="));
+
+  // With no resonance selected nothing is computed but the grid and the header row.
+  click("Command4(3)");
+  click("Command4(1)");
+  EXPECT_TRUE(cell("Spreadsheet3", 1, 7).isEmpty());
+  EXPECT_TRUE(Val(cell("Spreadsheet3", 2, 4).toStdString()) == 0.0);
+}
+
+TEST_F(RateWindowTest, SavedDocumentOpensBackIntoTheControls) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  fillDataPoints({{"0.13", "0.0023", "0.0014"}, {"0.17", "0.0035", "0.0005"}}, "Rolfs74");
+  sheet("Spreadsheet1(1)")->setText(2, 3, "0.4215");
+  ctl<QTabWidget>("SSTab1")->setCurrentIndex(1);
+  ctl<QTabWidget>("SSTab1")->setCurrentIndex(2);
+  click("Option1(0)");
+  const QString path = dir.filePath("c12pg.ttp");
+  Messages::queueAnswer(path);
+  trigger("mnuFileSaveAs");
+  EXPECT_EQ(currentDocumentName(), path);
+  EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - " + path);
+
+  trigger("mnuFileNew");
+  click("Option1(1)");
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 2, 1).isEmpty());
+  Messages::queueAnswer(path);
+  trigger("mnuFileOpen");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  EXPECT_EQ(ctl<QLineEdit>("Text2(2)")->text(), "12");
+  EXPECT_EQ(cell("Spreadsheet1(0)", 3, 2), "0.0035");
+  EXPECT_EQ(window->resonanceCount(), 1);
+  EXPECT_TRUE(ctl<QRadioButton>("Option1(0)")->isChecked());
+  EXPECT_FALSE(ctl<QCheckBox>("Check2(0)")->isEnabled());
+  EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - " + path);
+}
+
+TEST_F(RateWindowTest, NewApplicationAndClosingShowTheLauncher) {
+  WindowRegistry::registerWindow("Demarrage", [] {
+    auto *launcher = new QWidget;
+    launcher->setObjectName("Demarrage");
+    return launcher;
+  });
+  window->show();
+  trigger("mnuNewapp");
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_NE(WindowRegistry::loaded("Demarrage"), nullptr);
+  EXPECT_TRUE(WindowRegistry::loaded("Demarrage")->isVisible());
+  EXPECT_EQ(WindowRegistry::loaded("frmRate"), window); // hidden, still loaded
+
+  WindowRegistry::loaded("Demarrage")->hide();
+  window->show();
+  window->close();
+  EXPECT_TRUE(WindowRegistry::loaded("Demarrage")->isVisible());
+}
+
+} // namespace
