@@ -41,6 +41,8 @@ QT_END_NAMESPACE
 namespace {
 
 QApplication &app() {
+  // The window is driven without a display, whatever environment the runner passes on.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "ratewindow_test";
   static char *argv[] = {name, nullptr};
