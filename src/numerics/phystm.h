@@ -47,7 +47,8 @@ CoulombValues CoulombAt(double rho, double eta, int L);
 
 // Whittaker function W_{kappa,mu}(z) and dW/dz for z > 0 (closed channels: kappa = -eta,
 // mu = L + 1/2, z = 2|k|r). Requires mu - kappa + 1/2 > 0 (the integral representation used
-// here); otherwise BadArguments with W = dW = 0.
+// here); otherwise BadArguments with W = dW = 0. Overflow (W = dW = 0) if the result leaves the
+// double range.
 NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW);
 
 // Gamma function of a real argument x > 0; std::nullopt for x <= 0 (or not finite).

@@ -1,0 +1,139 @@
+// Whittaker function W_{kappa,mu}(z) for closed channels, from its Laplace-type integral
+//   W = z^(mu+1/2) e^(-z/2) / Gamma(a) * Int_0^inf e^(-z t) t^(a-1) (1+t)^(c-a-1) dt,
+// a = mu - kappa + 1/2, c = 2 mu + 1, by 24-point Gauss-Laguerre quadrature with the nodes
+// stretched so that the last one sits where the integrand has died away; and the Gamma function
+// by its Chebyshev expansion on [1, 2] with the recurrence to the rest of the positive axis.
+#include <array>
+#include <limits>
+#include <cmath>
+
+#include "numerics/phystm.h"
+
+namespace tarvena {
+
+namespace {
+
+constexpr int kLaguerreNodes = 24;
+
+// Nodes of the 24-point Gauss-Laguerre rule and their weights times e^(x); computed at 50 digits
+// (tests/data/numerics/laguerre24.py) and rounded to double.
+constexpr std::array<double, kLaguerreNodes> LaguerreX = {
+    5.9019852181507977e-2, 3.1123914619848373e-1, 7.6609690554593665e-1, 1.4255975908036131,
+    2.2925620586321903,    3.3707742642089977,    4.6650837034671708,    6.1815351187367654,
+    7.9275392471721522,    9.912098015077706,     12.146102711729766,    14.642732289596674,
+    17.417992646508979,    20.491460082616425,    23.887329848169733,    27.635937174332717,
+    31.776041352374723,    36.358405801651622,    41.451720484870767,    47.153106445156323,
+    53.60857454469507,     61.058531447218762,    69.96224003510503,     81.498279233948885};
+constexpr std::array<double, kLaguerreNodes> LaguerreW = {
+    1.5149441285950945e-1, 3.5325658252992385e-1, 5.567845632881526e-1,  7.6268531769730911e-1,
+    9.7187263224654758e-1, 1.1853578930378011,    1.4042656272844185,    1.6298686157570415,
+    1.863635055332073,     2.1072911510814802,    2.362905891041935,     2.6330087531638567,
+    2.9207575797277247,    3.2301851334923536,    3.5665733773687566,    3.9370437554551603,
+    4.351531188863512,     4.8244818548980358,    5.3780220797891823,    6.0484178126199652,
+    6.9008983521804965,    8.0699651561469561,    9.9027933194842255,    13.820532094792006};
+
+// Chebyshev coefficients of Gamma(1+t), 0 <= t <= 1, in T_k(2t - 1); C[1] is the doubled constant.
+constexpr std::array<double, 21> GammaChebyshev = {
+    0.0,                 1.883571195591,      0.004415381324841,    0.056850436815994,
+    -0.0042198353964186, 0.0013268081812125,  -0.00018930245297989, 3.6069253274412E-05,
+    -6.0567619044609E-06, 1.0558295463023E-06, -1.8119673655426E-07, 3.117724964715E-08,
+    -5.35421963902E-09,  9.1932755199E-10,    -1.5779412803E-10,    2.707980623E-11,
+    -4.64681865E-12,     7.9733502E-13,       -1.3680782E-13,       2.347319E-14,
+    -4.02743E-15};
+
+constexpr double EulerGamma = 0.57721566490153;
+
+// Gamma(1+t) for 0 <= t <= 1 by Clenshaw's recurrence.
+double GammaOnePlus(double t) {
+  const double twoY = 4.0 * t - 2.0;
+  double bNext2 = 0.0;  // b_{k+2}
+  double bNext1 = 0.0;  // b_{k+1}
+  double b3 = 0.0;
+  for (int k = 20; k >= 1; --k) {
+    const double bk = GammaChebyshev[static_cast<std::size_t>(k)] + twoY * bNext1 - bNext2;
+    if (k == 3) b3 = bk;
+    bNext2 = bNext1;
+    bNext1 = bk;
+  }
+  return (bNext1 - b3) / 2.0;
+}
+
+// Integrand factor g(t) = t^(a-1) (1+t)^(c-a-1), through logarithms so that large exponents
+// of a wide node range do not overflow in an intermediate power.
+double LaplaceIntegrand(double t, double a, double c) {
+  return std::exp((a - 1.0) * std::log(t) + (c - a - 1.0) * std::log1p(t));
+}
+
+// Stretch factor s >= 1: the node at which the integrand has fallen below 1E-10 of its first
+// value is moved out to the last node.
+double RangeScale(double a, double c, double z) {
+  const double q0 = std::exp(-LaguerreX[0]) * LaplaceIntegrand(LaguerreX[0] / z, a, c);
+  int last = kLaguerreNodes - 1;
+  for (int i = 1; i < kLaguerreNodes; ++i) {
+    const double x = LaguerreX[static_cast<std::size_t>(i)];
+    const double qi = std::exp(-x) * LaplaceIntegrand(x / z, a, c);
+    if (qi / q0 < 1e-10) {
+      last = i;
+      break;
+    }
+  }
+  return LaguerreX[kLaguerreNodes - 1] / LaguerreX[static_cast<std::size_t>(last)];
+}
+
+}  // namespace
+
+std::optional<double> GammaFn(double x) {
+  if (!(x > 0.0) || !std::isfinite(x)) return std::nullopt;
+  if (x <= 1e-6) return 1.0 / (x * (1.0 + EulerGamma * x));
+  if (x == 2.0) return 1.0;
+  const double u = x - 1.0;
+  if (u <= 1.0 && u >= 0.0) return GammaOnePlus(u);
+  if (u < 0.0) {
+    // Gamma(1+u) = Gamma(1+t) / [t (t-1) ... (t-n+1)] with t = u + n in [0, 1].
+    const int n = static_cast<int>(std::fabs(u)) + 1;
+    const double t = u + n;
+    double divisor = 1.0;
+    for (int i = 0; i < n; ++i) divisor *= t - i;
+    return GammaOnePlus(t) / divisor;
+  }
+  if (u > 171.0) return std::numeric_limits<double>::infinity();  // beyond the double range
+  const int n = static_cast<int>(u);
+  const double t = u - n;
+  double product = GammaOnePlus(t);
+  for (int i = 1; i <= n; ++i) product *= i + t;
+  return product;
+}
+
+NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW) {
+  W = 0.0;
+  dW = 0.0;
+  if (!(z > 0.0) || !std::isfinite(z) || !std::isfinite(kappa) || !std::isfinite(mu))
+    return NumStatus::BadArguments;
+  const double a = mu - kappa + 0.5;
+  const double c = 2.0 * mu + 1.0;
+  const std::optional<double> gammaA = GammaFn(a);
+  const std::optional<double> gammaA1 = GammaFn(a + 1.0);
+  if (!gammaA || !gammaA1) return NumStatus::BadArguments;  // the integral diverges at t = 0
+
+  const double s = RangeScale(a, c, z);
+  double sum1 = 0.0;  // quadrature of W_{kappa,mu}
+  double sum2 = 0.0;  // quadrature of W_{kappa-1,mu}: integrand times t/(1+t)
+  for (int i = 0; i < kLaguerreNodes; ++i) {
+    const double x = LaguerreX[static_cast<std::size_t>(i)];
+    const double t = x / (z * s);
+    const double term =
+        LaguerreW[static_cast<std::size_t>(i)] * std::exp(-x / s) * LaplaceIntegrand(t, a, c);
+    sum1 += term;
+    sum2 += term * t / (1.0 + t);
+  }
+  const double prefactor = std::pow(z, mu - 0.5) * std::exp(-z / 2.0) / s;
+  const double w = prefactor * sum1 / *gammaA;
+  const double wBelow = prefactor * sum2 / *gammaA1;  // W_{kappa-1,mu}(z)
+  const double dw = ((kappa - z / 2.0) * w - (mu + kappa - 0.5) * (mu - kappa + 0.5) * wBelow) / z;
+  if (!std::isfinite(w) || !std::isfinite(dw)) return NumStatus::Overflow;
+  W = w;
+  dW = dw;
+  return NumStatus::Ok;
+}
+
+}  // namespace tarvena
