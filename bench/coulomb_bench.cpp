@@ -1,0 +1,102 @@
+// Times CoulombFG against GSL's gsl_sf_coulomb_wave_FG_e on the same nuclear cases
+// (p+12C, alpha+12C, p+7Be at 10 keV ... 2 MeV, radii 4-6 fm, L = 0..2) and prints the ratio.
+#include <benchmark/benchmark.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_coulomb.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "numerics/phystm.h"
+
+namespace {
+
+struct NuclearCase {
+  int L;
+  double eta, rho;
+};
+
+// eta = Z1 Z2 sqrt(m_u mu / (2E)) / 137.036, rho = a sqrt(2 m_u mu E) / hbar c.
+std::vector<NuclearCase> NuclearCases() {
+  constexpr double massUnit = 931.49386, hbarC = 197.327, alphaInverse = 137.036;
+  struct Reaction {
+    double z1z2, a1, a2;
+  };
+  const Reaction reactions[] = {{6, 1, 12}, {12, 4, 12}, {4, 1, 7}};
+  std::vector<NuclearCase> cases;
+  for (const Reaction &r : reactions) {
+    const double mu = r.a1 * r.a2 / (r.a1 + r.a2);
+    for (const double energy : {0.01, 0.03, 0.1, 0.3, 0.5, 1.0, 2.0})
+      for (const double radius : {4.0, 5.0, 6.0})
+        for (int L = 0; L <= 2; ++L)
+          cases.push_back({L, r.z1z2 * std::sqrt(massUnit * mu / (2 * energy)) / alphaInverse,
+                           radius * std::sqrt(2 * massUnit * mu * energy) / hbarC});
+  }
+  return cases;
+}
+
+const std::vector<NuclearCase> &Cases() {
+  static const std::vector<NuclearCase> cases = NuclearCases();
+  return cases;
+}
+
+void BM_CoulombFG(benchmark::State &state) {
+  std::array<double, 13> fc{}, fcp{}, gc{}, gcp{};
+  for (auto _ : state)
+    for (const NuclearCase &c : Cases()) {
+      tarvena::CoulombFG(c.rho, c.eta, c.L, c.L, fc, fcp, gc, gcp);
+      benchmark::DoNotOptimize(gc[static_cast<std::size_t>(c.L) + 1]);
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(Cases().size()));
+}
+
+void BM_GslCoulombFG(benchmark::State &state) {
+  gsl_set_error_handler_off();
+  gsl_sf_result f, fp, g, gp;
+  double expF = 0.0, expG = 0.0;
+  for (auto _ : state)
+    for (const NuclearCase &c : Cases()) {
+      gsl_sf_coulomb_wave_FG_e(c.eta, c.rho, c.L, 0, &f, &fp, &g, &gp, &expF, &expG);
+      benchmark::DoNotOptimize(g.val);
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(Cases().size()));
+}
+
+BENCHMARK(BM_CoulombFG)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GslCoulombFG)->Unit(benchmark::kMicrosecond);
+
+// Collects the CPU time per iteration of both benchmarks to print their ratio after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      if (run.benchmark_name().find("Gsl") != std::string::npos)
+        gslTime_ = run.GetAdjustedCPUTime();
+      else
+        ownTime_ = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (ownTime_ > 0.0 && gslTime_ > 0.0)
+      std::printf("CoulombFG / GSL time ratio on %zu nuclear cases: %.2f\n", Cases().size(),
+                  ownTime_ / gslTime_);
+  }
+
+ private:
+  double ownTime_ = 0.0;
+  double gslTime_ = 0.0;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
