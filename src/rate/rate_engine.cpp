@@ -30,10 +30,16 @@ class ResultWriter {
   void number(int row, int column, std::string text, double value) {
     result_.cells.push_back({row, column, std::move(text), value, true});
   }
-  // The number a cell shows, read back as the window would read it.
+  // The number a cell shows. A negative number carries its sign in front of the pattern's
+  // leading blanks ("-  1.23E-05 "); the blanks are dropped before the text is read.
   double shown(int row, int column) const {
-    for (auto it = result_.cells.rbegin(); it != result_.cells.rend(); ++it)
-      if (it->row == row && it->column == column) return Val(it->text);
+    for (auto it = result_.cells.rbegin(); it != result_.cells.rend(); ++it) {
+      if (it->row != row || it->column != column) continue;
+      std::string compact;
+      for (const char ch : it->text)
+        if (ch != ' ') compact += ch;
+      return Val(compact);
+    }
     return 0.0;
   }
 
@@ -475,7 +481,6 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
 
   SFactorCurve curve;
   if (fitNumber == 0) curve.points = LoadInterpolationPoints(request.dataRows, request.logS);
-  if (fitNumber >= 1 && method == RateMethod::NonResonant) curve.fit = &fits.fit(fitNumber);
 
   out.text(1, 1, "T9");
   out.text(1, 2, "Eg");
@@ -488,6 +493,10 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   out.text(1, c + 1, "Test fit");
   out.text(1, c + 2, "Accuracy");
   grid.B = 3.0 * q.constants.invBoltzmann * q.CE0;
+
+  // A fit number beyond the registry faults once the headers stand, where the first S-factor
+  // would be evaluated.
+  if (fitNumber >= 1 && method == RateMethod::NonResonant) curve.fit = &fits.fit(fitNumber);
 
   std::vector<Resonance> resonances;
   if (method == RateMethod::Resonant) {

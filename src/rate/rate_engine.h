@@ -207,7 +207,7 @@ struct RateResult {
 // `calcul`: fits F(i)*rate(i) ~ c(1) + c(2) T9 + ... + c(m) T9^(m-1) with unit uncertainties,
 // i = 1 ... rates.size() (the first temperatures of T9 and fitFactor), and appends the formula
 // c(1)/T23*exp(-B/T13)*(1 + c(2)/c(1)*T^1 + ...) to `box`. Returns c(1) ... c(m) as c[0 .. m-1].
-// Throws CalcFault for a singular fit, m outside 1 ... 10 or c(1) = 0.
+// Throws CalcFault for a singular fit, m outside 1 ... 10, or c(1) = 0 when m > 1.
 std::vector<double> calcul(const std::vector<double> &T9, std::vector<double> rates,
                            const std::vector<double> &fitFactor, int m, double B,
                            std::string &box);

@@ -28,7 +28,8 @@ std::vector<double> calcul(const std::vector<double> &T9, std::vector<double> ra
   if (PolynomialFit(static_cast<int>(n), m, x, y, sigma, c) != NumStatus::Ok)
     throw CalcFault("rate fit failed");
   c.erase(c.begin());
-  if (c[0] == 0) throw CalcFault("division by zero: first rate-fit coefficient");
+  // The coefficient ratios of the formula divide by c(1).
+  if (m > 1 && c[0] == 0) throw CalcFault("division by zero: first rate-fit coefficient");
 
   box += fmtsci10(2, c[0]) + "/T23*exp(-" + fmtfix6(3, B) + "/T13)" + "\r\n" + "*(1";
   for (std::size_t j = 1; j < c.size(); ++j) {

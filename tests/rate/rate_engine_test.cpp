@@ -1,0 +1,428 @@
+// Rate engine behaviour that the reference tables do not show: faults and the rows they keep,
+// input checks, compilation columns, S-factor fits, interpolation, normalisation and the text of
+// the analytic rate fits. Expected numbers are hand calculations given beside each case.
+#include "rate/rate_engine.h"
+
+#include "common/format.h"
+#include "reaction/compilations.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace tarvena {
+namespace {
+
+const std::array<std::string, 6> kC12pg = {"1", "1", "12", "6", "1", "0"};
+
+RateRequest Request(const std::array<std::string, 6> &reaction = kC12pg) {
+  RateRequest r;
+  r.reaction = reaction;
+  r.S0 = "1.34E-3";
+  return r;
+}
+
+RateRequest RegularGrid(RateRequest r, const std::string &n, const std::string &start,
+                        const std::string &step) {
+  r.standardGrid = false;
+  r.gridCount = n;
+  r.gridStart = start;
+  r.gridStep = step;
+  return r;
+}
+
+std::map<std::pair<int, int>, std::string> Cells(const RateResult &result) {
+  std::map<std::pair<int, int>, std::string> cells;
+  for (const auto &c : result.cells) cells[{c.row, c.column}] = c.text;
+  return cells;
+}
+
+int LastRow(const RateResult &result) {
+  int last = 0;
+  for (const auto &c : result.cells) last = std::max(last, c.row);
+  return last;
+}
+
+void ExpectOnlyFiniteCells(const RateResult &result, const std::string &name) {
+  for (const auto &c : result.cells) {
+    EXPECT_TRUE(std::isfinite(c.value)) << name << ": cell " << c.row << "," << c.column;
+    for (const char *bad : {"nan", "inf", "NaN", "Inf"})
+      EXPECT_EQ(c.text.find(bad), std::string::npos) << name << ": " << c.text;
+  }
+}
+
+std::array<std::string, 9> ResonanceRow(std::string l, std::string J, std::string E,
+                                        std::string Gp, std::string Gg, std::string Gtot,
+                                        std::string a, std::string Ef, std::string lam) {
+  return {l, J, E, Gp, Gg, Gtot, a, Ef, lam};
+}
+
+// The 12C(p,g) 0.4224 MeV resonance.
+const auto kNarrowResonance =
+    ResonanceRow("0", "1", "0.4224", "0.0335", "0.67E-6", "0.0335", "4.1", "-1.944", "1");
+
+// ------------------------------------------------------------------------------------------
+// Faults: the calculation ends with `fault`, keeps what it wrote, writes nothing non-finite.
+
+struct FaultCase {
+  const char *name;
+  RateMethod method;
+  RateRequest request;
+  int rowsKept;          // last row written before the fault (1 = headers only, 0 = nothing)
+  bool resultsCleared;
+};
+
+std::vector<FaultCase> FaultCases() {
+  std::vector<FaultCase> cases;
+  cases.push_back({"61 temperatures", RateMethod::Simple,
+                   RegularGrid(Request(), "61", "0.1", "0.1"), 0, false});
+
+  RateRequest many = Request();
+  for (int k = 0; k < 101; ++k) {
+    many.resonanceRows.push_back(kNarrowResonance);
+    many.resonanceSelected.push_back(true);
+  }
+  cases.push_back({"101 resonances", RateMethod::Resonant, many, 1, true});
+
+  RateRequest highL = RegularGrid(Request(), "5", "0.1", "0.1");
+  highL.resonanceRows = {kNarrowResonance, kNarrowResonance};
+  highL.resonanceRows[1][0] = "12";
+  highL.resonanceSelected = {true, true};
+  cases.push_back({"l = 12", RateMethod::Resonant, highL, 1, true});
+
+  // A straight rate fit through one temperature (twice): singular normal matrix.
+  RateRequest singular = RegularGrid(Request(), "2", "0.5", "0");
+  singular.degree = "1";
+  singular.fitIndex = 0;
+  singular.dataRows = {{"0.1", "1.4E-3"}, {"0.3", "1.6E-3"}};
+  cases.push_back({"singular rate fit", RateMethod::NonResonant, singular, 3, true});
+
+  RateRequest zeroPoints = RegularGrid(singular, "5", "0.1", "0.1");
+  zeroPoints.points = "0";  // dE = (Emax - Emin)/0
+  cases.push_back({"zero integration points", RateMethod::NonResonant, zeroPoints, 2, true});
+
+  // The tail's gamma width divides by Er - Ef.
+  RateRequest atFinalState = RegularGrid(Request(), "5", "0.01", "0.01");
+  atFinalState.resonanceRows = {ResonanceRow("0", "1", "0.4224", "0.0335", "1E-6", "0.0335",
+                                             "4.1", "0.4224", "1")};
+  atFinalState.resonanceSelected = {true};
+  cases.push_back({"resonance at the final-state energy", RateMethod::Resonant, atFinalState, 2,
+                   true});
+
+  RateRequest noRadius = atFinalState;
+  noRadius.resonanceRows[0][6] = "0";
+  noRadius.resonanceRows[0][7] = "-1.944";
+  cases.push_back({"tail without channel radius", RateMethod::Resonant, noRadius, 2, true});
+
+  RateRequest badFit = RegularGrid(Request(), "5", "0.1", "0.1");
+  badFit.fitIndex = 3;  // no such fit in the registry
+  cases.push_back({"fit number beyond the registry", RateMethod::NonResonant, badFit, 1, true});
+  return cases;
+}
+
+TEST(RateFaults, EndWithFaultAndKeepTheRowsWritten) {
+  const FitRegistry fits;
+  const CompilationLists lists;
+  for (const FaultCase &c : FaultCases()) {
+    const RateResult result = ComputeRate(c.method, c.request, fits, lists, PhysicalConstants{});
+    EXPECT_TRUE(result.fault) << c.name;
+    EXPECT_FALSE(result.stopped) << c.name;
+    EXPECT_EQ(result.resultsCleared, c.resultsCleared) << c.name;
+    EXPECT_EQ(LastRow(result), c.rowsKept) << c.name;
+    ExpectOnlyFiniteCells(result, c.name);
+  }
+}
+
+TEST(RateFaults, TailWithoutRadiusSaysWhy) {
+  const auto cases = FaultCases();
+  const auto &c = cases[6];
+  const RateResult result =
+      ComputeRate(c.method, c.request, FitRegistry{}, CompilationLists{}, PhysicalConstants{});
+  ASSERT_EQ(result.notices.size(), 1u);
+  EXPECT_NE(result.notices[0].find("channel radius a > 0"), std::string::npos);
+}
+
+// ------------------------------------------------------------------------------------------
+// Common start.
+
+TEST(RateStart, InputChecksStopWithoutTouchingTheGrid) {
+  RateRequest badRecord = Request({"0", "1", "12", "6", "1.5", "0"});
+  RateResult result = ComputeRate(RateMethod::Simple, badRecord, FitRegistry{},
+                                  CompilationLists{}, PhysicalConstants{});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_FALSE(result.resultsCleared);
+  EXPECT_EQ(result.notices, (std::vector<std::string>{kMassesMessage, kSpinsMessage}));
+  EXPECT_TRUE(result.cells.empty());
+
+  result = ComputeRate(RateMethod::NonResonant, Request(), FitRegistry{}, CompilationLists{},
+                       PhysicalConstants{});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.notices, (std::vector<std::string>{"Please select a fit of the S-factor"}));
+  EXPECT_TRUE(result.cells.empty());
+}
+
+TEST(RateStart, EmptyRegularGridWritesOnlyHeaders) {
+  const RateResult result = ComputeRate(RateMethod::Simple, RegularGrid(Request(), "0", "1", "1"),
+                                        FitRegistry{}, CompilationLists{}, PhysicalConstants{});
+  EXPECT_FALSE(result.fault);
+  EXPECT_EQ(LastRow(result), 1);
+  EXPECT_EQ(Cells(result).at({1, 4}), "Rate");
+}
+
+TEST(RateStart, CancelStopsTheLoop) {
+  std::atomic<bool> cancel{false};
+  int rowsDone = 0;
+  RunContext context;
+  context.cancel = &cancel;
+  context.progress = [&](int done, int) {
+    rowsDone = done;
+    if (done == 10) cancel = true;
+  };
+  const RateResult result = ComputeRate(RateMethod::Simple, Request(), FitRegistry{},
+                                        CompilationLists{}, PhysicalConstants{}, &context);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.fault);
+  EXPECT_EQ(rowsDone, 10);
+  EXPECT_EQ(LastRow(result), 11);
+}
+
+// An S-factor fit that is identically 0 gives rate 0 and fit 0: the accuracy column shows 0.
+TEST(RateFits, AccuracyIsZeroWhereRateAndFitVanish) {
+  FitRegistry fits;
+  const auto zeroFit = NewPolynomialFit(fits, {{0.1, 0.0, 1.0}, {0.2, 0.0, 1.0}}, "0", false, 0, 1);
+  ASSERT_TRUE(zeroFit.ok);
+  RateRequest r = RegularGrid(Request(), "4", "0.1", "0.1");
+  r.fitIndex = zeroFit.fitNumber;
+  r.degree = "0";
+  const RateResult result =
+      ComputeRate(RateMethod::NonResonant, r, fits, CompilationLists{}, PhysicalConstants{});
+  ASSERT_FALSE(result.fault);
+  const auto cells = Cells(result);
+  for (int row = 2; row <= 5; ++row) {
+    EXPECT_EQ(cells.at({row, 4}), "    0.00E00 ");
+    EXPECT_EQ(cells.at({row, 6}), "     0.0E00 ");
+  }
+}
+
+TEST(RateFits, MultiresonanceNeedsANarrowSum) {
+  RateRequest r = RegularGrid(Request(), "5", "0.1", "0.1");
+  r.resonanceRows = {ResonanceRow("1", "3", "-0.3", "0.02", "1E-6", "0", "4.1", "-1.944", "1")};
+  r.resonanceSelected = {true};
+  r.fitEachResonance = false;
+  const RateResult result =
+      ComputeRate(RateMethod::Resonant, r, FitRegistry{}, CompilationLists{}, PhysicalConstants{});
+  EXPECT_FALSE(result.fault);
+  EXPECT_EQ(result.notices, (std::vector<std::string>{kMultiresonanceMessage}));
+  const auto cells = Cells(result);
+  EXPECT_EQ(cells.count({2, 4}), 1u);  // the rate is written
+  EXPECT_EQ(cells.count({2, 5}), 0u);  // "Test fit" stays empty
+  EXPECT_EQ(cells.at({1, 7}), "Tail ");
+}
+
+// ------------------------------------------------------------------------------------------
+// Compilation columns, with the shipped lists.
+
+CompilationLists ShippedLists() {
+  CompilationLists lists;
+  const std::string error = LoadCompilationLists(std::string(TARVENA_SOURCE_DIR) + "/data", lists);
+  EXPECT_EQ(error, "");
+  return lists;
+}
+
+// The three KESTO lines (lower, adopted, upper) and the CA88 line of 12C(p,g)13N, read from the
+// list files as plain text.
+std::vector<std::string> ListFields(const std::string &file, const std::string &name, int line) {
+  std::ifstream in(std::string(TARVENA_SOURCE_DIR) + "/data/" + file);
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.rfind(name + " ", 0) != 0) continue;
+    for (int i = 0; i < line; ++i) std::getline(in, text);
+    return SplitFields(text);
+  }
+  return {};
+}
+
+TEST(RateCompilations, BothListsForEitherOrderOfTheNuclei) {
+  const CompilationLists lists = ShippedLists();
+  const auto ca88 = ListFields("list_ca88", "c12(p,g)n13", 0);
+  ASSERT_EQ(ca88.size(), 68u);
+  std::array<std::vector<std::string>, 3> kesto;
+  for (int m = 0; m < 3; ++m) kesto[m] = ListFields("list_kesto", "c12(p,g)n13", m + 1);
+  ASSERT_EQ(kesto[1].size(), 54u);  // Tmin = 0.007: grid points 7 ... 60
+
+  for (const auto &record : {kC12pg, std::array<std::string, 6>{"12", "6", "1", "1", "0", "1"}}) {
+    RateRequest r = Request(record);
+    r.ca88 = r.kesto = true;
+    const RateResult result =
+        ComputeRate(RateMethod::Simple, r, FitRegistry{}, lists, PhysicalConstants{});
+    ASSERT_FALSE(result.fault);
+    EXPECT_TRUE(result.notices.empty());
+    EXPECT_EQ(result.rateColumn, 8);
+    const auto cells = Cells(result);
+    EXPECT_EQ(cells.at({1, 4}), "CA88");
+    EXPECT_EQ(cells.at({1, 5}), "KESTO min");
+    EXPECT_EQ(cells.at({1, 7}), "KESTO max");
+    EXPECT_EQ(cells.at({1, 8}), "Rate");
+    for (int i = 1; i <= 60; ++i) {
+      const int row = i + 1;
+      EXPECT_EQ(cells.at({row, 4}), fmtsci12(2, Val(ca88[7 + i]))) << "T9 index " << i;
+      if (i < 7) {
+        EXPECT_EQ(cells.count({row, 5}) + cells.count({row, 6}) + cells.count({row, 7}), 0u)
+            << "below Tmin, row " << row;
+        continue;
+      }
+      for (int m = 0; m < 3; ++m)
+        EXPECT_EQ(cells.at({row, 5 + m}), fmtsci12(2, Val(kesto[m][i - 7])))
+            << "KESTO column " << m << ", row " << row;
+    }
+  }
+}
+
+TEST(RateCompilations, UnknownReactionIsReportedAndItsColumnsStayEmpty) {
+  RateRequest r = Request({"2", "1", "20", "10", "2", "0"});
+  r.ca88 = r.kesto = true;
+  const RateResult result =
+      ComputeRate(RateMethod::Simple, r, FitRegistry{}, ShippedLists(), PhysicalConstants{});
+  EXPECT_EQ(result.notices, (std::vector<std::string>{"not found in CA88", "not found in KESTO"}));
+  EXPECT_TRUE(result.uncheckCA88);
+  EXPECT_TRUE(result.uncheckKesto);
+  EXPECT_EQ(result.rateColumn, 8);
+  const auto cells = Cells(result);
+  EXPECT_EQ(cells.at({1, 4}), "CA88");
+  for (int column = 4; column <= 7; ++column) EXPECT_EQ(cells.count({2, column}), 0u);
+  EXPECT_EQ(cells.count({2, 8}), 1u);
+}
+
+// ------------------------------------------------------------------------------------------
+// S-factor fits.
+
+TEST(SFactorFits, OrderZeroIsTheWeightedMean) {
+  FitRegistry fits;
+  // Unit weights (no dS column): mean of 1, 2, 6 = 3.
+  auto fit = NewPolynomialFit(fits, {{0.1, 1, 0, false}, {0.2, 2, 0, false}, {0.3, 6, 0, false}},
+                              "0", false, 0, 1);
+  ASSERT_TRUE(fit.ok);
+  EXPECT_NEAR(fits.fit(1).coef[0], 3.0, 1E-14);
+  EXPECT_EQ(fit.formula, "S(E)=   3.000E00 ");
+  // Weights 1/dS^2 = 100, 25: (100*1 + 25*2)/125 = 1.2. A point with dS = 0 has weight 1:
+  // (100*1 + 25*2 + 1*7)/126 = 157/126.
+  fit = NewPolynomialFit(fits, {{0.1, 1, 0.1}, {0.2, 2, 0.2}}, "0", false, 0, 1);
+  EXPECT_NEAR(fits.fit(2).coef[0], 1.2, 1E-14);
+  fit = NewPolynomialFit(fits, {{0.1, 1, 0.1}, {0.2, 2, 0.2}, {0.3, 7, 0}}, "0", false, 0, 1);
+  EXPECT_NEAR(fits.fit(3).coef[0], 157.0 / 126.0, 1E-14);
+  EXPECT_EQ(fit.fitNumber, 3);
+  EXPECT_EQ(fit.label, "Fit 3");
+}
+
+TEST(SFactorFits, LogFitFormulaAndCurve) {
+  FitRegistry fits;
+  // S = exp(1 + 2E) exactly at three energies, relative uncertainty 10 %.
+  std::vector<DataPoint> points;
+  for (const double E : {0.1, 0.5, 0.9})
+    points.push_back({E, std::exp(1 + 2 * E), 0.1 * std::exp(1 + 2 * E)});
+  const auto fit = NewPolynomialFit(fits, points, "1", true, 0.0, 1.0);
+  ASSERT_TRUE(fit.ok);
+  EXPECT_EQ(fit.formula, "S(E)=Exp(   1.000E00 +   2.000E00 E^1 )");
+  ASSERT_EQ(fit.curve.size(), 11u);
+  for (std::size_t k = 0; k < 11; ++k) {
+    EXPECT_NEAR(fit.curve[k].energy, 0.1 * k, 1E-14);
+    EXPECT_NEAR(fit.curve[k].sfactor, std::exp(1 + 0.2 * k), 1E-10 * std::exp(1 + 0.2 * k));
+  }
+  // A negative coefficient carries its own sign and no "+"; the minus sign in front of the
+  // 12-character pattern pushes its trailing blank out of the field.
+  const auto falling = NewPolynomialFit(fits, {{0, 2, 1}, {1, 1.5, 1}}, "1", false, 0, 1);
+  EXPECT_EQ(falling.formula, "S(E)=   2.000E00 -  5.000E-01E^1");
+}
+
+TEST(SFactorFits, RefusalsLeaveTheRegistryUnchanged) {
+  FitRegistry fits;
+  const std::vector<DataPoint> two = {{0.1, 1, 1}, {0.2, 2, 1}};
+  for (int f = 1; f <= 10; ++f) ASSERT_TRUE(NewPolynomialFit(fits, two, "1", false, 0, 1).ok);
+  auto refused = NewPolynomialFit(fits, two, "1", false, 0, 1);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.notices, (std::vector<std::string>{kTooManyFitsMessage}));
+  EXPECT_EQ(fits.count(), 10);
+
+  fits.clear();
+  const std::vector<DataPoint> many(501, DataPoint{0.1, 1, 1});
+  EXPECT_EQ(NewPolynomialFit(fits, many, "0", false, 0, 1).notices,
+            (std::vector<std::string>{kTooManyFitPointsMessage}));
+  // A straight line through one energy (twice): exactly singular normal equations.
+  EXPECT_EQ(NewPolynomialFit(fits, {{0.5, 1, 1}, {0.5, 2, 1}}, "1", false, 0, 1).notices,
+            (std::vector<std::string>{kSingularFitMessage}));
+  EXPECT_FALSE(NewPolynomialFit(fits, {{0.1, 0, 1}, {0.2, 1, 1}}, "1", true, 0, 1).ok);
+  EXPECT_EQ(fits.count(), 0);
+}
+
+TEST(SFactorFits, InterpolationExtrapolatesAtBothEnds) {
+  const auto points = LoadInterpolationPoints({{"0.1", "2"}, {"0.2", "4"}, {"0.4", "5"}}, false);
+  struct Case {
+    double E, S;
+    const char *what;
+  } cases[] = {{0.1, 2, "at the first point"},
+               {0.1000005, 2, "within 1E-6 of the first point"},
+               {0.05, 1, "below the first point: line through the first two"},
+               {0.0, 0, "at zero energy"},
+               {0.15, 3, "inside"},
+               {0.3, 4.5, "inside, second interval"},
+               {0.6, 6, "above the last point: line through the last two"}};
+  for (const auto &c : cases) EXPECT_NEAR(interlin(points, c.E), c.S, 1E-12) << c.what;
+
+  // ln S is interpolated: halfway between S = 1 and S = e^2 gives e.
+  const auto logPoints = LoadInterpolationPoints({{"1", "1"}, {"2", "7.38905609893065"}}, true);
+  EXPECT_NEAR(interlin(logPoints, 1.5), std::exp(1.0), 1E-12);
+}
+
+TEST(SFactorFits, ExternalCurveAndNormalisation) {
+  // A cubic 1 + 2E + 3E^2 + 4E^3 through five points is recovered exactly.
+  std::vector<std::string> lines;
+  for (const double E : {0.0, 0.5, 1.0, 1.5, 2.0})
+    lines.push_back(fmtGeneral(E) + "   " + fmtGeneral(1 + 2 * E + 3 * E * E + 4 * E * E * E));
+  const ExternalCurve curve = LoadExternalCurve(lines);
+  ASSERT_TRUE(curve.ok);
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(curve.ext[j], j + 1.0, 1E-10);
+  EXPECT_EQ(curve.cells[1][0], "0.5");
+  EXPECT_EQ(curve.cells[1][1], "3.25");
+
+  // One line: four coefficients from one point is singular, reported.
+  EXPECT_FALSE(LoadExternalCurve({"0.3 1.0"}).ok);
+  const ExternalCurve tooLong = LoadExternalCurve(std::vector<std::string>(101, "1 2"));
+  EXPECT_EQ(tooLong.cells.size(), 100u);
+  EXPECT_EQ(tooLong.notices.front(), kTooManyExternalLinesMessage);
+
+  // Theory th = 2. Points S = 1 (dS 0.1) and S = 3 (dS 0.2): sigma = 0.05, 0.1;
+  // sum1 = 0.5/0.0025 + 1.5/0.01 = 350, sum2 = 400 + 100 = 500: a = 0.7, e = 1/sqrt(500).
+  const std::string normalised = Normalize({2, 0, 0, 0}, {{0.1, 1, 0.1}, {0.2, 3, 0.2}});
+  const std::string head = "coefficient: 0.7\r\nerreur: ";
+  ASSERT_EQ(normalised.substr(0, head.size()), head);
+  EXPECT_NEAR(Val(normalised.substr(head.size())), 1 / std::sqrt(500.0), 1E-15);
+  // dS = 0 gives sigma = 1: a = mean of S/th = (0.5 + 1.5)/2, e = 1/sqrt(2).
+  EXPECT_EQ(Normalize({2, 0, 0, 0}, {{0.1, 1, 0}, {0.2, 3, 0}}),
+            "coefficient: 1\r\nerreur: " + fmtGeneral(1 / std::sqrt(2.0)));
+  EXPECT_THROW(Normalize({0, 0, 0, 0}, {{0.1, 1, 0.1}}), CalcFault);
+}
+
+// ------------------------------------------------------------------------------------------
+// Text of the non-resonant rate fit.
+
+TEST(RateFits, CalculFormulaText) {
+  const std::vector<double> T = {1, 2, 3, 4};
+  const std::vector<double> unitFactor(4, 1.0);
+  // F*rate = 2 + 3T - T^2 exactly: c = (2, 3, -1), ratios 1.5 and -0.5.
+  std::vector<double> rates;
+  for (const double t : T) rates.push_back(2 + 3 * t - t * t);
+  std::string box = "tail=";
+  const auto c = calcul(T, rates, unitFactor, 3, 13.5, box);
+  EXPECT_NEAR(c[2], -1.0, 1E-12);
+  EXPECT_EQ(box, "tail=  2.00E00 /T23*exp(-13.500/T13)\r\n*(1+ 1.500E00 *T^1-5.000E-01*T^2)\r\n\r\n");
+
+  box.clear();
+  calcul(T, std::vector<double>(4, 4.0), unitFactor, 1, 13.5, box);
+  EXPECT_EQ(box, "  4.00E00 /T23*exp(-13.500/T13)\r\n*(1)\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace tarvena
