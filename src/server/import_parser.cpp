@@ -21,9 +21,14 @@ bool isDataLine(const std::vector<std::string> &fields) {
   return !fields.empty() && IsNumber(fields[0]);
 }
 
+// The reference lines as they stand, without the blanks at their ends.
 std::string referenceText(const std::vector<std::string> &lines, std::size_t from) {
   std::string text;
-  for (std::size_t i = from; i < lines.size(); ++i) text += lines[i] + "\r\n";
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    text.append(line).append("\r\n");
+  }
   return text;
 }
 

@@ -1,0 +1,273 @@
+#include "server/importdata.h"
+
+#include "charts/sheet.h"
+#include "common/messages.h"
+#include "common/windows.h"
+#include "server/importdialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace tarvena {
+namespace {
+
+const QString kDataDir = QString(TARVENA_TEST_DATA_DIR) + "/server/";
+const QString kLocalFilter = "Non-resonant(*.*)|*.*";
+
+void ensureQtApp() {
+  static int argc = 1;
+  static char name[] = "server_test";
+  static char *argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+}
+
+// Constructed before the fixture's widgets.
+struct WithQtApp {
+  WithQtApp() { ensureQtApp(); }
+};
+
+class ImportDataTest : public ::testing::Test, private WithQtApp {
+protected:
+  void SetUp() override {
+    Messages::setHeadless(true);
+    Messages::clearLog();
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+    WindowRegistry::reset();
+    registerImportWindows();
+    setServerFetcher({});
+    grid.setText(1, 1, "Ecm(MeV)");
+    grid.setText(1, 4, "Ref.");
+  }
+  void TearDown() override {
+    WindowRegistry::reset();
+    setServerFetcher({});
+  }
+
+  // Runs ImportData on the test grid and keeps what the continuation reports.
+  void import(const ImportRequest &request) {
+    ImportData(request, [this](const ImportResult &r) {
+      result = r;
+      ++calls;
+    });
+  }
+  ImportRequest localRequest() {
+    ImportRequest r;
+    r.source = kLocalFilter;
+    r.grid = &grid;
+    return r;
+  }
+  ImportDialog *dialog() const {
+    return qobject_cast<ImportDialog *>(WindowRegistry::loaded("frmImport"));
+  }
+  QStringList gridRows(int rows, int columns) const {
+    QStringList out;
+    for (int r = 1; r <= rows; ++r) {
+      QStringList cells;
+      for (int c = 1; c <= columns; ++c) cells << grid.text(r, c);
+      out << cells.join('|');
+    }
+    return out;
+  }
+
+  Sheet grid{nullptr, 40, 10};
+  std::optional<ImportResult> result;
+  int calls = 0;
+  QTemporaryDir dir;
+};
+
+TEST_F(ImportDataTest, LocalFileOfFourColumnsFillsColumnsOneToFourFromRowTwo) {
+  Messages::queueAnswer(kDataDir + "local_four_columns.dat");
+  Messages::queueAnswer("import");
+  import(localRequest());
+  ASSERT_EQ(calls, 1);
+  EXPECT_FALSE(result->cancelled);
+  EXPECT_FALSE(ImportCancelled());
+  EXPECT_EQ(result->fileName, kDataDir + "local_four_columns.dat");
+  EXPECT_EQ(result->titles, (QStringList{"12", "6", "1", "1", "0", "1"}));
+  EXPECT_EQ(result->count, 3);
+  EXPECT_EQ(result->references,
+            "Smith et al., Phys. Rev. C 1 (1970) 1\r\nJones, Nucl. Phys. A 2 (1980) 2\r\n");
+  EXPECT_EQ(gridRows(5, 5), (QStringList{"Ecm(MeV)|||Ref.|", "0.100|1.50|0.10|Smith|",
+                                         "0.200|1.40|0.12||", "0.300|1.30|0.15|Jones|", "||||"}));
+  EXPECT_EQ(dialog()->windowTitle(), "Import " + kDataDir + "local_four_columns.dat");
+  EXPECT_TRUE(dialog()->isHidden());
+}
+
+TEST_F(ImportDataTest, AShorterImportClearsStaleRowsDownToTheFirstEmptyFirstCell) {
+  for (int r = 2; r <= 8; ++r) {
+    grid.setText(r, 1, QString::number(r));
+    grid.setText(r, 6, "old");
+  }
+  grid.setFontColor(5, 1, 255); // a point switched off in the earlier data
+  grid.setText(10, 1, "below a gap");
+  Messages::queueAnswer(kDataDir + "local_four_columns.dat");
+  Messages::queueAnswer("import");
+  import(localRequest());
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(grid.text(4, 6), "") << "a written row is cleared whole first";
+  for (int r = 5; r <= 8; ++r) {
+    EXPECT_EQ(grid.text(r, 1), "") << "row " << r;
+    EXPECT_EQ(grid.text(r, 6), "") << "row " << r;
+  }
+  EXPECT_EQ(grid.fontColor(5, 1), 0);
+  EXPECT_EQ(grid.text(10, 1), "below a gap");
+}
+
+TEST_F(ImportDataTest, CancelLeavesTheGridUntouched) {
+  grid.setText(2, 1, "0.5");
+  const QStringList before = gridRows(6, 5);
+  // Cancel queued in advance, and Cancel clicked in the open dialog.
+  Messages::queueAnswer(kDataDir + "local_four_columns.dat");
+  Messages::queueAnswer("cancel");
+  import(localRequest());
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_TRUE(ImportCancelled());
+
+  Messages::queueAnswer(kDataDir + "local_four_columns.dat");
+  import(localRequest());
+  EXPECT_EQ(calls, 1) << "the dialog waits for the user";
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_TRUE(dialog()->isVisible());
+  QTest::mouseClick(dialog()->findChild<QPushButton *>("Command1_1"), Qt::LeftButton);
+  ASSERT_EQ(calls, 2);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_TRUE(ImportCancelled());
+  EXPECT_FALSE(dialog()->isVisible());
+  EXPECT_EQ(gridRows(6, 5), before);
+}
+
+TEST_F(ImportDataTest, TheEditedTextIsWhatGetsImported) {
+  Messages::queueAnswer(kDataDir + "local_four_columns.dat");
+  import(localRequest());
+  ASSERT_NE(dialog(), nullptr);
+  auto *text = dialog()->findChild<QPlainTextEdit *>("RichTextBox1");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->toPlainText().startsWith("12 6 1 1 0 1"));
+  text->setPlainText("1 1 12 6 1 0\n7.5 8.5\n");
+  QTest::mouseClick(dialog()->findChild<QPushButton *>("Command1_0"), Qt::LeftButton);
+  ASSERT_EQ(calls, 1);
+  EXPECT_FALSE(result->cancelled);
+  EXPECT_EQ(result->titles, (QStringList{"1", "1", "12", "6", "1", "0"}));
+  EXPECT_EQ(result->count, 1);
+  EXPECT_EQ(gridRows(3, 3), (QStringList{"Ecm(MeV)||", "7.5|8.5|", "||"}));
+}
+
+TEST_F(ImportDataTest, ClosingTheDialogByItsFrameCancels) {
+  grid.setText(2, 1, "0.5");
+  Messages::queueAnswer(kDataDir + "local_four_columns.dat");
+  import(localRequest());
+  ASSERT_NE(dialog(), nullptr);
+  dialog()->close();
+  QApplication::processEvents();
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_TRUE(ImportCancelled());
+  EXPECT_EQ(grid.text(2, 1), "0.5");
+}
+
+TEST_F(ImportDataTest, CancelledFileDialogImportsNothing) {
+  Messages::queueAnswer("cancel");
+  import(localRequest());
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_TRUE(ImportCancelled());
+  EXPECT_EQ(dialog(), nullptr) << "the import dialog is not even loaded";
+}
+
+TEST_F(ImportDataTest, AnInvalidTextIsRefusedWithAMessageAndWritesNothing) {
+  grid.setText(2, 1, "0.5");
+  const QStringList before = gridRows(6, 22);
+  Messages::queueAnswer(kDataDir + "local_four_columns.dat");
+  import(localRequest());
+  QString wide = "0.3";
+  for (int i = 2; i <= 21; ++i) wide += " " + QString::number(i);
+  dialog()->textBox()->setPlainText("title\n0.1 2 3\n" + wide + "\n");
+  QTest::mouseClick(dialog()->findChild<QPushButton *>("Command1_0"), Qt::LeftButton);
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_TRUE(ImportCancelled());
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().front().contains("Line 3")) << Messages::log().front().toStdString();
+  EXPECT_EQ(gridRows(6, 22), before);
+}
+
+TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceImported) {
+  const QString downloaded = dir.filePath("tempo");
+  setServerFetcher([&](const QString &remoteName, FetchDone fetched) {
+    EXPECT_EQ(remoteName, "c12pg");
+    QFile::remove(downloaded);
+    QFile::copy(kDataDir + "server_two_blocks.dat", downloaded);
+    fetched(downloaded, {});
+  });
+  ImportRequest request;
+  request.source = "c12pg";
+  request.fromServer = true;
+  request.grid = &grid;
+  request.energyFactor = 1000;
+  request.sFactorFactor = 1000;
+
+  Messages::queueAnswer("cancel");
+  import(request);
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_TRUE(QFile::exists(downloaded)) << "a cancelled download is kept";
+
+  grid.setText(3, 4, "stale label"); // the server layout clears columns 1 to 5 of written rows
+  Messages::queueAnswer("import");
+  import(request);
+  ASSERT_EQ(calls, 2);
+  EXPECT_FALSE(result->cancelled);
+  EXPECT_EQ(result->count, 3);
+  EXPECT_FALSE(QFile::exists(downloaded));
+  const double expected[3][3] = {{0.1, 3, 0.2}, {0.2, 2, 0.1}, {0.15, 2.5, 0.3}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(grid.value(r + 2, c + 1), expected[r][c]);
+  EXPECT_EQ(grid.text(2, 4), "SM70");
+  EXPECT_EQ(grid.text(3, 4), "");
+  EXPECT_EQ(grid.text(4, 4), "JO80");
+}
+
+TEST_F(ImportDataTest, AServerImportWithoutAConnectionFailsWithAMessage) {
+  ImportRequest request;
+  request.source = "c12pg";
+  request.fromServer = true;
+  request.grid = &grid;
+  import(request);
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_TRUE(ImportCancelled());
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().front().contains("c12pg"));
+}
+
+TEST(ImportDialogLayout, KeepsSizesAtZeroOrMore) {
+  ensureQtApp();
+  ImportDialog dialog;
+  EXPECT_EQ(dialog.objectName(), "frmImport");
+  EXPECT_EQ(dialog.windowTitle(), "Import file...");
+  EXPECT_EQ(dialog.findChild<QLabel *>("Label1")->text(),
+            "You can modify this file before importing. ");
+  EXPECT_EQ(dialog.findChild<QPushButton *>("Command1_0")->text(), "Import");
+  EXPECT_EQ(dialog.findChild<QPushButton *>("Command1_1")->text(), "Cancel");
+  auto *text = dialog.textBox();
+  const int reserve = 2500 * dialog.logicalDpiX() / 1440; // the twips the text box leaves
+  dialog.show(); // a hidden widget gets its resize events only when shown
+  dialog.resize(600, 500);
+  EXPECT_EQ(text->height(), 500 - reserve);
+  EXPECT_EQ(text->width(), 600 - 2 * text->x());
+  dialog.resize(40, 30);
+  EXPECT_GE(text->width(), 0);
+  EXPECT_GE(text->height(), 0);
+  EXPECT_GE(dialog.findChild<QPushButton *>("Command1_0")->y(), 0);
+}
+
+} // namespace
+} // namespace tarvena
