@@ -3,6 +3,7 @@
 // (tests/data/rate/make_rate_cases.py), never from the rate engine itself.
 #include "rate/ui/frmrate.h"
 
+#include "charts/chart.h"
 #include "charts/figureoptions.h"
 #include "charts/sheet.h"
 #include "common/format.h"
@@ -514,6 +515,59 @@ TEST_F(RateWindowTest, NewApplicationAndClosingShowTheLauncher) {
   window->show();
   window->close();
   EXPECT_TRUE(WindowRegistry::loaded("Demarrage")->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+QString example(const QString &name) { return QString(TARVENA_SOURCE_DIR) + "/data/examples/" + name; }
+
+TEST_F(RateWindowTest, NonResonantImportFillsTheRecordAndDrawsTheDataSets) {
+  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}}, "ref");
+  click("Command2");
+  Messages::queueAnswer(example("c12pg_rolfs1974.dat"));
+  Messages::queueAnswer("import");
+  trigger("mnuFileImport(0)");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  const QStringList record = {"1", "1", "12", "6", "1", "0"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(ctl<QLineEdit>(QString("Text2(%1)").arg(i))->text(), record[i]) << i;
+  EXPECT_EQ(cell("Spreadsheet1(0)", 2, 4), "Rolfs74_0deg");
+  EXPECT_EQ(ctl<QComboBox>("Combo1")->count(), 1);
+  EXPECT_EQ(ctl<QTabWidget>("SSTab1")->currentIndex(), 0);
+  EXPECT_TRUE(control<QWidget>(window, "Frame5")->isEnabled());
+  EXPECT_FALSE(control<QWidget>(window, "Frame6")->isEnabled());
+  // The file holds the 0 degree and 90 degree data sets: two series on the chart.
+  EXPECT_EQ(ctl<Chart>("ChartSpace1")->seriesCount(), 2);
+}
+
+TEST_F(RateWindowTest, ResonantImportSelectsEveryResonance) {
+  Messages::queueAnswer(example("c12pg_resonances.dat"));
+  Messages::queueAnswer("import");
+  trigger("mnuFileImport(1)");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  EXPECT_EQ(ctl<QTabWidget>("SSTab1")->currentIndex(), 1);
+  EXPECT_FALSE(control<QWidget>(window, "Frame5")->isEnabled());
+  EXPECT_TRUE(control<QWidget>(window, "Frame6")->isEnabled());
+  auto *list = ctl<QListWidget>("List1");
+  ASSERT_EQ(list->count(), 2);
+  const std::vector<double> energies = {0.4215, 1.5585};
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(list->item(k)->text().endsWith(" MeV")) << k;
+    EXPECT_NEAR(Val(list->item(k)->text().toStdString()), energies[k], 0.0006) << k;
+    EXPECT_TRUE(list->item(k)->isSelected()) << k;
+  }
+  EXPECT_EQ(window->resonanceCount(), 2);
+  EXPECT_EQ(cell("Spreadsheet1(1)", 1, 3), "E ");
+}
+
+TEST_F(RateWindowTest, CancelledImportLeavesTheWindowAsNewRateMadeIt) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  Messages::queueAnswer("cancel");
+  trigger("mnuFileImport(0)");
+  EXPECT_TRUE(ctl<QLineEdit>("Text2(0)")->text().isEmpty());
+  EXPECT_EQ(cell("Spreadsheet1(0)", 1, 1), "Ecm(MeV)");
 }
 
 } // namespace
