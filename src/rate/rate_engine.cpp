@@ -289,13 +289,33 @@ void PrepareResonances(std::vector<Resonance> &resonances, int rateColumn,
 }
 
 // Breit-Wigner tail of resonance r at the Gamow peak, in the Gamow-peak approximation.
+// Penetration factors at the Gamow peak of one temperature. Resonances of one channel (same l
+// and radius) share them, which spares most Coulomb-function calls of a long resonance list.
+class GamowPenetrations {
+ public:
+  double at(int l, double a, double E0, const ReactionQuantities &q) {
+    for (const Entry &e : entries_)
+      if (e.l == l && e.a == a) return e.P;
+    const double P = Penetration(l, a, E0, q);
+    entries_.push_back({l, a, P});
+    return P;
+  }
+
+ private:
+  struct Entry {
+    int l;
+    double a, P;
+  };
+  std::vector<Entry> entries_;
+};
+
 double TailRate(const Resonance &r, double omega, double otherWidth, const GamowWindow &g,
-                const ReactionQuantities &q) {
+                const ReactionQuantities &q, GamowPenetrations &penetrations) {
   const PhysicalConstants &c = q.constants;
   const double K = c.invBoltzmann;
   const double E0 = g.E0;
   const double eta0 = q.Ceta / std::sqrt(E0);
-  const double particleWidth = r.Gp * Penetration(r.l, r.a, E0, q) / r.P;
+  const double particleWidth = r.Gp * penetrations.at(r.l, r.a, E0, q) / r.P;
   if (r.Er == r.Ef) throw CalcFault("division by zero: resonance at the final-state energy");
   const double gammaWidth = r.Gg * std::pow((E0 - r.Ef) / (r.Er - r.Ef), 2.0 * r.lambda + 1.0);
   const double totalWidth = otherWidth + particleWidth + gammaWidth;
@@ -318,6 +338,7 @@ double ResonantRate(int i, const GamowWindow &g, std::vector<Resonance> &resonan
   const int row = i + 1;
   int column = rateColumn + 2;
   double total = 0.0;
+  GamowPenetrations penetrations;
   for (Resonance &r : resonances) {
     if (!r.selected) continue;
     const double omega = (q.sJ * r.J + 1.0) / q.gI;
@@ -338,7 +359,7 @@ double ResonantRate(int i, const GamowWindow &g, std::vector<Resonance> &resonan
           throw CalcFault("tail without channel radius");
         }
         ++r.tailCount;
-        tailRate = TailRate(r, omega, otherWidth, g, q);
+        tailRate = TailRate(r, omega, otherWidth, g, q, penetrations);
         r.tail[static_cast<std::size_t>(i - 1)] = tailRate;
       }
       out.number(row, column, fmtsci12(2, tailRate), tailRate);
