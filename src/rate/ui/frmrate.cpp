@@ -131,6 +131,7 @@ QWidget *FrmRate::buildDataTab() {
   splitter->addWidget(right);
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
+  splitter->setSizes({440, 660}); // the four data columns visible beside the chart
   return splitter;
 }
 
