@@ -35,7 +35,6 @@ void writeBytes(const QString &path, const QByteArray &bytes) {
 class DocumentIOTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    test::ensureQtApp();
     Messages::setHeadless(true);
     Messages::clearLog();
     ASSERT_TRUE(dir.isValid());

@@ -7,7 +7,6 @@
 #include "common/windows.h"
 #include "documents/documentio.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -19,12 +18,6 @@
 
 namespace tarvena::test {
 
-inline void ensureQtApp() {
-  static int argc = 1;
-  static char name[] = "documents_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
 
 class TestWindow : public QWidget, public TaggedWindow, public DocumentListener {
 public:

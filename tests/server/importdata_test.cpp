@@ -21,19 +21,8 @@ namespace {
 const QString kDataDir = QString(TARVENA_TEST_DATA_DIR) + "/server/";
 const QString kLocalFilter = "Non-resonant(*.*)|*.*";
 
-void ensureQtApp() {
-  static int argc = 1;
-  static char name[] = "server_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
 
-// Constructed before the fixture's widgets.
-struct WithQtApp {
-  WithQtApp() { ensureQtApp(); }
-};
-
-class ImportDataTest : public ::testing::Test, private WithQtApp {
+class ImportDataTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Messages::setHeadless(true);
@@ -249,7 +238,6 @@ TEST_F(ImportDataTest, AServerImportWithoutAConnectionFailsWithAMessage) {
 }
 
 TEST(ImportDialogLayout, KeepsSizesAtZeroOrMore) {
-  ensureQtApp();
   ImportDialog dialog;
   EXPECT_EQ(dialog.objectName(), "frmImport");
   EXPECT_EQ(dialog.windowTitle(), "Import file...");
