@@ -241,6 +241,18 @@ TEST_F(DocumentIOTest, RefusesFilesThatDoNotMatchAndLeavesTheWindowUnchanged) {
   }
 }
 
+TEST_F(DocumentIOTest, OlderDocumentsInLatin1AreReadAsLatin1) {
+  // "\xe9" alone is not UTF-8: the file is taken as Latin-1, where it is the letter e acute.
+  writeBytes(path("latin1.ttp"),
+             readBytes(kDataDir + "window.ttp").replace("\"A1=\"", "\"R\xe9" "f.\""));
+  TestWindow w;
+  ASSERT_TRUE(DocumentIO(DocAction::Open, path("latin1.ttp"), &w));
+  EXPECT_EQ(w.label->text(), QString::fromUtf8("R\u00e9f."));
+  // Saved again, it is written in UTF-8.
+  ASSERT_TRUE(DocumentIO(DocAction::Save, path("utf8.ttp"), &w));
+  EXPECT_TRUE(readBytes(path("utf8.ttp")).contains("\"R\xc3\xa9" "f.\""));
+}
+
 TEST_F(DocumentIOTest, OpenOfAMissingFileNamesIt) {
   TestWindow w;
   EXPECT_FALSE(DocumentIO(DocAction::Open, path("missing.ttp"), &w));
