@@ -26,13 +26,13 @@ function(tarvena_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
     TARVENA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     TARVENA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(props LABELS "${T_LABELS}")
+  # Several variables in one ENVIRONMENT value: the list separator must survive being passed on.
   set(env "LC_ALL=C")
   if(T_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    string(APPEND env "\\;QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ${props} ENVIRONMENT "${env}"
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -8,6 +8,7 @@
 #include "reaction/reaction.h"
 
 #include <QApplication>
+#include <clocale>
 #include <QDir>
 #include <QFile>
 #include <unistd.h>
@@ -25,6 +26,8 @@ int main(int argc, char *argv[]) {
     qputenv("XDG_RUNTIME_DIR", runtime);
   }
   QApplication app(argc, argv);
+  // Numbers are written and read with a decimal point whatever the desktop's language.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

@@ -2,9 +2,12 @@
 #include "shellwindows.h"
 
 #include <QApplication>
+#include <clocale>
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
+  // Numbers are written and read with a decimal point whatever the desktop's language.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Tarvena");
   QApplication::setOrganizationName("Tarvena");
   QApplication::setApplicationVersion("1.0.10");

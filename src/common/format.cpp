@@ -82,33 +82,30 @@ std::string fmtfix6(int n, double x) { return fitWidth(formatPattern(x, n, false
 std::string fmtGeneral(double x) {
   if (!std::isfinite(x)) throw CalcFault("non-finite value to be written");
   if (x == 0.0) return "0";
+  // At most 15 significant digits, as a user reads them: 0.02 + 2 * 0.05 shows as 0.12.
   char buf[64];
-  const double ax = std::fabs(x);
-  for (int precision = 1; precision <= 17; ++precision) {
-    if (ax >= 1e-5 && ax < 1e15)
-      std::snprintf(buf, sizeof buf, "%.*g", precision, x);
-    else
-      std::snprintf(buf, sizeof buf, "%.*E", precision - 1, x);
-    if (std::strtod(buf, nullptr) == x) break;
-  }
+  std::snprintf(buf, sizeof buf, "%.15g", x);
   std::string s(buf);
-  // "1.5E-07" rather than "1.5E-007"-style or "e" forms: strip zero padding of the exponent.
-  const auto e = s.find_first_of("eE");
+  const auto e = s.find('e');
   if (e != std::string::npos) {
-    std::string mant = s.substr(0, e);
-    int exponent = std::stoi(s.substr(e + 1));
+    const std::string mantissa = s.substr(0, e);
+    const int exponent = std::stoi(s.substr(e + 1));
     std::snprintf(buf, sizeof buf, "E%s%02d", exponent < 0 ? "-" : "+", std::abs(exponent));
-    s = mant + buf;
+    s = mantissa + buf;
   }
   return s;
 }
 
 double Val(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && isBlank(text[pos])) ++pos;
-  const std::size_t len = numberLength(text, pos);
+  // Blanks and tabs anywhere are ignored, as in the fixed-width texts "-  1.23E-05 " that the
+  // program writes itself.
+  std::string compact;
+  compact.reserve(text.size());
+  for (char c : text)
+    if (!isBlank(c)) compact += c;
+  const std::size_t len = numberLength(compact, 0);
   if (len == 0) return 0.0;
-  std::string_view num = text.substr(pos, len);
+  std::string_view num = std::string_view(compact).substr(0, len);
   bool negative = false;
   if (num.front() == '+' || num.front() == '-') {
     negative = num.front() == '-';

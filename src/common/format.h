@@ -34,12 +34,12 @@ std::string fmtfix8(int n, double x);     // "  0.<n zeros>" in 8
 std::string fmtsci10(int n, double x);    // "0.<n zeros>E-00 " in 10
 std::string fmtfix6(int n, double x);     // "0.<n zeros>" in 6
 
-// The general number format: the shortest text that reads back to the same double, as a user
-// would write it (no trailing zeros, exponent only for very large or small magnitudes).
+// The general number format: at most 15 significant digits, no trailing zeros, an exponent
+// ("1.5E-07", "6.0221E+23") only below 1E-4 and from 1E+15 on.
 std::string fmtGeneral(double x);
 
-// The longest leading part of `text` that forms a number (optional blanks, sign, digits, decimal
-// point, exponent); 0 when there is none. Magnitudes below the smallest double read as 0,
+// The longest leading part of `text` that forms a number (sign, digits, decimal point, exponent),
+// blanks and tabs anywhere in it ignored; 0 when there is none. Magnitudes below the smallest double read as 0,
 // magnitudes beyond the largest as an infinity of the right sign.
 double Val(std::string_view text);
 

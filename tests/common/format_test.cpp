@@ -48,6 +48,9 @@ TEST(GeneralFormat, ShortestTextThatReadsBack) {
   EXPECT_EQ(fmtGeneral(0), "0");
   EXPECT_EQ(fmtGeneral(1.5e-7), "1.5E-07");
   EXPECT_EQ(fmtGeneral(6.0221e23), "6.0221E+23");
+  EXPECT_EQ(fmtGeneral(10), "10");
+  EXPECT_EQ(fmtGeneral(0.02 + 2 * 0.05), "0.12");
+  EXPECT_EQ(fmtGeneral(2.99792458E+23), "2.99792458E+23");
 }
 
 TEST(NumericParse, LongestLeadingNumber) {
@@ -57,10 +60,16 @@ TEST(NumericParse, LongestLeadingNumber) {
   } cases[] = {
       {"12", 12},          {"  -3.5e2xyz", -350}, {"1e", 1},       {".5", 0.5},
       {"-.25E-1", -0.025}, {"abc", 0},            {"", 0},         {"+7", 7},
-      {"1.2.3", 1.2},      {"3 4", 3},            {"E5", 0},       {"-", 0},
+      {"1.2.3", 1.2},      {"3 4", 34},            {"E5", 0},       {"-", 0},
       {"2.5E+3 MeV", 2500}, {"8.5966E-9320", 0},  {"1e400", std::numeric_limits<double>::infinity()},
   };
   for (const auto &c : cases) EXPECT_EQ(Val(c.text), c.expected) << "Val(\"" << c.text << "\")";
+}
+
+TEST(NumericParse, ReadsTheFixedWidthTextsBack) {
+  EXPECT_EQ(Val(fmtsci12(2, -6.27e-51)), -6.27e-51);
+  EXPECT_EQ(Val(fmtsci3(1234)), 1234);
+  EXPECT_EQ(Val(fmtfix8(3, -0.5)), -0.5);
 }
 
 TEST(NumericParse, IsNumberNeedsTheWholeText) {

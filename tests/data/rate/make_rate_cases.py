@@ -99,16 +99,14 @@ def fmtfix6(n, x): return fix(x, n, '', 6)
 
 
 def general(x):
-    """General number format of a double (shortest text that reads back)."""
+    """General number format: at most 15 significant digits, trailing zeros dropped, an exponent
+    ("E-07", "E+15") below 1E-4 and from 1E+15 on, as a user writes numbers."""
     x = float(x)
     if x == 0:
         return '0'
-    for p in range(1, 18):
-        s = ('%.*g' % (p, x)) if 1e-5 <= abs(x) < 1e15 else ('%.*E' % (p - 1, x))
-        if float(s) == x:
-            break
-    if 'e' in s or 'E' in s:
-        mant, ex = s.replace('e', 'E').split('E')
+    s = '%.15g' % x
+    if 'e' in s:
+        mant, ex = s.split('e')
         ex = int(ex)
         s = mant + 'E' + ('-' if ex < 0 else '+') + '%02d' % abs(ex)
     return s
