@@ -1,5 +1,7 @@
 // Times CoulombFG against GSL's gsl_sf_coulomb_wave_FG_e on the same nuclear cases
-// (p+12C, alpha+12C, p+7Be at 10 keV ... 2 MeV, radii 4-6 fm, L = 0..2) and prints the ratio.
+// (p+12C, alpha+12C, p+7Be at 10 keV ... 2 MeV, radii 4-6 fm, L = 0..2) and prints the ratios:
+// over all cases, over those inside the turning point eta + sqrt(eta^2 + L(L+1)) (where G is
+// carried inward from the turning point) and over those outside it.
 #include <benchmark/benchmark.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_sf_coulomb.h>
@@ -7,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "numerics/phystm.h"
@@ -37,58 +40,74 @@ std::vector<NuclearCase> NuclearCases() {
   return cases;
 }
 
-const std::vector<NuclearCase> &Cases() {
-  static const std::vector<NuclearCase> cases = NuclearCases();
-  return cases;
+// Subsets of the cases, selected by the benchmark argument.
+enum Subset { kAll = 0, kInside = 1, kOutside = 2 };
+constexpr const char *kSubsetNames[] = {"all", "inside the turning point", "outside the turning point"};
+
+const std::vector<NuclearCase> &Cases(int subset) {
+  static const std::array<std::vector<NuclearCase>, 3> subsets = [] {
+    std::array<std::vector<NuclearCase>, 3> s;
+    s[kAll] = NuclearCases();
+    for (const NuclearCase &c : s[kAll]) {
+      const double turn = c.eta + std::sqrt(c.eta * c.eta + c.L * (c.L + 1.0));
+      s[c.rho < turn ? kInside : kOutside].push_back(c);
+    }
+    return s;
+  }();
+  return subsets[static_cast<std::size_t>(subset)];
 }
 
 void BM_CoulombFG(benchmark::State &state) {
+  const std::vector<NuclearCase> &cases = Cases(static_cast<int>(state.range(0)));
   std::array<double, 13> fc{}, fcp{}, gc{}, gcp{};
   for (auto _ : state)
-    for (const NuclearCase &c : Cases()) {
+    for (const NuclearCase &c : cases) {
       tarvena::CoulombFG(c.rho, c.eta, c.L, c.L, fc, fcp, gc, gcp);
       benchmark::DoNotOptimize(gc[static_cast<std::size_t>(c.L) + 1]);
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<long>(Cases().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(cases.size()));
 }
 
 void BM_GslCoulombFG(benchmark::State &state) {
+  const std::vector<NuclearCase> &cases = Cases(static_cast<int>(state.range(0)));
   gsl_set_error_handler_off();
   gsl_sf_result f, fp, g, gp;
   double expF = 0.0, expG = 0.0;
   for (auto _ : state)
-    for (const NuclearCase &c : Cases()) {
+    for (const NuclearCase &c : cases) {
       gsl_sf_coulomb_wave_FG_e(c.eta, c.rho, c.L, 0, &f, &fp, &g, &gp, &expF, &expG);
       benchmark::DoNotOptimize(g.val);
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<long>(Cases().size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(cases.size()));
 }
 
-BENCHMARK(BM_CoulombFG)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GslCoulombFG)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoulombFG)->Unit(benchmark::kMicrosecond)->DenseRange(kAll, kOutside);
+BENCHMARK(BM_GslCoulombFG)->Unit(benchmark::kMicrosecond)->DenseRange(kAll, kOutside);
 
-// Collects the CPU time per iteration of both benchmarks to print their ratio after the run.
+// Collects the CPU time per iteration of both benchmarks on each subset to print their ratios
+// after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
-      if (run.benchmark_name().find("Gsl") != std::string::npos)
-        gslTime_ = run.GetAdjustedCPUTime();
-      else
-        ownTime_ = run.GetAdjustedCPUTime();
+      const std::string name = run.benchmark_name();
+      const int subset = name.back() - '0';
+      if (subset < kAll || subset > kOutside) continue;
+      (name.find("Gsl") != std::string::npos ? gslTime_ : ownTime_)[subset] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (ownTime_ > 0.0 && gslTime_ > 0.0)
-      std::printf("CoulombFG / GSL time ratio on %zu nuclear cases: %.2f\n", Cases().size(),
-                  ownTime_ / gslTime_);
+    for (int s = kAll; s <= kOutside; ++s)
+      if (ownTime_[s] > 0.0 && gslTime_[s] > 0.0)
+        std::printf("CoulombFG / GSL time ratio, %s (%zu nuclear cases): %.2f\n", kSubsetNames[s],
+                    Cases(s).size(), ownTime_[s] / gslTime_[s]);
   }
 
  private:
-  double ownTime_ = 0.0;
-  double gslTime_ = 0.0;
+  double ownTime_[3] = {};
+  double gslTime_[3] = {};
 };
 
 }  // namespace
