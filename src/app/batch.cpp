@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -58,7 +59,8 @@ QString BatchDriver::usage() {
          "  --selection GRID=R1:R2,C --select LIST=I,J,...|none\n"
          "  --answer TEXT            answer of the next file dialog (path or cancel) or import dialog\n"
          "  --click CONTROL          --dblclick GRID[ROW,COL]\n"
-         "  --print CONTROL          grid (tab-separated), box, label, list or combo\n";
+         "  --print CONTROL          grid (tab-separated), box, label, list or combo\n"
+         "  --screenshot FILE        shows the current window and saves a picture of it (PNG)\n";
 }
 
 bool BatchDriver::fail(const QString &message) {
@@ -130,6 +132,7 @@ bool BatchDriver::step(const QString &option, const QString &value) {
   if (option == "--click") return click(value);
   if (option == "--dblclick") return doubleClick(value);
   if (option == "--print") return print(value);
+  if (option == "--screenshot") return screenshot(value);
   return fail("unknown step '" + option + "'");
 }
 
@@ -256,6 +259,16 @@ bool BatchDriver::doubleClick(const QString &spec) {
   if (!sheet) return fail("unknown grid '" + grid + "' in " + currentName_);
   sheet->setCurrentCell(row - 1, column - 1);
   emit sheet->cellDoubleClicked(row - 1, column - 1);
+  return true;
+}
+
+bool BatchDriver::screenshot(const QString &file) {
+  // Shows the current window as a user sees it and saves a picture of it.
+  current_->show();
+  current_->raise();
+  settle();
+  const QPixmap picture = current_->grab();
+  if (picture.isNull() || !picture.save(file)) return fail("cannot write the picture " + file);
   return true;
 }
 

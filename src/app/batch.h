@@ -32,6 +32,7 @@ private:
   bool click(const QString &name);
   bool doubleClick(const QString &spec);
   bool print(const QString &name);
+  bool screenshot(const QString &file);
 
   QObject *findControl(const QString &name) const;
   bool fail(const QString &message);
