@@ -1,4 +1,5 @@
 // Gauss-Jordan inversion in place and weighted polynomial least squares by the normal equations.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -93,6 +94,17 @@ NumStatus PolynomialFit(int npoints, int m, std::span<const double> x, std::span
   if (npoints < 1 || !cLongEnough || x.size() < need || y.size() < need || sigma.size() < need) {
     clear();
     return NumStatus::BadArguments;
+  }
+  // A polynomial with m coefficients needs m distinct abscissae: with fewer the normal matrix is
+  // singular, although rounding may leave its pivots a little off zero.
+  {
+    std::vector<double> abscissae(x.begin() + 1, x.begin() + 1 + npoints);
+    std::sort(abscissae.begin(), abscissae.end());
+    const auto distinct = std::unique(abscissae.begin(), abscissae.end()) - abscissae.begin();
+    if (distinct < m) {
+      clear();
+      return NumStatus::Singular;
+    }
   }
   Matrix normal(m);
   std::vector<double> rhs(static_cast<std::size_t>(m) + 1, 0.0);

@@ -170,6 +170,19 @@ TEST(PolynomialFit, WeightedQuadraticMatchesExactSolution) {
   for (int j = 1; j <= 3; ++j) EXPECT_NEAR(c[j], want[j], 1e-12 * std::fabs(want[j])) << "c(" << j << ")";
 }
 
+TEST(PolynomialFit, FewerAbscissaeThanCoefficientsIsSingular) {
+  // Two S-factor points cannot fix a parabola; rounding leaves the normal matrix's pivots a little
+  // off zero, so the count of abscissae is what tells.
+  const auto x = FromOne({0.130154, 0.175385, 0.130154});
+  const auto y = FromOne({0.00234142, 0.00350379, 0.0025});
+  const auto sigma = FromOne({0.00144624, 0.00048567, 0.001});
+  std::vector<double> c(4, 7.0);
+  EXPECT_EQ(PolynomialFit(2, 3, x, y, sigma, c), NumStatus::Singular);
+  EXPECT_EQ(PolynomialFit(3, 3, x, y, sigma, c), NumStatus::Singular) << "a repeated abscissa";
+  EXPECT_EQ(c[1], 0.0);
+  EXPECT_EQ(PolynomialFit(3, 2, x, y, sigma, c), NumStatus::Ok);
+}
+
 TEST(PolynomialFit, FailuresAreReportedAndClearTheCoefficients) {
   const auto x = FromOne({2.0, 2.0, 2.0});
   const auto y = FromOne({1.0, 2.0, 3.0});
