@@ -95,17 +95,6 @@ NumStatus PolynomialFit(int npoints, int m, std::span<const double> x, std::span
     clear();
     return NumStatus::BadArguments;
   }
-  // A polynomial with m coefficients needs m distinct abscissae: with fewer the normal matrix is
-  // singular, although rounding may leave its pivots a little off zero.
-  {
-    std::vector<double> abscissae(x.begin() + 1, x.begin() + 1 + npoints);
-    std::sort(abscissae.begin(), abscissae.end());
-    const auto distinct = std::unique(abscissae.begin(), abscissae.end()) - abscissae.begin();
-    if (distinct < m) {
-      clear();
-      return NumStatus::Singular;
-    }
-  }
   Matrix normal(m);
   std::vector<double> rhs(static_cast<std::size_t>(m) + 1, 0.0);
   for (int i = 1; i <= npoints; ++i) {
@@ -125,6 +114,17 @@ NumStatus PolynomialFit(int npoints, int m, std::span<const double> x, std::span
         xk *= x[ui];
       }
       xj *= x[ui];
+    }
+  }
+  // A polynomial with m coefficients needs m distinct abscissae: with fewer the normal matrix is
+  // singular, although rounding may leave its pivots a little off zero.
+  {
+    std::vector<double> abscissae(x.begin() + 1, x.begin() + 1 + npoints);
+    std::sort(abscissae.begin(), abscissae.end());
+    const auto distinct = std::unique(abscissae.begin(), abscissae.end()) - abscissae.begin();
+    if (distinct < m) {
+      clear();
+      return NumStatus::Singular;
     }
   }
   double det = 0.0;
