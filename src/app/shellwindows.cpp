@@ -257,6 +257,8 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
 frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName("frmBrowser");
   setWindowTitle("Tarvena Web site");
+  // Every window that opens one wants the maker's web site unless it says otherwise.
+  startingAddress_ = websiteAddress();
   setAttribute(Qt::WA_DontShowOnScreen, true);
 }
 

@@ -524,8 +524,10 @@ namespace {
 QString example(const QString &name) { return QString(TARVENA_SOURCE_DIR) + "/data/examples/" + name; }
 
 TEST_F(RateWindowTest, NonResonantImportFillsTheRecordAndDrawsTheDataSets) {
-  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}}, "ref");
+  // A fit of order 2 through three points, so that the import has a fit to empty.
+  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "2.5", "0.1"}}, "ref");
   click("Command2");
+  ASSERT_EQ(ctl<QComboBox>("Combo1")->count(), 2);
   Messages::queueAnswer(example("c12pg_rolfs1974.dat"));
   Messages::queueAnswer("import");
   trigger("mnuFileImport(0)");
