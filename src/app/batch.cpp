@@ -27,9 +27,9 @@ namespace tarvena {
 
 namespace {
 // "GRID[ROW,COL]" with the grid named in either form.
-bool parseCellSpec(const QString &spec, QString &grid, int &row, int &column) {
+bool parseCellReference(const QString &reference, QString &grid, int &row, int &column) {
   static const QRegularExpression re(R"(^\s*(.+?)\s*\[\s*(\d+)\s*,\s*(\d+)\s*\]\s*$)");
-  const auto m = re.match(spec);
+  const auto m = re.match(reference);
   if (!m.hasMatch()) return false;
   grid = m.captured(1);
   row = m.captured(2).toInt();
@@ -186,7 +186,7 @@ bool BatchDriver::setControl(const QString &name, const QString &text) {
 bool BatchDriver::setCell(const QString &value, bool colour) {
   QString left, right, grid;
   int row = 0, column = 0;
-  if (!splitAssignment(value, left, right) || !parseCellSpec(left, grid, row, column))
+  if (!splitAssignment(value, left, right) || !parseCellReference(left, grid, row, column))
     return fail("malformed cell step '" + value + "'");
   auto *sheet = qobject_cast<Sheet *>(findControl(grid));
   if (!sheet) return fail("unknown grid '" + grid + "' in " + currentName_);
@@ -251,10 +251,10 @@ bool BatchDriver::click(const QString &name) {
   return true;
 }
 
-bool BatchDriver::doubleClick(const QString &spec) {
+bool BatchDriver::doubleClick(const QString &reference) {
   QString grid;
   int row = 0, column = 0;
-  if (!parseCellSpec(spec, grid, row, column)) return fail("malformed --dblclick '" + spec + "'");
+  if (!parseCellReference(reference, grid, row, column)) return fail("malformed --dblclick '" + reference + "'");
   auto *sheet = qobject_cast<Sheet *>(findControl(grid));
   if (!sheet) return fail("unknown grid '" + grid + "' in " + currentName_);
   sheet->setCurrentCell(row - 1, column - 1);

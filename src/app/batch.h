@@ -25,12 +25,12 @@ public:
 private:
   bool step(const QString &option, const QString &value);
   bool setControl(const QString &name, const QString &text);
-  bool setCell(const QString &spec, bool colour);
+  bool setCell(const QString &reference, bool colour);
   bool fillGrid(const QString &gridName, const QString &file);
   bool setSelection(const QString &gridName, const QString &range);
   bool selectItems(const QString &listName, const QString &indices);
   bool click(const QString &name);
-  bool doubleClick(const QString &spec);
+  bool doubleClick(const QString &reference);
   bool print(const QString &name);
   bool screenshot(const QString &file);
 
