@@ -2,10 +2,11 @@
 // CF1 gives F'/F at the top angular momentum, downward recurrence brings it to Lmin, CF2 gives
 // (G' + iF')/(G + iF), and the Wronskian F'G - FG' = 1 fixes the normalisation. Below the
 // turning point, where CF2 converges badly and G grows steeply inward, G and G' are found at the
-// turning point and carried inward to rho by fourth-order Runge-Kutta on the Coulomb equation
+// turning point and carried inward to rho. The carried quantities are G'/G and ln G, integrated
+// with an adaptive Dormand-Prince 5(4) pair; the Coulomb equation is
 // u'' = (L(L+1)/r^2 + 2 eta/r - 1) u.
+#include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -15,13 +16,18 @@ namespace tarvena {
 
 namespace {
 
-constexpr double kAccuracy = 1e-7;        // relative accuracy goal of the continued fractions
+// Stopping rules of the continued fractions: the last term relative to the sum, well below the
+// 1E-7 goal. CF2 needs a number of terms that grows like 1/sqrt(rho) at small rho; at rho below
+// about 1E-6 (turning points that small occur only for L = 0 and |eta| < 1E-6) it reaches its
+// order limit before 1E-10, and is then accepted if its last term is below 1E-7.
+constexpr double kCf1Accuracy = 1e-10;
+constexpr double kCf2Accuracy = 1e-10;
+constexpr double kCf2LastResortAccuracy = 1e-7;
 constexpr double kCf1MaxOrder = 20000.0;  // CF1 gives up beyond this order
 constexpr double kCf2MaxOrder = 46000.0;  // CF2 gives up beyond this order
 constexpr double kOverflowLimit = 1e300;  // |G'| bound of the inward integration
-constexpr double kNeutralEta = 1e-6;      // below this |eta| the functions are Riccati-Bessel
-constexpr int kDefaultPace = 100;         // inward Runge-Kutta steps near the turning point
-constexpr double kSmallStep = 0.01;       // step in rho far inside the turning point
+constexpr double kInwardTolerance = 1e-8;  // local error bound per inward step (y relative, ln G)
+constexpr int kMaxInwardSteps = 100000;     // the inward integration gives up beyond this
 
 std::size_t Index(int L) { return static_cast<std::size_t>(L) + 1; }
 
@@ -30,15 +36,15 @@ struct CoulombArrays {
 };
 
 // CF1: f'/f of the regular solution at angular momentum lTop, evaluated at r. Returns the sign
-// carrier f (+-1) in `f` and f * (F'/F) in `fp`. r is nudged when the fraction's first
-// denominator vanishes, and stays nudged for the rest of the call.
-bool RegularLogDerivative(double &r, double eta, int lTop, double &f, double &fp) {
-  double pl = lTop + 1.0;
-  double etar = eta * r;
-  while (pl * pl + pl + etar == 0.0) {
-    r *= 1.0000001;
-    etar = eta * r;
-  }
+// carrier f (+-1) in `f` and f * (F'/F) in `fp`. The first denominator of the fraction,
+// (L+1)(L+2) + eta r, vanishes at some points of attractive fields (eta = -1, r = 20, L = 3). The
+// fraction is then started at the next L up and brought down by the exact recurrence. Nudging r
+// instead would shift every returned value by the nudge times its slope.
+bool RegularLogDerivative(double r, double eta, int lTop, double &f, double &fp) {
+  int lStart = lTop;
+  while ((lStart + 1.0) * (lStart + 2.0) + eta * r == 0.0) ++lStart;
+  double pl = lStart + 1.0;
+  const double etar = eta * r;
   const double rho2 = r * r;
   const double plMax = pl + 0.5;
   const double eta2 = eta * eta;
@@ -58,8 +64,15 @@ bool RegularLogDerivative(double &r, double eta, int lTop, double &f, double &fp
     fp += del;
     if (d < 0.0) f = -f;
     if (pl > kCf1MaxOrder) return false;
-  } while (std::fabs(del / fp) >= kAccuracy);
+  } while (std::fabs(del / fp) >= kCf1Accuracy);
   fp *= f;
+  for (int L = lStart; L > lTop; --L) {
+    const double ladderR = eta / L + L / r;
+    const double ladderS = std::sqrt(eta * eta + double(L) * L) / L;
+    const double fBelow = (ladderR * f + fp) / ladderS;
+    fp = ladderR * fBelow - ladderS * f;
+    f = fBelow;
+  }
   return std::isfinite(fp);
 }
 
@@ -116,46 +129,103 @@ bool OutgoingLogDerivative(double r, double eta, int L, double &p, double &q) {
     const double tNext = dp * h - dq * k;
     dq = dp * k + dq * h;
     dp = tNext;
-    if (pl > kCf2MaxOrder) return false;
-  } while (std::fabs(dp) + std::fabs(dq) >= (std::fabs(p) + std::fabs(q)) * kAccuracy);
+    if (pl > kCf2MaxOrder) {
+      if (std::fabs(dp) + std::fabs(dq) >= (std::fabs(p) + std::fabs(q)) * kCf2LastResortAccuracy)
+        return false;
+      break;
+    }
+  } while (std::fabs(dp) + std::fabs(dq) >= (std::fabs(p) + std::fabs(q)) * kCf2Accuracy);
   p /= r;
   q /= r;
   return std::isfinite(p) && std::isfinite(q) && q != 0.0;
 }
 
-// Carries G, G' at angular momentum L inward from rStart (the turning point) to rho by
-// fourth-order Runge-Kutta-Nystrom steps on u'' = (L(L+1)/r^2 + 2 eta/r - 1) u. Fine steps of 0.01
-// far inside the turning point, 100 steps otherwise.
-bool IntegrateIrregularInward(double rStart, double rho, double eta, int L, double &g,
-                              double &gp) {
-  const double fineSteps = (rStart - rho) / kSmallStep;
-  if (rho < 0.2 * rStart && !(fineSteps < INT_MAX - 1.0)) return false;  // turning point out of reach
-  const int pace = rho < 0.2 * rStart ? static_cast<int>(fineSteps) : kDefaultPace;
-  const double h = (rho - rStart) / (pace + 1);
-  const double h2 = h / 2.0;
-  const double etah = eta * h;
-  const double h2ll = h2 * L * (L + 1.0);
+// Carries the irregular solution at angular momentum L inward from the turning point rStart to
+// rho. Inside the turning point q(r) = L(L+1)/r^2 + 2 eta/r - 1 is positive and G grows like
+// exp(integral of sqrt(q)) inward, by up to hundreds of e-folds for large eta. Stepping G itself
+// would need steps much shorter than the local decay length 1/sqrt(q) to hold 1E-7 over that
+// growth. Instead the logarithmic derivative y = G'/G is integrated. It obeys the Riccati
+// equation y' = q - y^2, and it varies smoothly, on the scale of r (about -sqrt(q) deep inside).
+// ln G is integrated alongside as S' = y. The Riccati equation is stable inward: a disturbance
+// of y decays like exp(-2 integral of sqrt(q)), so an error in y does not build up.
+//
+// The integrator is the Dormand-Prince 5(4) embedded pair with local extrapolation and an
+// adaptive step. The step is limited by the local error of y (relative to max(|y|, 1/r)) and of
+// S (absolute, since an error in ln G is the relative error of G). Explicit steps also stay
+// within the stability bound |2 y h| < 3.3, and the error estimate enforces that. So there are
+// few steps near the turning point, where q is small, and more where G grows fast. Entry: y =
+// G'/G at rStart. Exit: y at rho and logGrowth = ln(G(rho)/G(rStart)). logGrowthCap bounds
+// logGrowth; beyond it G would leave the double range.
+enum class InwardResult { Ok, Overflow, NotConverged };
+
+InwardResult IntegrateIrregularInward(double rStart, double rho, double eta, int L,
+                                      double logGrowthCap, double &y, double &logGrowth) {
+  // Dormand-Prince 5(4): nodes, stage coefficients, fifth-order weights (b2 = b7 = 0) and the
+  // differences e = b(5) - b(4) that estimate the local error.
+  constexpr double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
+  constexpr double a21 = 1.0 / 5;
+  constexpr double a31 = 3.0 / 40, a32 = 9.0 / 40;
+  constexpr double a41 = 44.0 / 45, a42 = -56.0 / 15, a43 = 32.0 / 9;
+  constexpr double a51 = 19372.0 / 6561, a52 = -25360.0 / 2187, a53 = 64448.0 / 6561,
+                   a54 = -212.0 / 729;
+  constexpr double a61 = 9017.0 / 3168, a62 = -355.0 / 33, a63 = 46732.0 / 5247, a64 = 49.0 / 176,
+                   a65 = -5103.0 / 18656;
+  constexpr double b1 = 35.0 / 384, b3 = 500.0 / 1113, b4 = 125.0 / 192, b5 = -2187.0 / 6784,
+                   b6 = 11.0 / 84;
+  constexpr double e1 = 71.0 / 57600, e3 = -71.0 / 16695, e4 = 71.0 / 1920,
+                   e5 = -17253.0 / 339200, e6 = 22.0 / 525, e7 = -1.0 / 40;
+
+  const double ll = L * (L + 1.0);
+  const double twoEta = 2.0 * eta;
+  auto riccati = [ll, twoEta](double r, double u) { return (ll / r + twoEta) / r - 1.0 - u * u; };
+
+  // First step: the Airy length |q'(T)|^(-1/3) of the turning-point region, the natural scale on
+  // which y changes there.
+  const double slope = std::fabs(2.0 * (ll / rStart + eta)) / (rStart * rStart);
+  double h = -std::min(rStart - rho, slope > 0.0 ? 0.5 / std::cbrt(slope) : rStart - rho);
   double r = rStart;
-  double s = (etah + h2ll / r) / r - h2;
-  for (int step = 0; step <= pace; ++step) {
-    const double rMid = r + h2;
-    const double sMid = (etah + h2ll / rMid) / rMid - h2;
-    const double k1 = h2 * gp;
-    const double m1 = s * g;
-    const double k2 = h2 * (gp + m1);
-    const double m2 = sMid * (g + k1);
-    const double k3 = h * (gp + m2);
-    const double m3 = 2.0 * sMid * (g + k2);
-    const double k4 = h2 * (gp + m3);
-    const double rNext = r + h;
-    s = (etah + h2ll / rNext) / rNext - h2;
-    const double m4 = s * (g + k3);
-    g += (k1 + 2.0 * k2 + k3 + k4) / 3.0;
-    gp += (m1 + 2.0 * m2 + m3 + m4) / 3.0;
-    r = rNext;
-    if (!(std::fabs(gp) <= kOverflowLimit)) return false;
+  double s = 0.0;
+  double k1 = riccati(r, y);
+  for (int step = 0; r > rho; ++step) {
+    if (step > kMaxInwardSteps) return InwardResult::NotConverged;
+    const bool last = r + h <= rho;
+    if (last) h = rho - r;
+    const double y1 = y;
+    const double y2 = y + h * a21 * k1;
+    const double k2 = riccati(r + c2 * h, y2);
+    const double y3 = y + h * (a31 * k1 + a32 * k2);
+    const double k3 = riccati(r + c3 * h, y3);
+    const double y4 = y + h * (a41 * k1 + a42 * k2 + a43 * k3);
+    const double k4 = riccati(r + c4 * h, y4);
+    const double y5 = y + h * (a51 * k1 + a52 * k2 + a53 * k3 + a54 * k4);
+    const double k5 = riccati(r + c5 * h, y5);
+    const double y6 = y + h * (a61 * k1 + a62 * k2 + a63 * k3 + a64 * k4 + a65 * k5);
+    const double rNext = last ? rho : r + h;
+    const double k6 = riccati(rNext, y6);
+    const double y7 = y + h * (b1 * k1 + b3 * k3 + b4 * k4 + b5 * k5 + b6 * k6);
+    const double k7 = riccati(rNext, y7);
+    // S' = y does not depend on S, so its stage slopes are the stage values of y.
+    const double ds = h * (b1 * y1 + b3 * y3 + b4 * y4 + b5 * y5 + b6 * y6);
+    const double errY = h * (e1 * k1 + e3 * k3 + e4 * k4 + e5 * k5 + e6 * k6 + e7 * k7);
+    const double errS = h * (e1 * y1 + e3 * y3 + e4 * y4 + e5 * y5 + e6 * y6 + e7 * y7);
+    const double err = std::max(std::fabs(errY) / (kInwardTolerance * std::max(std::fabs(y7), 1.0 / r)),
+                                std::fabs(errS) / kInwardTolerance);
+    if (err <= 1.0) {
+      r = rNext;
+      y = y7;
+      s += ds;
+      k1 = k7;
+      if (s > logGrowthCap) return InwardResult::Overflow;
+    } else if (!std::isfinite(err)) {
+      h *= 0.2;
+      continue;
+    }
+    // Step for an error of 0.8 of the tolerance; the fourth root (rather than the fifth) costs two
+    // square roots instead of a power and only makes the controller slightly more cautious.
+    h *= std::clamp(0.9 / std::sqrt(std::sqrt(err)), 0.2, 5.0);
   }
-  return std::isfinite(g);
+  logGrowth = s;
+  return std::isfinite(y) ? InwardResult::Ok : InwardResult::NotConverged;
 }
 
 // Upward recurrence of G, G' from Lmin to Lmax with the ladder coefficients left by
@@ -203,7 +273,9 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
   if (!ArgumentsValid(rho, eta, Lmin, Lmax, out)) return NumStatus::BadArguments;
 
   const double turningPoint = eta + std::sqrt(eta * eta + Lmin * (Lmin + 1.0));
-  const bool inside = std::fabs(eta) >= kNeutralEta && rho < turningPoint;
+  // Below the turning point (including the centrifugal one sqrt(L(L+1)) of a neutral channel) CF2
+  // converges slowly or not at all, so G is found at the turning point and carried inward.
+  const bool inside = rho < turningPoint;
 
   double r = rho;
   double f = 0.0;
@@ -230,10 +302,23 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
   gp *= w;
 
   if (inside) {
-    if (!IntegrateIrregularInward(r, rho, eta, Lmin, g, gp)) return Fail(NumStatus::Overflow, Lmin, Lmax, out);
+    // G'/G at the turning point, carried inward with ln G. G has no zero below the turning point.
+    double y = gp / g;
+    double logGrowth = 0.0;
+    const double cap = std::log(kOverflowLimit) - std::log(std::fabs(g)) - std::log1p(std::fabs(y));
+    switch (IntegrateIrregularInward(r, rho, eta, Lmin, cap, y, logGrowth)) {
+      case InwardResult::Ok: break;
+      case InwardResult::Overflow: return Fail(NumStatus::Overflow, Lmin, Lmax, out);
+      case InwardResult::NotConverged: return Fail(NumStatus::NotConverged, Lmin, Lmax, out);
+    }
+    g *= std::exp(logGrowth);
+    gp = y * g;
+    if (!(std::fabs(gp) <= kOverflowLimit)) return Fail(NumStatus::Overflow, Lmin, Lmax, out);
+    // The Wronskian F'G - FG' = 1 at rho fixes F: W = 1/(G (f' - f G'/G)). Below the turning point
+    // f'/f > 0 > G'/G, so there is no cancellation.
     f = fAtRho;
     fp = fpAtRho;
-    w = 1.0 / (fp * g - f * gp);
+    w = 1.0 / (g * (fp - f * y));
     if (!std::isfinite(w)) return Fail(NumStatus::Overflow, Lmin, Lmax, out);
   }
   StoreNormalised(Lmin, Lmax, w, f, fp, g, gp, out);

@@ -63,28 +63,22 @@ CoulombErrors Errors(const CoulombCase &c, const CoulombValues &v) {
           err(v.Gp, c.Gp, slopeAmplitude)};
 }
 
-// Regions of (L, eta, rho) with the accuracy the method reaches there. The continued fractions
-// stop on the size of their last term (1E-7), and below the turning point G is carried inward by
-// a fixed-step Runge-Kutta scheme (100 steps from the turning point, or steps of 0.01 in rho when
-// rho < 0.2 T), whose error grows with the step times the local decay constant
-// sqrt(L(L+1)/rho^2 + 2 eta/rho - 1). Each tolerance is the measured worst error of the region in
-// coulomb_reference.txt, rounded up; the measured figures are in the comments.
-struct Region {
-  const char *name;
-  double tolerance;  // 0: accuracy not asserted (the method does not hold there; measured only)
-};
+// Regions of (L, eta, rho), reported separately because different parts of the method serve
+// them. Outside the turning point the continued fractions stop at 1E-10 relative. Below the
+// turning point G'/G and ln G are carried inward by an adaptive Runge-Kutta pair, with a local
+// error bound of 1E-8 per step. That includes the centrifugal turning point sqrt(L(L+1)) of
+// neutral channels. The goal is 1E-7 everywhere; the measured worst error of each region in
+// coulomb_reference.txt is in the comments.
+constexpr double kGoal = 1e-7;
 
-Region RegionOf(const CoulombCase &c) {
+const char *RegionOf(const CoulombCase &c) {
   const double turn = TurningPoint(c.eta, c.L);
-  const bool nuclear = c.label.rfind("generic", 0) != 0 && c.label.rfind("attract", 0) != 0;
-  if (c.rho >= turn) return {"outside the turning point", 1e-6};  // measured 9.5E-7
-  if (std::fabs(c.eta) < 1e-6)  // no inward integration: CF2 loses G/F below the turning point
-    return {"neutral, inside the turning point", c.L <= 2 ? 1e-6 : 0.0};  // L=5..11: up to 100%
-  if (nuclear) return {"nuclear cases inside the turning point", 1e-4};  // measured 9.4E-5
-  if (c.rho >= 0.2 * turn) return {"inside, 100 coarse steps", 0.1};  // measured 7.7E-2
-  if (c.rho >= 0.1 && c.L <= 2) return {"inside, steps of 0.01, rho >= 0.1, L <= 2", 3e-4};  // 2.4E-4
-  if (c.rho >= 0.1) return {"inside, steps of 0.01, rho >= 0.1, L >= 3", 3e-2};  // 2.2E-2
-  return {"inside, steps of 0.01, rho < 0.1", 0.0};  // L=0: 4E-3, L=2: 8E-2, L=11: 98%
+  const bool nuclear = c.label.find(':') != std::string::npos;
+  if (c.rho >= turn) return "outside the turning point";               // 1.4E-9
+  if (std::fabs(c.eta) < 1e-6) return "neutral, inside sqrt(L(L+1))";  // 7.0E-9
+  if (nuclear) return "nuclear cases inside the turning point";        // 5.4E-9
+  if (c.rho >= 0.1) return "inside, rho >= 0.1";                       // 7.1E-9
+  return "inside, rho < 0.1";                                          // 1.6E-8
 }
 
 TEST(CoulombFG, MatchesMpmathReferenceForEachL) {
@@ -92,17 +86,13 @@ TEST(CoulombFG, MatchesMpmathReferenceForEachL) {
   ASSERT_GT(cases.size(), 400u);
   std::map<std::string, double> worstByRegion;
   for (const CoulombCase &c : cases) {
-    const Region region = RegionOf(c);
+    const char *region = RegionOf(c);
     const CoulombValues v = CoulombAt(c.rho, c.eta, c.L);
-    if (region.tolerance == 0.0 && v.status == NumStatus::NotConverged) continue;
     ASSERT_EQ(v.status, NumStatus::Ok) << Describe(c);
     const CoulombErrors e = Errors(c, v);
-    worstByRegion[region.name] = std::max(worstByRegion[region.name], e.Max());
-    if (region.tolerance > 0.0) {
-      EXPECT_LE(e.Max(), region.tolerance)
-          << Describe(c) << " [" << region.name << "] errors F=" << e.F << " F'=" << e.Fp
-          << " G=" << e.G << " G'=" << e.Gp;
-    }
+    worstByRegion[region] = std::max(worstByRegion[region], e.Max());
+    EXPECT_LE(e.Max(), kGoal) << Describe(c) << " [" << region << "] errors F=" << e.F
+                              << " F'=" << e.Fp << " G=" << e.G << " G'=" << e.Gp;
   }
   for (const auto &[name, worst] : worstByRegion)
     std::printf("  worst error %-45s %.3g\n", name.c_str(), worst);
@@ -119,7 +109,7 @@ TEST(CoulombFG, RangeOfLAgreesWithSingleLAndKeepsTheWronskian) {
       ASSERT_EQ(status, NumStatus::Ok) << "eta=" << eta << " rho=" << rho;
       for (int L = 0; L <= kLmax; ++L) {
         const double wronskian = fcp[L + 1] * gc[L + 1] - fc[L + 1] * gcp[L + 1];
-        EXPECT_NEAR(wronskian, 1.0, 1e-7) << "L=" << L << " eta=" << eta << " rho=" << rho;
+        EXPECT_NEAR(wronskian, 1.0, kGoal) << "L=" << L << " eta=" << eta << " rho=" << rho;
       }
       // L = 0 is computed the same way on both paths; higher L come from the recurrences, which
       // must agree with a direct evaluation wherever that one is reliable (outside the turning point).
@@ -128,9 +118,8 @@ TEST(CoulombFG, RangeOfLAgreesWithSingleLAndKeepsTheWronskian) {
         const CoulombValues v = CoulombAt(rho, eta, L);
         ASSERT_EQ(v.status, NumStatus::Ok);
         const double scale = std::hypot(v.F, v.G);
-        // measured 1.5E-6: the two paths stop their continued fractions at different L
-        EXPECT_NEAR(fc[L + 1], v.F, 3e-6 * scale) << "L=" << L << " eta=" << eta << " rho=" << rho;
-        EXPECT_NEAR(gc[L + 1], v.G, 3e-6 * scale) << "L=" << L << " eta=" << eta << " rho=" << rho;
+        EXPECT_NEAR(fc[L + 1], v.F, kGoal * scale) << "L=" << L << " eta=" << eta << " rho=" << rho;
+        EXPECT_NEAR(gc[L + 1], v.G, kGoal * scale) << "L=" << L << " eta=" << eta << " rho=" << rho;
       }
     }
 }
@@ -152,18 +141,18 @@ TEST(CoulombFG, NeutralChannelGivesRiccatiBessel) {
   }
 }
 
-// Either side of the turning point (inside mode switches on just below it for |eta| >= 1E-6, and
-// stays off for smaller |eta|) the values join continuously.
+// Either side of the turning point (G carried inward below it, continued fractions above it) the
+// values join continuously, for neutral channels at sqrt(L(L+1)) as well.
 TEST(CoulombFG, ContinuousAcrossTheTurningPoint) {
-  for (const double eta : {1e-7, 2e-6, 0.5, 3.0, 12.0})
+  for (const double eta : {0.0, 1e-7, 2e-6, 0.5, 3.0, 12.0})
     for (const int L : {0, 2, 4}) {
       const double turn = TurningPoint(eta, L);
       if (turn <= 0.0) continue;
       const CoulombValues below = CoulombAt(turn * (1 - 1e-9), eta, L);
       const CoulombValues above = CoulombAt(turn * (1 + 1e-9), eta, L);
       ASSERT_TRUE(below.ok() && above.ok()) << "eta=" << eta << " L=" << L;
-      EXPECT_NEAR(below.F, above.F, 1e-6 * std::fabs(above.F)) << "eta=" << eta << " L=" << L;
-      EXPECT_NEAR(below.G, above.G, 1e-6 * std::fabs(above.G)) << "eta=" << eta << " L=" << L;
+      EXPECT_NEAR(below.F, above.F, kGoal * std::fabs(above.F)) << "eta=" << eta << " L=" << L;
+      EXPECT_NEAR(below.G, above.G, kGoal * std::fabs(above.G)) << "eta=" << eta << " L=" << L;
     }
 }
 
@@ -204,8 +193,9 @@ TEST(CoulombFG, FailuresAreReportedAndZeroTheOutputs) {
     NumStatus want;
   } cases[] = {
       {"CF1 beyond 20000 terms (rho = 1E5)", 1e5, 0.0, 0, 2, NumStatus::NotConverged},
-      {"CF2 beyond 46000 terms (neutral, tiny rho, L = 5)", 0.01, 0.0, 5, 5, NumStatus::NotConverged},
+      {"CF2 beyond 46000 terms (rho = 1E-12, eta = -1E-3, L = 0)", 1e-12, -1e-3, 0, 0, NumStatus::NotConverged},
       {"inward G' beyond 1E+300 (eta = 250, rho = 0.01)", 0.01, 250.0, 0, 3, NumStatus::Overflow},
+      {"inward G' beyond 1E+300 (neutral, L = 100, rho = 0.01)", 0.01, 0.0, 100, 100, NumStatus::Overflow},
   };
   for (const auto &c : cases) {
     const std::size_t n = static_cast<std::size_t>(c.lmax) + 2;

@@ -4,7 +4,10 @@
 # Each line: label L eta rho F Fp G Gp (17 significant digits). The Wronskian F'G - FG' = 1 is
 # checked here at 1E-25 so that a faulty reference cannot slip into the table.
 #   generic : L in {0,1,2,5,8,11}, eta in {0,0.1,1,5,10,20,40}, rho in {0.01,0.1,1,5,10,20,50}
-#   attract : a few negative eta (attractive Coulomb field)
+#   attract : a few negative eta (attractive Coulomb field); eta = -1, rho = 20, L = 3 makes the
+#             first CF1 denominator (L+1)(L+2) + eta rho vanish
+#   turning : rho at 0.5, 0.9 and 0.999 of the turning point eta + sqrt(eta^2 + L(L+1)) for
+#             L in {0,5,11}, eta in {0,5,40} (inward integration over short and long paths)
 #   nuclear : p+12C, alpha+12C, p+7Be at E(cm) = 0.01, 0.1, 0.5, 2 MeV, radius 4, 5, 6 fm, L = 0..2,
 #             eta = Z1 Z2 sqrt(m_u mu / (2E)) / 137.036, rho = a sqrt(2 m_u mu E) / hbar c,
 #             mu = A1 A2/(A1+A2), m_u = 931.49386 MeV, hbar c = 197.327 MeV fm.
@@ -42,8 +45,15 @@ def cases():
                 yield "generic", L, mpf(eta), mpf(rho)
     for L in (0, 1, 3):
         for eta in ("-1", "-5"):
-            for rho in ("0.1", "1", "10"):
+            for rho in ("0.1", "1", "10", "20"):
                 yield "attract", L, mpf(eta), mpf(rho)
+    for L in (0, 5, 11):
+        for eta in ("0", "5", "40"):
+            turn = mpf(eta) + sqrt(mpf(eta) ** 2 + L * (L + 1))
+            if turn == 0:
+                continue
+            for fraction in ("0.5", "0.9", "0.999"):
+                yield "turning", L, mpf(eta), turn * mpf(fraction)
     reactions = (("p+12C", 6, 1, 12), ("a+12C", 12, 4, 12), ("p+7Be", 4, 1, 7))
     for name, z1z2, a1, a2 in reactions:
         for e in ("0.01", "0.1", "0.5", "2"):
