@@ -2,9 +2,8 @@
 // CF1 gives F'/F at the top angular momentum, downward recurrence brings it to Lmin, CF2 gives
 // (G' + iF')/(G + iF), and the Wronskian F'G - FG' = 1 fixes the normalisation. Below the
 // turning point, where CF2 converges badly and G grows steeply inward, G and G' are found at the
-// turning point and carried inward to rho. The carried quantities are G'/G and ln G, integrated
-// with an adaptive Dormand-Prince 5(4) pair; the Coulomb equation is
-// u'' = (L(L+1)/r^2 + 2 eta/r - 1) u.
+// turning point and carried inward to rho by Taylor series of the Coulomb equation
+// r^2 u'' = (L(L+1) + 2 eta r - r^2) u.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,8 +25,14 @@ constexpr double kCf2LastResortAccuracy = 1e-7;
 constexpr double kCf1MaxOrder = 20000.0;  // CF1 gives up beyond this order
 constexpr double kCf2MaxOrder = 46000.0;  // CF2 gives up beyond this order
 constexpr double kOverflowLimit = 1e300;  // |G'| bound of the inward integration
-constexpr double kInwardTolerance = 1e-8;  // local error bound per inward step (y relative, ln G)
-constexpr int kMaxInwardSteps = 100000;     // the inward integration gives up beyond this
+// Inward Taylor steps: at most this fraction of the radius the step starts from (the series
+// about r0 converges within r0, the distance to the singular point r = 0, and the terms fall off
+// at least like the fraction), and at most kStepGrowth e-folds of the WKB growth sqrt(q) h, which
+// keeps the number of terms near the peak of the series small.
+constexpr double kStepFraction = 0.5;
+constexpr double kStepGrowth = 8.0;
+constexpr double kSeriesAccuracy = 1e-16;  // last two terms relative to the sum
+constexpr int kMaxTerms = 400;             // a series that needs more is reported as not converged
 
 std::size_t Index(int L) { return static_cast<std::size_t>(L) + 1; }
 
@@ -141,91 +146,68 @@ bool OutgoingLogDerivative(double r, double eta, int L, double &p, double &q) {
 }
 
 // Carries the irregular solution at angular momentum L inward from the turning point rStart to
-// rho. Inside the turning point q(r) = L(L+1)/r^2 + 2 eta/r - 1 is positive and G grows like
-// exp(integral of sqrt(q)) inward, by up to hundreds of e-folds for large eta. Stepping G itself
-// would need steps much shorter than the local decay length 1/sqrt(q) to hold 1E-7 over that
-// growth. Instead the logarithmic derivative y = G'/G is integrated. It obeys the Riccati
-// equation y' = q - y^2, and it varies smoothly, on the scale of r (about -sqrt(q) deep inside).
-// ln G is integrated alongside as S' = y. The Riccati equation is stable inward: a disturbance
-// of y decays like exp(-2 integral of sqrt(q)), so an error in y does not build up.
-//
-// The integrator is the Dormand-Prince 5(4) embedded pair with local extrapolation and an
-// adaptive step. The step is limited by the local error of y (relative to max(|y|, 1/r)) and of
-// S (absolute, since an error in ln G is the relative error of G). Explicit steps also stay
-// within the stability bound |2 y h| < 3.3, and the error estimate enforces that. So there are
-// few steps near the turning point, where q is small, and more where G grows fast. Entry: y =
-// G'/G at rStart. Exit: y at rho and logGrowth = ln(G(rho)/G(rStart)). logGrowthCap bounds
-// logGrowth; beyond it G would leave the double range.
+// rho. Inside the turning point q(r) = L(L+1)/r^2 + 2 eta/r - 1 is positive and decreasing, and G
+// grows like exp(integral of sqrt(q)) inward, by up to hundreds of e-folds for large eta.
+// Low-order integrators need steps of a small fraction of r there to hold 1E-7 (their error
+// terms grow with powers of 2 sqrt(q) h, the rate at which the other solution F dies away).
+// Instead each step sums the Taylor series of u about r0 to full precision. With r = r0 + t and
+// u = sum a_n t^n, the equation gives
+//   r0^2 (n+1)(n+2) a_{n+2} = (L(L+1) + 2 eta r0 - r0^2 - n(n-1)) a_n + 2 (eta - r0) a_{n-1}
+//                             - a_{n-2} - 2 r0 n(n+1) a_{n+1}.
+// The terms b_n = a_n t^n are summed at t = -h, so sigma = t/r0 enters instead of t. Going inward
+// G is the growing solution: the series terms of a growing exponential have one sign, so there
+// is no cancellation, and whatever of F the rounding mixes in shrinks relative to G step by step.
 enum class InwardResult { Ok, Overflow, NotConverged };
 
-InwardResult IntegrateIrregularInward(double rStart, double rho, double eta, int L,
-                                      double logGrowthCap, double &y, double &logGrowth) {
-  // Dormand-Prince 5(4): nodes, stage coefficients, fifth-order weights (b2 = b7 = 0) and the
-  // differences e = b(5) - b(4) that estimate the local error.
-  constexpr double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
-  constexpr double a21 = 1.0 / 5;
-  constexpr double a31 = 3.0 / 40, a32 = 9.0 / 40;
-  constexpr double a41 = 44.0 / 45, a42 = -56.0 / 15, a43 = 32.0 / 9;
-  constexpr double a51 = 19372.0 / 6561, a52 = -25360.0 / 2187, a53 = 64448.0 / 6561,
-                   a54 = -212.0 / 729;
-  constexpr double a61 = 9017.0 / 3168, a62 = -355.0 / 33, a63 = 46732.0 / 5247, a64 = 49.0 / 176,
-                   a65 = -5103.0 / 18656;
-  constexpr double b1 = 35.0 / 384, b3 = 500.0 / 1113, b4 = 125.0 / 192, b5 = -2187.0 / 6784,
-                   b6 = 11.0 / 84;
-  constexpr double e1 = 71.0 / 57600, e3 = -71.0 / 16695, e4 = 71.0 / 1920,
-                   e5 = -17253.0 / 339200, e6 = 22.0 / 525, e7 = -1.0 / 40;
+// 1/((n+1)(n+2)), the divisor of the recurrence.
+const std::array<double, kMaxTerms> kInverseTermDivisor = [] {
+  std::array<double, kMaxTerms> t{};
+  for (int n = 0; n < kMaxTerms; ++n) t[static_cast<std::size_t>(n)] = 1.0 / ((n + 1.0) * (n + 2.0));
+  return t;
+}();
 
+// Entry: G, G' at rStart. Exit: G, G' at rho.
+InwardResult CarryIrregularInward(double rStart, double rho, double eta, int L, double &g, double &gp) {
   const double ll = L * (L + 1.0);
-  const double twoEta = 2.0 * eta;
-  auto riccati = [ll, twoEta](double r, double u) { return (ll / r + twoEta) / r - 1.0 - u * u; };
-
-  // First step: the Airy length |q'(T)|^(-1/3) of the turning-point region, the natural scale on
-  // which y changes there.
-  const double slope = std::fabs(2.0 * (ll / rStart + eta)) / (rStart * rStart);
-  double h = -std::min(rStart - rho, slope > 0.0 ? 0.5 / std::cbrt(slope) : rStart - rho);
-  double r = rStart;
-  double s = 0.0;
-  double k1 = riccati(r, y);
-  for (int step = 0; r > rho; ++step) {
-    if (step > kMaxInwardSteps) return InwardResult::NotConverged;
-    const bool last = r + h <= rho;
-    if (last) h = rho - r;
-    const double y1 = y;
-    const double y2 = y + h * a21 * k1;
-    const double k2 = riccati(r + c2 * h, y2);
-    const double y3 = y + h * (a31 * k1 + a32 * k2);
-    const double k3 = riccati(r + c3 * h, y3);
-    const double y4 = y + h * (a41 * k1 + a42 * k2 + a43 * k3);
-    const double k4 = riccati(r + c4 * h, y4);
-    const double y5 = y + h * (a51 * k1 + a52 * k2 + a53 * k3 + a54 * k4);
-    const double k5 = riccati(r + c5 * h, y5);
-    const double y6 = y + h * (a61 * k1 + a62 * k2 + a63 * k3 + a64 * k4 + a65 * k5);
-    const double rNext = last ? rho : r + h;
-    const double k6 = riccati(rNext, y6);
-    const double y7 = y + h * (b1 * k1 + b3 * k3 + b4 * k4 + b5 * k5 + b6 * k6);
-    const double k7 = riccati(rNext, y7);
-    // S' = y does not depend on S, so its stage slopes are the stage values of y.
-    const double ds = h * (b1 * y1 + b3 * y3 + b4 * y4 + b5 * y5 + b6 * y6);
-    const double errY = h * (e1 * k1 + e3 * k3 + e4 * k4 + e5 * k5 + e6 * k6 + e7 * k7);
-    const double errS = h * (e1 * y1 + e3 * y3 + e4 * y4 + e5 * y5 + e6 * y6 + e7 * y7);
-    const double err = std::max(std::fabs(errY) / (kInwardTolerance * std::max(std::fabs(y7), 1.0 / r)),
-                                std::fabs(errS) / kInwardTolerance);
-    if (err <= 1.0) {
-      r = rNext;
-      y = y7;
-      s += ds;
-      k1 = k7;
-      if (s > logGrowthCap) return InwardResult::Overflow;
-    } else if (!std::isfinite(err)) {
-      h *= 0.2;
-      continue;
+  auto q = [ll, eta](double r) { return (ll / r + 2.0 * eta) / r - 1.0; };
+  double r0 = rStart;
+  while (r0 > rho) {
+    double h = kStepFraction * r0;
+    // q decreases outward below the turning point, so its value at r0 - h bounds the step's growth.
+    const double growth = std::sqrt(std::max(q(r0 - h), 0.0)) * h;
+    if (growth > kStepGrowth) h *= kStepGrowth / growth;
+    const bool last = r0 - h <= rho;
+    if (last) h = r0 - rho;
+    const double sigma = -h / r0;
+    const double s2 = sigma * sigma;
+    const double cN = s2 * (ll + (2.0 * eta - r0) * r0);          // of b_n, less s2 n(n-1)
+    const double cN1 = s2 * sigma * r0 * (2.0 * eta - 2.0 * r0);  // of b_{n-1}
+    const double cN2 = -s2 * s2 * r0 * r0;                        // of b_{n-2}
+    const double cP = -2.0 * sigma;                               // of n(n+1) b_{n+1}
+    double b2 = 0.0, b1 = 0.0, b0 = g, bp = -h * gp;  // b_{n-2}, b_{n-1}, b_n, b_{n+1}
+    double u = b0 + bp;   // sum of b_n: u(r0 - h)
+    double du = bp;       // sum of n b_n: -h u'(r0 - h)
+    for (int n = 0;; ++n) {
+      if (n >= kMaxTerms) return InwardResult::NotConverged;
+      const double dn = n;
+      const double bNew =
+          ((cN - s2 * dn * (dn - 1.0)) * b0 + cN1 * b1 + cN2 * b2 + cP * dn * (dn + 1.0) * bp) *
+          kInverseTermDivisor[static_cast<std::size_t>(n)];
+      b2 = b1;
+      b1 = b0;
+      b0 = bp;
+      bp = bNew;
+      u += bp;
+      du += (dn + 2.0) * bp;
+      if (n > 2 && std::fabs(bp) + std::fabs(b0) <= kSeriesAccuracy * std::fabs(u)) break;
     }
-    // Step for an error of 0.8 of the tolerance; the fourth root (rather than the fifth) costs two
-    // square roots instead of a power and only makes the controller slightly more cautious.
-    h *= std::clamp(0.9 / std::sqrt(std::sqrt(err)), 0.2, 5.0);
+    g = u;
+    gp = -du / h;
+    r0 = last ? rho : r0 - h;
+    if (!(std::fabs(g) <= kOverflowLimit && std::fabs(gp) <= kOverflowLimit))
+      return InwardResult::Overflow;
   }
-  logGrowth = s;
-  return std::isfinite(y) ? InwardResult::Ok : InwardResult::NotConverged;
+  return InwardResult::Ok;
 }
 
 // Upward recurrence of G, G' from Lmin to Lmax with the ladder coefficients left by
@@ -302,18 +284,13 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
   gp *= w;
 
   if (inside) {
-    // G'/G at the turning point, carried inward with ln G. G has no zero below the turning point.
-    double y = gp / g;
-    double logGrowth = 0.0;
-    const double cap = std::log(kOverflowLimit) - std::log(std::fabs(g)) - std::log1p(std::fabs(y));
-    switch (IntegrateIrregularInward(r, rho, eta, Lmin, cap, y, logGrowth)) {
+    // G, G' at the turning point, carried inward. G has no zero below the turning point.
+    switch (CarryIrregularInward(r, rho, eta, Lmin, g, gp)) {
       case InwardResult::Ok: break;
       case InwardResult::Overflow: return Fail(NumStatus::Overflow, Lmin, Lmax, out);
       case InwardResult::NotConverged: return Fail(NumStatus::NotConverged, Lmin, Lmax, out);
     }
-    g *= std::exp(logGrowth);
-    gp = y * g;
-    if (!(std::fabs(gp) <= kOverflowLimit)) return Fail(NumStatus::Overflow, Lmin, Lmax, out);
+    const double y = gp / g;
     // The Wronskian F'G - FG' = 1 at rho fixes F: W = 1/(G (f' - f G'/G)). Below the turning point
     // f'/f > 0 > G'/G, so there is no cancellation.
     f = fAtRho;

@@ -1,6 +1,6 @@
 // phystm: the numerical routines shared by the rate, R-matrix and potential-model engines.
 //
-// Coulomb wave functions for open channels (Steed's continued fractions, inward Runge-Kutta
+// Coulomb wave functions for open channels (Steed's continued fractions, inward Taylor series
 // below the turning point), the Whittaker function for closed channels, the Gamma function,
 // in-place Gauss-Jordan inversion, weighted polynomial least squares, and the angular-momentum
 // coupling coefficients (Clebsch-Gordan, 6-j) by Racah's formulas.

@@ -65,9 +65,8 @@ CoulombErrors Errors(const CoulombCase &c, const CoulombValues &v) {
 
 // Regions of (L, eta, rho), reported separately because different parts of the method serve
 // them. Outside the turning point the continued fractions stop at 1E-10 relative. Below the
-// turning point G'/G and ln G are carried inward by an adaptive Runge-Kutta pair, with a local
-// error bound of 1E-8 per step. That includes the centrifugal turning point sqrt(L(L+1)) of
-// neutral channels. The goal is 1E-7 everywhere; the measured worst error of each region in
+// turning point G and G' are carried inward by Taylor series summed to full precision. That
+// includes the centrifugal turning point sqrt(L(L+1)) of neutral channels. The goal is 1E-7 everywhere; the measured worst error of each region in
 // coulomb_reference.txt is in the comments.
 constexpr double kGoal = 1e-7;
 
@@ -75,10 +74,10 @@ const char *RegionOf(const CoulombCase &c) {
   const double turn = TurningPoint(c.eta, c.L);
   const bool nuclear = c.label.find(':') != std::string::npos;
   if (c.rho >= turn) return "outside the turning point";               // 1.4E-9
-  if (std::fabs(c.eta) < 1e-6) return "neutral, inside sqrt(L(L+1))";  // 7.0E-9
-  if (nuclear) return "nuclear cases inside the turning point";        // 5.4E-9
-  if (c.rho >= 0.1) return "inside, rho >= 0.1";                       // 7.1E-9
-  return "inside, rho < 0.1";                                          // 1.6E-8
+  if (std::fabs(c.eta) < 1e-6) return "neutral, inside sqrt(L(L+1))";  // 2.6E-12
+  if (nuclear) return "nuclear cases inside the turning point";        // 1.2E-10
+  if (c.rho >= 0.1) return "inside, rho >= 0.1";                       // 1.6E-9
+  return "inside, rho < 0.1";                                          // 5.5E-10
 }
 
 TEST(CoulombFG, MatchesMpmathReferenceForEachL) {

@@ -497,8 +497,7 @@ def main():
     res = [Res('0', '1', '0.4224', '0.0335', '0.67E-6', '0.0335', '4.1', '-1.944', '1'),
            Res('1', '3', '-0.3', '0.02', '1E-6', '0', '4.1', '-1.944', '1'),
            Res('2', '5', '1.56', '-8.4E-6', '0', '0', '0', '0', '0')]
-    # The grid starts at T9 = 0.1: further below the turning point the Coulomb functions of
-    # the engine (inward Runge-Kutta, steps of 0.01) carry relative errors up to 3E-5.
+    # A regular grid from T9 = 0.1, where the 0.42 MeV resonance goes from tail to narrow term.
     run_case('c12pg_resonant_each',
              reaction_inputs(C12PG, 'regular', 20, '0.1', '0.05') +
              [('input', 'nonres', '3', '100', '3'), ('input', 'fiteach', '1')],
