@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
@@ -69,6 +70,9 @@ bool BatchDriver::fail(const QString &message) {
 }
 
 void BatchDriver::settle() {
+  // A step that started background work (a rate loop, a minimisation, a transfer) finishes
+  // before the next one, its result written and its messages shown.
+  BackgroundRun::waitAll();
   // Let queued work (continuations, deferred deletions) run before the next step.
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

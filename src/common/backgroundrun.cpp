@@ -1,0 +1,119 @@
+#include "backgroundrun.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QThread>
+#include <atomic>
+#include <map>
+
+namespace tarvena {
+
+namespace {
+// One run in flight. It lives until its result has been delivered on the user-interface thread.
+struct Run {
+  QPointer<QWidget> window;
+  BackgroundOptions options;
+  std::atomic<bool> cancel{false};
+  QPointer<QPushButton> stopButton;
+  QThread *thread = nullptr;
+};
+
+std::map<const QWidget *, std::shared_ptr<Run>> &runs() {
+  static std::map<const QWidget *, std::shared_ptr<Run>> r;
+  return r;
+}
+
+QStatusBar *statusBarOf(QWidget *window) {
+  if (auto *main = qobject_cast<QMainWindow *>(window)) return main->statusBar();
+  return window ? window->findChild<QStatusBar *>() : nullptr;
+}
+
+void setCommandsEnabled(Run &run, bool enabled) {
+  for (const auto &w : run.options.commands)
+    if (w) w->setEnabled(enabled);
+  for (const auto &a : run.options.actions)
+    if (a) a->setEnabled(enabled);
+}
+
+void showStatus(const QPointer<QWidget> &window, const QString &text) {
+  if (QStatusBar *bar = statusBarOf(window)) bar->showMessage(text);
+}
+} // namespace
+
+bool BackgroundRun::startErased(QWidget *window, BackgroundOptions options,
+                                std::function<void(const RunContext &)> work,
+                                std::function<void()> deliver) {
+  if (runs().count(window) != 0) return false;
+  auto run = std::make_shared<Run>();
+  run->window = window;
+  run->options = std::move(options);
+  runs()[window] = run;
+
+  setCommandsEnabled(*run, false);
+  if (!run->options.startText.isEmpty()) showStatus(run->window, run->options.startText);
+  if (run->options.stoppable) {
+    if (QStatusBar *bar = statusBarOf(window)) {
+      auto *stop = new QPushButton(QStringLiteral("Stop"), bar);
+      stop->setObjectName(QStringLiteral("cmdStop"));
+      QObject::connect(stop, &QPushButton::clicked, [raw = run.get()] { raw->cancel = true; });
+      bar->addPermanentWidget(stop);
+      stop->show();
+      run->stopButton = stop;
+    }
+  }
+
+  // Progress texts travel to the user-interface thread through the window's event queue; a
+  // window destroyed meanwhile drops them.
+  auto context = std::make_shared<RunContext>();
+  context->cancel = &run->cancel;
+  QPointer<QWidget> target = window;
+  context->status = [target](const std::string &text) {
+    if (!target) return;
+    const QString q = QString::fromStdString(text);
+    QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
+  };
+  context->progress = [target](int done, int total) {
+    if (!target) return;
+    const QString q = QStringLiteral("%1 of %2").arg(done).arg(total);
+    QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
+  };
+
+  run->thread = QThread::create([work = std::move(work), context] { work(*context); });
+  QObject::connect(run->thread, &QThread::finished, qApp,
+                   [run, deliver = std::move(deliver), window] {
+                     runs().erase(window);
+                     run->thread->deleteLater();
+                     if (run->stopButton) run->stopButton->deleteLater();
+                     if (!run->window) return;
+                     setCommandsEnabled(*run, true);
+                     if (QStatusBar *bar = statusBarOf(run->window)) bar->clearMessage();
+                     deliver();
+                   },
+                   Qt::QueuedConnection);
+  run->thread->start();
+  return true;
+}
+
+bool BackgroundRun::busy(const QWidget *window) {
+  if (window == nullptr) return !runs().empty();
+  return runs().count(window) != 0;
+}
+
+void BackgroundRun::stop(const QWidget *window) {
+  auto it = runs().find(window);
+  if (it != runs().end()) it->second->cancel = true;
+}
+
+void BackgroundRun::waitAll() {
+  while (!runs().empty()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  QCoreApplication::processEvents();
+}
+
+} // namespace tarvena
