@@ -19,6 +19,9 @@ void registerRateWindow();
 #ifdef TARVENA_HAVE_SERVER
 void registerImportWindows();
 #endif
+#ifdef TARVENA_HAVE_RMATRIXUI
+void registerRmatrixWindows();
+#endif
 
 namespace {
 // A work window that later releases fill: its caption, a File menu to return or quit, and the
@@ -81,6 +84,9 @@ void RegisterAllWindows() {
 #endif
 #ifdef TARVENA_HAVE_SERVER
   registerImportWindows();
+#endif
+#ifdef TARVENA_HAVE_RMATRIXUI
+  registerRmatrixWindows();
 #endif
 }
 
