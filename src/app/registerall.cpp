@@ -19,6 +19,9 @@ void registerRateWindow();
 #ifdef TARVENA_HAVE_SERVER
 void registerImportWindows();
 #endif
+#ifdef TARVENA_HAVE_RMATRIXUI
+void registerRmatrixWindows();
+#endif
 #ifdef TARVENA_HAVE_POTENTIALUI
 void registerPotentialWindows();
 #endif
@@ -84,6 +87,9 @@ void RegisterAllWindows() {
 #endif
 #ifdef TARVENA_HAVE_SERVER
   registerImportWindows();
+#endif
+#ifdef TARVENA_HAVE_RMATRIXUI
+  registerRmatrixWindows();
 #endif
 #ifdef TARVENA_HAVE_POTENTIALUI
   registerPotentialWindows(); // replaces the placeholder frmpot

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace tarvena {
 
@@ -40,37 +39,10 @@ const char *const kDefaultDocument = "document1.tpm";
 // measured points (a gap in column 6 keeps them out of the saved data).
 constexpr int kTotalEnergyColumn = 7, kTotalColumn = 8;
 
-// The experimental-data window of a build without the R-matrix window: the same grid and
-// column titles, saved as the companion of potential documents.
-class ExperimentalData : public QWidget, public TaggedWindow {
-public:
-  ExperimentalData() : QWidget(nullptr, Qt::Window) {
-    setObjectName("frmRmatdata");
-    setWindowTitle("Experimental data");
-    grid_ = new Sheet;
-    grid_->setObjectName("Spreadsheet1");
-    static const std::array<const char *, 5> titles = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)",
-                                                       "Ref.", "Selection"};
-    for (int c = 0; c < 5; ++c) grid_->setText(1, c + 1, titles[c]);
-    auto *note = new QLabel("Hint: use copy (crtl C) and paste (ctrl V)");
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(note);
-    layout->addWidget(grid_);
-    resize(560, 600);
-  }
-  std::vector<TaggedControl> taggedControls() const override { return {{Tag::Sheet, grid_}}; }
-
-private:
-  Sheet *grid_ = nullptr;
-};
-
 } // namespace
 
-QWidget *experimentalDataWindow() {
-  if (!WindowRegistry::isRegistered("frmRmatdata"))
-    WindowRegistry::registerWindow("frmRmatdata", [] { return new ExperimentalData; });
-  return WindowRegistry::load("frmRmatdata");
-}
+// The window belongs to the R-matrix folder; it is reached by its name only.
+QWidget *experimentalDataWindow() { return WindowRegistry::load("frmRmatdata"); }
 
 Sheet *experimentalDataGrid() {
   QWidget *window = experimentalDataWindow();
