@@ -306,6 +306,8 @@ void FrmPot::writeInitialLabels() {
   for (int r = 0; r < 5; ++r) Spreadsheet2->setText(r + 2, 1, rows[r]);
   const int M = std::clamp(static_cast<int>(Val(Text8->text().toStdString())), 0, kMaxInitialStates);
   for (int s = 1; s <= M; ++s) Spreadsheet2->setText(1, s + 1, QString("state %1").arg(s));
+  for (int column = M + 2; column <= Spreadsheet2->columnCount(); ++column)
+    if (!Spreadsheet2->text(1, column).isEmpty()) Spreadsheet2->setText(1, column, QString());
 }
 
 void FrmPot::connectControls() {
