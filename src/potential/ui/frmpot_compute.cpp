@@ -4,7 +4,7 @@
 #include "potential/ui/frmpot.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
@@ -12,8 +12,8 @@
 #include "common/messages.h"
 #include "potential/ui/frmplot.h"
 #include "potential/ui/ratehandover.h"
-#include "reaction/reactionui.h"
-#include "server/importdata.h"
+#include "reaction/ui/reactionui.h"
+#include "server/ui/importdata.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -158,14 +158,20 @@ int FrmPot::experimentalPointCount() const {
   return count;
 }
 
-// One curve per initial state and the total, from the unrounded numbers, and the measured points
-// of the experimental-data window beside them.
+// The measured points of the experimental-data window, one series per data set as any data
+// chart draws them, then one curve per initial state and the total, from the unrounded numbers.
 void FrmPot::drawSFactorChart(const SFactorResult &result) {
   const int rows = static_cast<int>(result.energies.size());
   if (rows == 0 || result.sfactors.empty()) return;
-  if (ChartSpace1->chartCount() == 0) ChartSpace1->addChart();
+  ChartSpace1->deleteAllSeries();
   PlotExtent bounds;
   QStringList labels;
+  if (experimentalPointCount() > 0) {
+    PlotData(experimentalDataGrid(), ChartSpace1, seriesCount_, false);
+    bounds = PlotBounds;
+    for (int k = 0; k < ChartSpace1->seriesCount(); ++k) labels << ChartSpace1->seriesName(k);
+  }
+  if (ChartSpace1->chartCount() == 0) ChartSpace1->addChart();
   auto widen = [&bounds](double E, double S) {
     bounds.XMin = std::min(bounds.XMin, E);
     bounds.XMax = std::max(bounds.XMax, E);
@@ -204,18 +210,6 @@ void FrmPot::drawSFactorChart(const SFactorResult &result) {
         data->setNumber(k + 2, kTotalColumn, result.totals[k]);
       }
     }
-  }
-  if (const int points = experimentalPointCount(); points > 0) {
-    Sheet *data = experimentalDataGrid();
-    const int series = ChartSpace1->addSeries();
-    ChartSpace1->bindSeries(series, data, Sheet::rangeAddress(2, 1, points + 1, 1),
-                            Sheet::rangeAddress(2, 2, points + 1, 2),
-                            Sheet::rangeAddress(2, 3, points + 1, 3));
-    const QString name = data->text(2, 4).trimmed().isEmpty() ? "Data" : data->text(2, 4).trimmed();
-    ChartSpace1->setSeriesName(series, name);
-    ChartSpace1->setSeriesLineStyle(series, false);
-    labels << name;
-    for (int row = 2; row <= points + 1; ++row) widen(data->value(row, 1), data->value(row, 2));
   }
   ChartSpace1->setAxisTitle(Chart::Axis::X, "Ecm (MeV)");
   ChartSpace1->setAxisTitle(Chart::Axis::Y, "S (MeV-b)");

@@ -3,12 +3,12 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
-#include "server/importdata.h"
+#include "server/ui/importdata.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -178,7 +178,6 @@ void FrmRate::mnuFileImport_Click(int index) {
   request.fromServer = false;
   request.grid = Spreadsheet1[index];
   request.parent = this;
-#ifdef TARVENA_HAVE_IMPORT
   const QPointer<FrmRate> self(this);
   ImportData(request, [self, index](const ImportResult &result) {
     if (!self || result.cancelled) return;
@@ -190,7 +189,6 @@ void FrmRate::mnuFileImport_Click(int index) {
     else
       self->rebuildResonanceList(result.count);
   });
-#endif
 }
 
 namespace {

@@ -13,7 +13,6 @@
 #include "common/windows.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -198,10 +197,12 @@ TEST_F(PotWindowTest, MeasuredPointsAreDrawnBesideTheCurves) {
   click("Command2");
   auto *chart = ctl<Chart>("ChartSpace1");
   ASSERT_EQ(chart->seriesCount(), 3);
-  EXPECT_EQ(chart->seriesName(2), "Rolfs");
-  EXPECT_EQ(chart->seriesX(2), (QVector<double>{0.15, 0.3}));
-  EXPECT_TRUE(chart->seriesHasErrorBars(2));
-  EXPECT_FALSE(chart->seriesLineStyle(2));
+  EXPECT_EQ(chart->seriesName(0), "Rolfs");
+  EXPECT_EQ(chart->seriesX(0), (QVector<double>{0.15, 0.3}));
+  EXPECT_TRUE(chart->seriesHasErrorBars(0));
+  EXPECT_FALSE(chart->seriesLineStyle(0));
+  EXPECT_EQ(chart->seriesName(1), "State 1");
+  EXPECT_EQ(chart->seriesName(2), "Total");
 }
 
 TEST_F(PotWindowTest, ComputeRateHandsTheTotalColumnToTheRateWindow) {
@@ -359,9 +360,3 @@ TEST_F(PotWindowTest, ServerItemStaysDisabledAndMenusCarryTheirCaptions) {
 
 } // namespace
 
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

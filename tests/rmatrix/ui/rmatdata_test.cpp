@@ -14,14 +14,8 @@ using namespace tarvena;
 
 namespace {
 
-QApplication &app() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "rmatdata_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
+// The shared GUI test main creates the application.
+QApplication &app() { return *qApp; }
 
 TEST(FrmRmatdata, TitlesAndSelection) {
   app();
