@@ -26,6 +26,9 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 
+#include <chrono>
+#include <memory>
+
 namespace tarvena {
 
 namespace {
@@ -118,7 +121,17 @@ void FrmPot::Command2_Click() {
   BackgroundRun::start<SFactorResult>(
       this, options,
       [input, constants](const RunContext &context) {
-        return ComputeSFactor(input, constants, &context);
+        // One status text per energy would flood the window's event queue on long runs: pass
+        // on at most one every 50 ms.
+        RunContext throttled = context;
+        auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+        throttled.status = [&context, last](const std::string &text) {
+          const auto now = std::chrono::steady_clock::now();
+          if (now - *last < std::chrono::milliseconds(50)) return;
+          *last = now;
+          context.say(text);
+        };
+        return ComputeSFactor(input, constants, &throttled);
       },
       [self, input, constants](SFactorResult &&result) {
         if (!self) return;
