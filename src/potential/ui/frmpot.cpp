@@ -288,10 +288,11 @@ void FrmPot::buildMenus() {
           [this] { showWindow("frmAbout"); });
 }
 
-// The values the window opens with: a mesh of 200 points of 0.1 fm, results with four decimals,
-// one initial state.
+// The values the window opens with: a mesh of 200 points of 0.1 fm, results in exponential
+// format with four decimals (cross sections span many decades), E1, one initial state.
 void FrmPot::restoreDefaults() {
   const QSignalBlocker block(Text8);
+  Check1->setChecked(true);
   Text1[0]->setText("4");
   Text1[1]->setText("200");
   Text1[2]->setText("0.1");

@@ -14,8 +14,8 @@ nuclear radius; the energy of the state with nr nodes is found by brentq. This i
 state of the whole half-line; the program's mesh ends at N h = 20 fm, which moves the energy by
 far less than the tolerances of the tests (the state has decayed to 1E-3 of its peak there).
 
-Scattering states: outward solution from the origin to 20 fm, matched to cos(d) F + sin(d) G
-through u and u' there. Cross section and S-factor by the capture formula
+Scattering states: outward solution from the origin to the end of the mesh, matched to
+cos(d) F + sin(d) G through u and u' at 20 fm (or the end of the mesh when it is shorter). Cross section and S-factor by the capture formula
   sigma = K ((E-Ef)/hbarc)^(2 lam+1) / (k^2 (1/alpha)) sqrt(mu m_u/(2E)) I^2,  S = sigma E exp(2 pi eta)
 with K = 8pi (2lam+1)(lam+1) [(Z1 (A2/A)^lam + Z2 (-A1/A)^lam)/(2lam+1)!!]^2 / (lam 100 g)
          (2Jf+1)(2Ji+1)(2li+1) [<li 0 lam 0|lf 0> {Jf Ji lam; li lf I}]^2 SF
@@ -97,12 +97,12 @@ def start(L):
     return [R_START ** (L + 1), (L + 1) * R_START ** L]
 
 
-def bound_state(ch, nr):
+def bound_state(ch, nr, r_far=R_FAR):
     rm = max(ch.r0, 1.0)
     def wronskian(eps):
         yo, _ = ch.integrate(eps, R_START, rm, start(ch.L))
         kappa = math.sqrt(max(-eps, 1e-8))
-        yi, _ = ch.integrate(eps, R_FAR, rm, [1e-30, -kappa * 1e-30])
+        yi, _ = ch.integrate(eps, r_far, rm, [1e-30, -kappa * 1e-30])
         return (yo[0] * yi[1] - yo[1] * yi[0]) / math.hypot(*yo) / math.hypot(*yi)
     vmin = min(ch.veff(r) for r in np.linspace(0.05, 20, 4000))
     grid = np.linspace(vmin, -1e-6, 80)
@@ -116,11 +116,11 @@ def bound_state(ch, nr):
     eps = roots[nr]
     _, outer = ch.integrate(eps, R_START, rm, start(ch.L), dense=True)
     kappa = math.sqrt(-eps)
-    _, inner = ch.integrate(eps, R_FAR, rm, [1e-30, -kappa * 1e-30], dense=True)
+    _, inner = ch.integrate(eps, r_far, rm, [1e-30, -kappa * 1e-30], dense=True)
     scale = evaluate(outer, rm) / evaluate(inner, rm)
     def u(r):
         return evaluate(outer, r) if r <= rm else scale * evaluate(inner, r)
-    rs = np.linspace(R_START, R_FAR, 60001)
+    rs = np.linspace(R_START, r_far, int(r_far * 1000) + 1)
     us = np.array([u(r) for r in rs])
     norm = math.sqrt(np.trapz(us ** 2, rs))
     sign = 1.0 if u(15.0) > 0 else -1.0
@@ -132,6 +132,14 @@ def scattering_state(ch, E, R):
     eta = ch.Ceta / math.sqrt(E)
     eps = E / ch.Kh
     y, pieces = ch.integrate(eps, R_START, R, start(ch.L), dense=True)
+    # Matched at 20 fm at most: the potential's e^2 = 1.44 MeV fm and the hbar c alpha of eta
+    # differ by 1.5E-5, a phase that grows slowly with the matching radius (1E-4 rad at 100 fm);
+    # the program matches near the end of the nuclear range.
+    Rm = min(R, 20.0)
+    for sol in pieces:
+        if sol.t[0] <= Rm <= sol.t[-1]:
+            y = sol.sol(Rm)
+    R = Rm
     rho = k * R
     F = float(mp.coulombf(ch.L, eta, rho))
     G = float(mp.coulombg(ch.L, eta, rho))
@@ -149,7 +157,7 @@ def scattering_state(ch, E, R):
 def capture(reaction, final, initial, lam, E, N=200, h=0.1):
     A1, Z1, A2, Z2, I1x2, I2x2 = reaction
     chf = Channel(A1, Z1, A2, Z2, *final["potential"], final["L"])
-    Ef, uf = bound_state(chf, final["nr"])
+    Ef, uf = bound_state(chf, final["nr"], max(R_FAR, N * h + 10))
     chi = Channel(A1, Z1, A2, Z2, *initial["potential"], initial["l"])
     delta, ui, k, eta = scattering_state(chi, E, N * h)
     A = A1 + A2
@@ -219,6 +227,20 @@ def main():
         out.append("capture %s %g %g %g %g %g %g | %g %g %g %g %d %d %s %s %g | %g %g %g %d %s | %d %g | %.10f %.10e %.10e %.10e" % (
             name, *reaction, fp[1], fp[2], fp[3], fp[4], final["L"], final["nr"], final["J"], final["I"], final["SF"],
             ip[1], ip[2], ip[3], initial["l"], initial["J"], lam, E, Ef, delta, sigma, S))
+
+    # The shipped example documents (data/examples/*.tpm): 1000 mesh points of 0.1 fm.
+    out.append("#")
+    out.append("# example FILE E | Ef(MeV) delta(deg) sigma(b) S(MeV b)")
+    p12c_example = dict(p12c_final, potential=("ws", -38.756, 2.9, 0.6, 2.9))
+    n12c_example = dict(p12c_final, potential=("ws", -38.8724, 2.9, 0.6, 2.9))
+    n12c_initial = {"potential": ("ws", -38.8724, 2.9, 0.6, 2.9), "l": 0, "J": Rational(1, 2)}
+    for name, reaction, final, initial, E in (
+            ("p12c_capture.tpm", (1, 1, 12, 6, 1, 0), p12c_example, swave, 0.1),
+            ("p12c_capture.tpm", (1, 1, 12, 6, 1, 0), p12c_example, swave, 1.0),
+            ("n12c_capture.tpm", (1, 0, 12, 6, 1, 0), n12c_example, n12c_initial, 0.01),
+            ("n12c_capture.tpm", (1, 0, 12, 6, 1, 0), n12c_example, n12c_initial, 0.5)):
+        Ef, delta, sigma, S = capture(reaction, final, initial, 1, E, N=1000, h=0.1)
+        out.append("example %s %g | %.10f %.10e %.10e %.10e" % (name, E, Ef, delta, sigma, S))
 
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "potential_reference.txt")
     with open(path, "w") as f:
