@@ -348,18 +348,11 @@ void FrmPot::Combo1_Click(int index) {
   }
 }
 
-// A new number of initial states: one titled column per state. Columns of the states that remain
-// keep their values; those beyond the new number are emptied.
-void FrmPot::Text8_Change() {
-  const int M = static_cast<int>(Val(Text8->text().toStdString()));
-  for (int column = 2; column <= Spreadsheet2->columnCount(); ++column) {
-    const int s = column - 1;
-    if (s <= std::clamp(M, 0, kMaxInitialStates)) continue;
-    for (int row = 1; row <= 6; ++row)
-      if (!Spreadsheet2->text(row, column).isEmpty()) Spreadsheet2->setText(row, column, QString());
-  }
-  writeInitialLabels();
-}
+// A new number of initial states: one titled column per state. Values are never erased here:
+// the box changes at every keystroke (clearing "1" to type "3" passes through an empty box), and
+// a run reads only the first M columns, so columns beyond M just lose their titles and come back
+// with their values when M grows again.
+void FrmPot::Text8_Change() { writeInitialLabels(); }
 
 void FrmPot::showWindow(const QString &name, bool newInstance) {
   QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);

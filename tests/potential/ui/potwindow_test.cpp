@@ -135,10 +135,14 @@ TEST_F(PotWindowTest, NumberOfStatesTitlesTheColumnsAndKeepsTheirValues) {
   for (int s = 1; s <= 3; ++s) EXPECT_EQ(states->text(1, s + 1), QString("state %1").arg(s));
   EXPECT_EQ(states->text(2, 2), "-50");
   states->setText(2, 4, "-45");
+  // Retyping the number passes through an empty box: no state loses its values.
+  type("Text8", "");
   type("Text8", "1");
   EXPECT_TRUE(states->text(1, 3).isEmpty());
-  EXPECT_TRUE(states->text(2, 4).isEmpty());
   EXPECT_EQ(states->text(2, 2), "-50");
+  type("Text8", "3");
+  EXPECT_EQ(states->text(1, 4), "state 3");
+  EXPECT_EQ(states->text(2, 4), "-45");
 }
 
 TEST_F(PotWindowTest, ComputeEnergyShowsTheBoundStateOrItsAbsence) {
