@@ -193,7 +193,6 @@ bool Model::externalIntegrals(EnergyRow &row) {
 
 ModelStatus Model::buildTable(const std::vector<double> &energies) {
   table_.clear();
-  if (energies.size() > static_cast<std::size_t>(kMaxEnergies)) return ModelStatus::Fault;
   table_.reserve(energies.size());
   for (double E : energies) {
     EnergyRow row;

@@ -257,13 +257,14 @@ for tag, g2sign in [('same', '1e-6'), ('opposite', '-1e-6')]:
     for E in ['0.7', '0.25']:
         put('two_%s_%s_S' % (tag, E), sfactor(r, t, b, f2, 0, E)[2])
 
-# Synthetic data for the minimisation: 40 energies, the one-pole model with C = 1.5, 5 % errors
-# and fixed Gaussian noise (seed 20261213).
+# Synthetic data for the minimisation: 40 energies, the one-pole model with C = 0.35 (a direct
+# capture of about 1.5 keV b at 0.2 MeV, as for 12C(p,g)), 5 % errors and fixed Gaussian noise
+# (seed 20261213).
 rng = random.Random(20261213)
 lines = []
 for k in range(40):
     E = mp.mpf('0.15') + mp.mpf('0.02') * k
-    Stot = sfactor(r, t, b, formal, mp.mpf('1.5'), E)[2]
+    Stot = sfactor(r, t, b, formal, mp.mpf('0.35'), E)[2]
     z = rng.gauss(0, 1)
     dS = Stot * mp.mpf('0.05')
     lines.append('%s %s %s' % (mp.nstr(E, 10), mp.nstr(Stot + z * dS, 15), mp.nstr(dS, 15)))
