@@ -209,6 +209,7 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
       facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed,
             request.logMode, true);
   if (s.status != ModelStatus::Ok) return fault();
+  result.coulombEvaluations = model.coulCalls + model.integralCoulombCalls;
 
   // Layout of the results, every number checked before anything is handed back.
   try {

@@ -28,12 +28,13 @@ PoleSet observedPoles(const std::vector<double> &x) {
   return p;
 }
 
-std::string logLine(int number, const std::vector<double> &x, const std::vector<int> &vary,
-                    double chi2) {
+// "Iteration n " and the varied parameters, each followed by a blank; the caller appends
+// " chi2=" and the value.
+std::string logLine(int number, const std::vector<double> &x, const std::vector<int> &vary) {
   std::string line = "Iteration " + std::to_string(number) + " ";
   for (std::size_t j = 0; j < x.size(); ++j)
     if (vary[j] == 1) line += fmtsci3(x[j]) + " ";
-  return line + " chi2=" + fmtGeneral(chi2);
+  return line;
 }
 
 }  // namespace
@@ -137,7 +138,7 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
   Chi2Outcome current = chi2tot(model, data, x, vary, true, &result.counters);
   if (current.status != ModelStatus::Ok) return stop(current);
   double chi2 = current.chi2;
-  say(logLine(1, x, vary, chi2));
+  say(logLine(1, x, vary) + " chi2=" + fmtGeneral(chi2));
   double lambda = 0.1;
 
   // The rank of each varied parameter selects its bounds.
@@ -186,11 +187,15 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
       if (!loText.empty() && trial[j] < Val(loText)) trial[j] = Val(loText);
     }
     Chi2Outcome attempt = chi2tot(model, data, trial, vary, true, &result.counters);
-    if (attempt.status != ModelStatus::Ok) return stop(attempt);
-    say(logLine(iteration + 1, x, vary, attempt.chi2));
+    if (attempt.status == ModelStatus::Fault) return stop(attempt);
+    // A trial whose poles cannot be converted (a width beyond what the channel allows) lies
+    // outside the physical region: it is rejected like a worse chi-square.
+    const bool outside = attempt.status != ModelStatus::Ok;
+    say(outside ? logLine(iteration + 1, x, vary) + " chi2=(" + attempt.link.message() + ")"
+                : logLine(iteration + 1, x, vary) + " chi2=" + fmtGeneral(attempt.chi2));
     const double previous = chi2;
     const double trialChi2 = attempt.chi2;
-    if (trialChi2 > chi2 + kAcceptTolerance) {
+    if (outside || trialChi2 > chi2 + kAcceptTolerance) {
       lambda *= 10;
     } else {
       lambda /= 10;
@@ -202,7 +207,8 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
     // rejected trial must not lower the bar for the next one.
     chi2 = current.chi2;
     result.chi2 = chi2;
-    if (std::fabs(trialChi2 - previous) < kAcceptTolerance || lambda > kMaxDamping) break;
+    if ((!outside && std::fabs(trialChi2 - previous) < kAcceptTolerance) || lambda > kMaxDamping)
+      break;
     if (context && context->cancelled()) {
       result.cancelled = true;
       return result;
