@@ -74,8 +74,8 @@ void BM_Fit242Points4Parameters(benchmark::State &state) {
   truth.G[0] = 4.5e-7;
   RMatrixRequest q = FitRequest(1);
   q.data = Synthetic(truth, 0.35, 0.12, 1.0, 242);
-  q.C = "0.33";
-  q.poleRows = {{"0.4225", "-0.033", "4.3E-7", "", "", ""}};
+  q.C = "0.3";
+  q.poleRows = {{"0.425", "-0.035", "4.0E-7", "", "", ""}};
   q.poleRed = {{true, true, true}};
   RMatrixResult r;
   for (auto _ : state) {
@@ -120,10 +120,10 @@ void BM_Fit200Points3Poles10Parameters(benchmark::State &state) {
   truth.G = {4.5e-7, 8e-7, -1.5e-6};
   RMatrixRequest q = FitRequest(3);
   q.data = Synthetic(truth, 0.35, 0.15, 3.0, 200);
-  q.C = "0.348";
-  q.poleRows = {{"0.4217", "-0.0318", "4.48E-7", "", "", ""},
-                {"1.302", "-0.121", "7.95E-7", "", "", ""},
-                {"2.403", "-0.302", "-1.49E-6", "", "", ""}};
+  q.C = "0.34";
+  q.poleRows = {{"0.4225", "-0.033", "4.4E-7", "", "", ""},
+                {"1.31", "-0.125", "7.8E-7", "", "", ""},
+                {"2.41", "-0.31", "-1.45E-6", "", "", ""}};
   q.poleRed = {{true, true, true}, {true, true, true}, {true, true, true}};
   RMatrixResult r;
   for (auto _ : state) {

@@ -14,7 +14,14 @@ constexpr int kMaxIterations = 30;
 constexpr double kAcceptTolerance = 0.01;  // a trial worse by no more than this is accepted
 constexpr double kMaxDamping = 10.0;
 constexpr double kMaxRelativeStep = 3.0;
-constexpr double kRelativeDerivativeStep = 0.001;
+// Forward-difference step, relative to the parameter. A resonance energy stepped by 1E-3 of
+// itself moves by a tenth of a 30 keV width, and the curvature of the line shape then spoils the
+// derivatives: on the 12C(p,g) 1/2+ resonance the standard error of C came out ten times too
+// small (3.4E-4 against 3.2E-3, the value that steps of 1E-5 ... 1E-7 agree on) and fits from a
+// few widths away stopped short of the minimum. Steps of 1E-6 leave the derivatives exact to
+// the accuracy of the Coulomb functions.
+constexpr double kRelativeDerivativeStep = 1e-6;
+constexpr double kAbsoluteDerivativeStep = 0.001;  // for a parameter at zero
 
 PoleSet observedPoles(const std::vector<double> &x) {
   PoleSet p;
@@ -90,7 +97,7 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
   if (withDerivatives) {
     for (int j = 0; j < n; ++j) {
       if (vary[j] != 1) continue;
-      h[j] = x[j] != 0 ? kRelativeDerivativeStep * x[j] : kRelativeDerivativeStep;
+      h[j] = x[j] != 0 ? kRelativeDerivativeStep * x[j] : kAbsoluteDerivativeStep;
       std::vector<double> xj = x;
       xj[j] = x[j] + h[j];
       if (!functAll(model, data, xj, stepped[j], link, counters)) return failed(link);

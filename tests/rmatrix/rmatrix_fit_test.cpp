@@ -176,7 +176,7 @@ TEST(RmatrixChi2tot, SharedConversionGivesTheNumbersOfAPerPointConversion) {
     std::vector<double> d(4, 0.0);
     for (int j = 0; j < 4; ++j) {
       if (!vary[j]) continue;
-      const double h = 0.001 * x[j];
+      const double h = 1e-6 * x[j];
       std::vector<double> xj = x;
       xj[j] += h;
       d[j] = (funct(k, xj) - y) / h;

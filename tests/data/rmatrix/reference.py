@@ -160,7 +160,12 @@ def sfactor(r, t, b, formal, C, E):
     R = sum(g2 / (El - E) for El, g2, g in formal)
     A = sum(mp.sqrt(g2) * mp.sign(g) * mp.sqrt(abs(g) * (E - t.Ef) ** (2 * t.L + 1)) / (El - E)
             for El, g2, g in formal)
-    delta = phi + mp.atan(P * R / (1 - S * R))
+    # Resonant phase: the argument of 1 / (1 - (S - iP) R), continuous through 90 degrees at the
+    # resonance energy, so that the internal amplitude (the modulus form below) and the external
+    # one (through cos and sin of delta) keep their relative sign across the resonance.
+    delta = phi + mp.atan2(P * R, 1 - S * R)
+    # The phase shift shown: modulo 180 degrees, within +-90 degrees of phi.
+    shown = phi + mp.atan(P * R / (1 - S * R))
     Uint = A * mp.sqrt(2 * P / ((1 - S * R) ** 2 + (P * R) ** 2))
     Uext = mp.mpf(0)
     if C != 0:
@@ -169,7 +174,7 @@ def sfactor(r, t, b, formal, C, E):
         Uext = (X * mp.cos(delta) + Y * mp.sin(delta)) * theta / mp.sqrt(1 + b.J * theta ** 2)
     eta = r.Ceta / mp.sqrt(E)
     K = PI_MODEL * (t.Ji2 + 1) * r.Kh * mp.exp(TWO_PI_MODEL * eta) / (100 * r.gI)
-    return K * Uint ** 2, K * Uext ** 2, K * (Uint + Uext) ** 2, delta * 180 / PI_MODEL, phi * 180 / PI_MODEL
+    return K * Uint ** 2, K * Uext ** 2, K * (Uint + Uext) ** 2, shown * 180 / PI_MODEL, phi * 180 / PI_MODEL
 
 
 def breit_wigner(r, t, Er, Gamma, Gg, E):
