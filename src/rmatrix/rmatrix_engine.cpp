@@ -227,7 +227,7 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
         if (vary[j] != 1) continue;
         out.text(row, 1, "parameter " + std::to_string(j + 1));
         out.text(row, 2, parameterText(x[j]));
-        out.text(row, 3, parameterText(errors[j]));
+        out.text(row, 3, resultText(errors[j]));
         ++row;
       }
     }

@@ -87,13 +87,15 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
   Spreadsheet2->setEditTriggers(QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed |
                                 QAbstractItemView::SelectedClicked);
+  // Pole cells carry every digit of their numbers (general format): wide enough to read them.
+  for (int c = 0; c < 6; ++c) Spreadsheet2->setColumnWidth(c, 168);
   ChartSpace1 = named(new Chart, "ChartSpace1");
   auto *splitter = new QSplitter(Qt::Horizontal);
   splitter->addWidget(Spreadsheet2);
   splitter->addWidget(ChartSpace1);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
-  splitter->setSizes({680, 460});
+  splitter->setSizes({1000, 400});
   layout->addWidget(splitter, 1);
   setCentralWidget(central);
 
@@ -106,7 +108,7 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
   connectControls();
   currentDocumentName() = "document1.trm";
   updateCaption();
-  resize(1180, 800);
+  resize(1440, 820);
 }
 
 void FrmRmat::updateCaption() {
