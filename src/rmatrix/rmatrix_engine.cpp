@@ -178,7 +178,10 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
       result.notices.push_back(ifailMessage(fit.ifail));
     }
     result.cancelled = fit.cancelled;
+    // The fitted values as the cells will show them: the results below are then exactly those
+    // that a new calculation from the cells (or from a saved document) gives.
     x = fit.x;
+    for (double &v : x) v = Val(parameterText(v));
     C = x[n - 1];
     for (int p = 0; p < npole; ++p) {
       input.E[p] = x[3 * p];
