@@ -17,7 +17,7 @@ void registerChartWindows();
 void registerRateWindow();
 #endif
 #ifdef TARVENA_HAVE_SERVER
-void registerImportWindows();
+void registerServerWindows();
 #endif
 
 namespace {
@@ -80,7 +80,7 @@ void RegisterAllWindows() {
   registerRateWindow();
 #endif
 #ifdef TARVENA_HAVE_SERVER
-  registerImportWindows();
+  registerServerWindows(); // frmImport, frmconnect, frmFtp and frmMain
 #endif
 }
 

@@ -9,6 +9,9 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "server/importdata.h"
+#ifdef TARVENA_HAVE_IMPORT
+#include "server/ui/frmftp.h"
+#endif
 
 #include <QAction>
 #include <QCheckBox>
@@ -120,12 +123,18 @@ void FrmRate::mnuload_Click(int index) {
   emptyFitRegistry();
   switch (index) {
   case 0:
-    if (WindowRegistry::isRegistered("frmFtp")) {
-      showRegisteredWindow("frmFtp", false);
-      SSTab1->setCurrentIndex(0);
-      nonResonantFrame_->setEnabled(true);
-      resonantFrame_->setEnabled(false);
-    }
+#ifdef TARVENA_HAVE_IMPORT
+  {
+    // The server's data replace the non-resonant data; they are drawn as this window draws.
+    const QPointer<FrmRate> self(this);
+    FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &) {
+      if (self) self->redrawDataChart(false);
+    });
+    SSTab1->setCurrentIndex(0);
+    nonResonantFrame_->setEnabled(true);
+    resonantFrame_->setEnabled(false);
+  }
+#endif
     break;
   case 1: showRegisteredWindow("frmconstants", false); break;
   case 2: ApplyFigureOptions(ChartSpace1); break;
