@@ -87,6 +87,8 @@ bool DownloadFromServer(const QString &remoteName, DownloadDone done) {
   request.user = serverUser().toStdString();
   request.password = serverPassword().toStdString();
   request.remoteName = remoteName.toStdString();
+  const long timeout = setting("TARVENA_SERVER_TIMEOUT", "server/timeout", "20").toLong();
+  if (timeout > 0) request.connectTimeoutSeconds = request.idleTimeoutSeconds = timeout;
 
   // A private file of the system's temporary folder (readable by this user only). The download
   // writes it by name; it is removed here on failure and by the caller after use.

@@ -16,7 +16,8 @@ namespace tarvena {
 
 // The server and its account: TARVENA_SERVER_URL / _USER / _PASSWORD when set, else the
 // settings "server/url", "server/user", "server/password". With nothing set the address is the
-// mirror shipped under data/server (a file: address) and the account is empty.
+// mirror shipped under data/server (a file: address) and the account is empty. The seconds to
+// wait for an answer of the server come from TARVENA_SERVER_TIMEOUT or "server/timeout" (20).
 QString serverAddress();
 QString serverUser();
 QString serverPassword();
