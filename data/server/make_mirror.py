@@ -78,7 +78,7 @@ write_entry("12C(p,g)13N", "12C(p,g)13N S-factor, Rolfs and Azuma 1974 (angle-in
             [("Rolfs and Azuma 1974, from d(sigma)/d(Omega) at %s times 4 pi" % angle.get(lab, lab),
               lab, pts) for lab, pts in c12],
             ["C. Rolfs and R.E. Azuma, Nucl. Phys. A227 (1974) 291.",
-             "Differential cross sections at 0 and 90 degrees, integrated as 4 pi d(sigma)/d(Omega)",
+             "Differential cross sections at 0 and 90 degrees, integrated as 4 pi d(sigma)/d(Omega) "
              "(isotropy assumed); raw tables from the AZURE2 test data (MIT licence)."])
 categories[0].append(("12C(p,g)13N", 1.944, (1, 1, 12, 6, 1, 0)))
 
@@ -86,11 +86,12 @@ _, n14 = read_local(os.path.join(SOURCE, "n14pg_nacre2_compiled.dat"))
 write_entry("14N(p,g)15O", "14N(p,g)15O total S-factor, data sets compiled in NACRE II", 1, 14,
             [("NACRE II compilation, data set %s" % lab.replace("NACREII_set", ""), lab, pts)
              for lab, pts in n14],
-            ["Y. Xu et al. (NACRE II), Nucl. Phys. A918 (2013) 61, Fig. 79: the data of",
-             "Schroeder et al. 1987, Imbriani et al. 2005, Runkle et al. 2005, Bemmerer et al. 2006,",
-             "Lemut et al. 2006. Table from github CambridgeUniversityPress/Stellar-Structure-and-",
-             "Evolution, Chapter 5 (CC-BY-4.0). Mask the points near the 259 keV resonance before",
-             "a polynomial fit."])
+            ["Y. Xu et al. (NACRE II), Nucl. Phys. A918 (2013) 61, Fig. 79: the data of "
+             "Schroeder et al. 1987, Imbriani et al. 2005, Runkle et al. 2005, Bemmerer et al. 2006 "
+             "and Lemut et al. 2006.",
+             "Table from github CambridgeUniversityPress/Stellar-Structure-and-Evolution, "
+             "Chapter 5 (CC-BY-4.0).",
+             "Mask the points near the 259 keV resonance before a polynomial fit."])
 categories[0].append(("14N(p,g)15O", 7.297, (1, 1, 14, 7, 1, 1)))
 
 # Synthetic sets, one or two per remaining category.

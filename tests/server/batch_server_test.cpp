@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -96,6 +97,29 @@ TEST(BatchServer, TransfersFinishBeforeTheNextStep) {
   EXPECT_FALSE(run.err.contains("not-the-password"));
   EXPECT_EQ(run.out.mid(0, 2), (QStringList{"", ""})); // no menu element, an empty box
   EXPECT_TRUE(leftovers(temp.path()).isEmpty());
+}
+
+} // namespace
+} // namespace tarvena
+
+namespace tarvena {
+namespace {
+
+// The server help page is reached from the index, and every page and picture it names exists.
+TEST(ServerHelp, PagesAndPicturesItNamesExist) {
+  const QDir help(TARVENA_SOURCE_DIR "/data/help");
+  QFile index(help.filePath("index.html")), page(help.filePath("server.html"));
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(index.readAll()).contains("href=\"server.html\""));
+  const QString text = QString::fromUtf8(page.readAll());
+  static const QRegularExpression link(R"((?:href|src)="([^"#:]+)(?:#[^"]*)?")");
+  int targets = 0;
+  for (auto it = link.globalMatch(text); it.hasNext(); ++targets) {
+    const QString target = it.next().captured(1);
+    EXPECT_TRUE(QFile::exists(help.filePath(target))) << target.toStdString();
+  }
+  EXPECT_GE(targets, 4); // the style sheet, the picture and the pages it links
 }
 
 } // namespace

@@ -160,6 +160,7 @@ QWidget *FrmMain::buildCentre() {
   split->addWidget(Spreadsheet1);
   split->addWidget(right);
   split->setStretchFactor(1, 1);
+  split->setSizes({400, 500}); // the four data columns in view
   outer->addWidget(split, 1);
   return centre;
 }
