@@ -102,11 +102,11 @@ TransferResult fetchFile(const TransferRequest &request, const RunContext &conte
   if (!isSafeRemoteName(request.remoteName))
     return failure(TransferStatus::BadName,
                    "The name " + file + " is not a valid file name on the server.");
-  const bool ftp = startsWith(request.serverUrl, "ftp://");
+  const bool ftp = startsWith(request.serverUrl, "ftp://") || startsWith(request.serverUrl, "ftps://");
   const bool local = startsWith(request.serverUrl, "file:");
   if (!ftp && !local)
     return failure(TransferStatus::BadAddress,
-                   "The server address " + server + " is neither an ftp:// nor a file: address.");
+                   "The server address " + server + " is not an ftp://, ftps:// or file: address.");
 
   initialiseCurl();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -128,7 +128,7 @@ TransferResult fetchFile(const TransferRequest &request, const RunContext &conte
 
   CURL *c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,file");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps,file");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
   if (ftp) {

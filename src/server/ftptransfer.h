@@ -1,5 +1,5 @@
 // One download from the compilation server: connect, log in, fetch one file, QUIT. The server
-// is an "ftp://host[:port]/folder" address, or a "file:" address of a folder on this computer
+// is an "ftp://host[:port]/folder" (or "ftps://") address, or a "file:" address of a folder on this computer
 // (the bundled mirror), read by the same code. No Qt: the window side gives the local file to
 // write and shows the result's message.
 #pragma once
@@ -15,7 +15,7 @@ namespace tarvena {
 inline constexpr std::uint64_t kMaxDownloadBytes = 10u * 1024u * 1024u;
 
 struct TransferRequest {
-  std::string serverUrl;  // "ftp://host:port/folder" or "file:///folder"
+  std::string serverUrl;  // "ftp://host:port/folder", "ftps://…" or "file:///folder"
   std::string user;       // empty for an anonymous login
   std::string password;   // never written into a message
   std::string remoteName; // a file of the server folder, checked by isSafeRemoteName

@@ -41,13 +41,14 @@ QStringList leftovers(const QString &temp) {
   return QDir(temp).entryList({"tarvena-*"}, QDir::Files | QDir::Hidden);
 }
 
-// With no server configured beyond the bundled mirror, "(p,g) reactions" lists the two
+// The launcher's server choice opens the server window. With the bundled mirror, "(p,g) reactions" lists the two
 // published sets and the first one comes in at once. The expected points are the first three
 // of the published table (shared/data/sfactor/c12pg_rolfs1974.dat, MeV and MeV b).
 TEST(BatchServer, TheBundledMirrorServesThePublishedSets) {
   QTemporaryDir temp;
   const QString mirror = QUrl::fromLocalFile(TARVENA_SOURCE_DIR "/data/server").toString();
-  const BatchRun run = runBatch({"--window", "frmMain", "--print", "menupg", "--answer", "import",
+  const BatchRun run = runBatch({"--window", "Demarrage", "--click", "Picture1(0)", "--window",
+                                 "frmMain", "--print", "menupg", "--answer", "import",
                                  "--click", "menupg(0)", "--print", "Spreadsheet1", "--print",
                                  "Text2(2)"},
                                 {{"TARVENA_SERVER_URL", mirror}}, temp.path());

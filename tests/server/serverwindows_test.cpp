@@ -306,9 +306,9 @@ TEST_F(ServerTest, ListEntriesThatCouldChangeACommandOrAPathAreRefusedByName) {
   use(server);
   FrmMain *main = serverWindow();
   EXPECT_EQ(captions(main, "menupg"), QStringList{"pg_two_blocks"});
-  ASSERT_EQ(Messages::log().size(), 2) << Messages::log().join('\n').toStdString();
+  ASSERT_EQ(Messages::log().size(), 1) << Messages::log().join('\n').toStdString();
   EXPECT_TRUE(Messages::log()[0].contains("\"../secret\""));
-  EXPECT_TRUE(Messages::log()[1].contains("\"evil^MDELE\""));
+  EXPECT_TRUE(Messages::log()[0].contains("\"evil^MDELE\""));
   // The entry that is left keeps its own numbers.
   Messages::queueAnswer("import");
   clickMenu(main, "menupg(0)");

@@ -171,8 +171,10 @@ void GetReactionList(const QString &mode, std::function<void(bool ok)> done) {
       finish(false);
       return;
     }
-    for (const std::string &notice : parse.notices)
-      Messages::show(QString::fromStdString(notice), MessageKind::Info);
+    // Entries left out are named together in one message.
+    QStringList notices;
+    for (const std::string &notice : parse.notices) notices << QString::fromStdString(notice);
+    if (!notices.isEmpty()) Messages::show(notices.join('\n'), MessageKind::Info);
     serverReactionList() = parse.list;
     finish(true);
   });
