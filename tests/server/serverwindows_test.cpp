@@ -368,12 +368,18 @@ TEST_F(ServerTest, StopInThePleaseWaitWindowCancelsTheTransfer) {
   EXPECT_TRUE(wait->findChild<QLabel *>("Label2")->text().contains(server.url()));
   auto *stop = wait->findChild<QPushButton *>("cmdStop");
   ASSERT_NE(stop, nullptr);
-  QTimer::singleShot(500, stop, &QPushButton::click);
+  bool shownWhileLoading = false;
+  QTimer::singleShot(500, stop, [&] {
+    shownWhileLoading = wait->isVisible();
+    stop->click();
+  });
   QElapsedTimer clock;
   clock.start();
   settle();
   EXPECT_LT(clock.elapsed(), 10000) << "the cancel must not wait for the whole file";
   EXPECT_TRUE(error.contains("cancelled")) << error.toStdString();
+  EXPECT_TRUE(shownWhileLoading);
+  EXPECT_FALSE(wait->isVisible());
   EXPECT_TRUE(leftovers().isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
@@ -101,8 +102,14 @@ bool DownloadFromServer(const QString &remoteName, DownloadDone done) {
   request.localPath = QFile::encodeName(temporary->fileName()).toStdString();
 
   window->setServer(QString::fromStdString(displayAddress(request.serverUrl)));
-  window->show();
-  window->raise();
+  // Shown only when the transfer takes a moment: the bundled mirror answers at once and a
+  // window flashing by would only distract.
+  QTimer::singleShot(250, window, [window] {
+    if (BackgroundRun::busy(window)) {
+      window->show();
+      window->raise();
+    }
+  });
   BackgroundOptions options;
   options.startText = "Connecting...";
   const bool started = BackgroundRun::start<TransferResult>(
