@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPointer>
@@ -284,9 +285,11 @@ bool BatchDriver::print(const QString &name) {
     // A menu control array named without an index: the captions of its shown elements, one a
     // line, in the order of their indices.
     const QRegularExpression element("^" + QRegularExpression::escape(name) + "_(\\d+)$");
-    std::map<int, QAction *> elements;
+    std::map<int, QAction *> elements; // items, or the items that open submenus
     for (QAction *action : current_->findChildren<QAction *>(element))
       elements[element.match(action->objectName()).captured(1).toInt()] = action;
+    for (QMenu *menu : current_->findChildren<QMenu *>(element))
+      elements[element.match(menu->objectName()).captured(1).toInt()] = menu->menuAction();
     if (!elements.empty()) {
       for (const auto &[index, action] : elements)
         if (action->isVisible()) out_ << action->text() << '\n';

@@ -48,17 +48,21 @@ TEST(BatchServer, TheBundledMirrorServesThePublishedSets) {
   QTemporaryDir temp;
   const QString mirror = QUrl::fromLocalFile(TARVENA_SOURCE_DIR "/data/server").toString();
   const BatchRun run = runBatch({"--window", "Demarrage", "--click", "Picture1(0)", "--window",
-                                 "frmMain", "--print", "menupg", "--answer", "import",
+                                 "frmMain", "--print", "mnuload", "--print", "menupg", "--answer", "import",
                                  "--click", "menupg(0)", "--print", "Spreadsheet1", "--print",
                                  "Text2(2)"},
                                 {{"TARVENA_SERVER_URL", mirror}}, temp.path());
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
-  ASSERT_GE(run.out.size(), 6);
-  EXPECT_EQ(run.out.mid(0, 2), (QStringList{"12C(p,g)13N", "14N(p,g)15O"}));
-  EXPECT_EQ(run.out[2], "Ecm(MeV)\tS (MeV-b)\tdS (MeV-b)\tRef.");
-  EXPECT_EQ(run.out[3], "0.130154\t0.00234142\t0.00144624\tRolfs74_0deg");
-  EXPECT_EQ(run.out[4], "0.175385\t0.00350379\t0.00048567\t");
-  EXPECT_EQ(run.out[5], "0.192923\t0.00313385\t0.000271791\t");
+  ASSERT_GE(run.out.size(), 13);
+  EXPECT_EQ(run.out.mid(0, 7),
+            (QStringList{"(p,g) reactions", "(p,n) reactions", "(p,d) reactions", "(p,a) reactions",
+                         "(a,g) reactions", "(a,n) reactions", "misc."}));
+  const QStringList out = run.out.mid(7);
+  EXPECT_EQ(out.mid(0, 2), (QStringList{"12C(p,g)13N", "14N(p,g)15O"}));
+  EXPECT_EQ(out[2], "Ecm(MeV)\tS (MeV-b)\tdS (MeV-b)\tRef.");
+  EXPECT_EQ(out[3], "0.130154\t0.00234142\t0.00144624\tRolfs74_0deg");
+  EXPECT_EQ(out[4], "0.175385\t0.00350379\t0.00048567\t");
+  EXPECT_EQ(out[5], "0.192923\t0.00313385\t0.000271791\t");
   EXPECT_EQ(run.out[run.out.size() - 2], "12");
   EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
   EXPECT_TRUE(leftovers(temp.path()).isEmpty());
