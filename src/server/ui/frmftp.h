@@ -2,7 +2,7 @@
 // data into the grid of the window that opened it, then draws them in that window's chart.
 #pragma once
 
-#include "server/importdata.h"
+#include "server/ui/importdata.h"
 #include "server/reactionlist.h"
 
 #include <QDialog>

@@ -2,14 +2,14 @@
 
 #include "charts/chart.h"
 #include "charts/export.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "documents/documentio.h"
-#include "server/importdata.h"
+#include "server/ui/importdata.h"
 #include "server/ui/serverconnection.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "common/messages.h"
 #include "common/settings.h"
 #include "common/windows.h"
-#include "server/importdata.h"
+#include "server/ui/importdata.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/frmmain.h"
 
