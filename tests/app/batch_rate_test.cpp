@@ -151,9 +151,10 @@ TEST_P(BatchRateCase, RatesGridHasTheExpectedTexts) {
                     << ") empty";
       continue;
     }
-    if (!expected.ambiguous)
+    if (!expected.ambiguous) {
       EXPECT_EQ(it->second.toStdString(), expected.text.toStdString())
           << name.toStdString() << ": cell (" << where.first << "," << where.second << ")";
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "numerics/phystm.h"
-#include "reference_table.h"
+#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -20,7 +20,7 @@ std::string Args(const std::vector<int> &a) {
 
 TEST(Coupling, MatchesSympyExactValues) {
   int checked = 0;
-  for (const auto &row : testing::ReadReferenceTable("coupling_reference.txt", 1)) {
+  for (const auto &row : testing::ReadReferenceTable("numerics/coupling_reference.txt", 1)) {
     std::vector<int> a;
     for (int i = 0; i < 6; ++i) a.push_back(static_cast<int>(row.values[i]));
     const double want = row.values[6];

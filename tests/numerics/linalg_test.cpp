@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "numerics/phystm.h"
-#include "reference_table.h"
+#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -154,7 +154,7 @@ TEST(PolynomialFit, StraightLineByHand) {
 
 TEST(PolynomialFit, WeightedQuadraticMatchesExactSolution) {
   std::vector<double> x{0}, y{0}, sigma{0}, want{0};
-  for (const auto &row : testing::ReadReferenceTable("polyfit_reference.txt", 1)) {
+  for (const auto &row : testing::ReadReferenceTable("numerics/polyfit_reference.txt", 1)) {
     if (row.labels[0] == "point") {
       x.push_back(row.values[0]);
       y.push_back(row.values[1]);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "numerics/phystm.h"
-#include "reference_table.h"
+#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -26,7 +26,7 @@ TEST(GammaFn, ExactAndReferenceValues) {
   for (const auto &c : exact)
     EXPECT_LE(RelativeError(GammaFn(c.x).value_or(0.0), c.want), 1e-14) << "x=" << c.x;
 
-  for (const auto &row : testing::ReadReferenceTable("gamma_reference.txt", 0)) {
+  for (const auto &row : testing::ReadReferenceTable("numerics/gamma_reference.txt", 0)) {
     const double x = row.values[0];
     // Tolerances: 1E-14 on the Chebyshev range and a few recurrence steps. Below 1E-6 the
     // two-term small-argument form 1/(x(1 + gamma x)) is used; its relative error is
@@ -53,7 +53,7 @@ double WhittakerTolerance(const std::string &label) { return label == "generic" 
 TEST(WhittakerW, MatchesMpmathWhitw) {
   double worstBound = 0.0, worstGeneric = 0.0;
   int count = 0;
-  for (const auto &row : testing::ReadReferenceTable("whittaker_reference.txt", 1)) {
+  for (const auto &row : testing::ReadReferenceTable("numerics/whittaker_reference.txt", 1)) {
     const double kappa = row.values[0], mu = row.values[1], z = row.values[2];
     double w = 0.0, dw = 0.0;
     ASSERT_EQ(WhittakerW(kappa, mu, z, w, dw), NumStatus::Ok) << row.labels[0];

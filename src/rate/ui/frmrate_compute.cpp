@@ -5,7 +5,7 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/format.h"

@@ -3,12 +3,13 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
-#include "server/importdata.h"
+#include "server/ui/frmftp.h"
+#include "server/ui/importdata.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,14 +120,17 @@ void FrmRate::emptyFitRegistry() {
 void FrmRate::mnuload_Click(int index) {
   emptyFitRegistry();
   switch (index) {
-  case 0:
-    if (WindowRegistry::isRegistered("frmFtp")) {
-      showRegisteredWindow("frmFtp", false);
-      SSTab1->setCurrentIndex(0);
-      nonResonantFrame_->setEnabled(true);
-      resonantFrame_->setEnabled(false);
-    }
+  case 0: {
+    // The server's data replace the non-resonant data; they are drawn as this window draws.
+    const QPointer<FrmRate> self(this);
+    FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &) {
+      if (self) self->redrawDataChart(false);
+    });
+    SSTab1->setCurrentIndex(0);
+    nonResonantFrame_->setEnabled(true);
+    resonantFrame_->setEnabled(false);
     break;
+  }
   case 1: showRegisteredWindow("frmconstants", false); break;
   case 2: ApplyFigureOptions(ChartSpace1); break;
   case 3: toggleSelectedPoints(); break;
@@ -178,7 +182,6 @@ void FrmRate::mnuFileImport_Click(int index) {
   request.fromServer = false;
   request.grid = Spreadsheet1[index];
   request.parent = this;
-#ifdef TARVENA_HAVE_IMPORT
   const QPointer<FrmRate> self(this);
   ImportData(request, [self, index](const ImportResult &result) {
     if (!self || result.cancelled) return;
@@ -190,7 +193,6 @@ void FrmRate::mnuFileImport_Click(int index) {
     else
       self->rebuildResonanceList(result.count);
   });
-#endif
 }
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "charts/chart.h"
 #include "charts/export.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
 #include "rmatrix/ui/frmrmatdata.h"
 

@@ -10,7 +10,7 @@
 #include "reaction/reaction.h"
 #include "rmatrix/ui/frmrmatdata.h"
 #include "rmatrix/ui/ratehandover.h"
-#include "server/importdata.h"
+#include "server/ui/importdata.h"
 
 #include <QLabel>
 #include <QLineEdit>

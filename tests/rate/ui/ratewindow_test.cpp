@@ -4,14 +4,13 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -40,16 +39,6 @@ inline void PrintTo(const QStringList &list, std::ostream *os) {
 QT_END_NAMESPACE
 
 namespace {
-
-QApplication &app() {
-  // The window is driven without a display, whatever environment the runner passes on.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "ratewindow_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
 
 // One reference case: its inputs and the expected cells of the results grid.
 struct ReferenceCase {
@@ -84,7 +73,6 @@ ReferenceCase loadCase(const QString &name) {
 class RateWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    app();
     Messages::setHeadless(true);
     Messages::clearLog();
     while (Messages::hasAnswer()) Messages::takeAnswer();

@@ -14,17 +14,7 @@ using namespace tarvena;
 
 namespace {
 
-QApplication &app() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "rmatdata_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
-
 TEST(FrmRmatdata, TitlesAndSelection) {
-  app();
   FrmRmatdata window;
   Sheet *grid = window.grid();
   EXPECT_EQ(grid->objectName(), "Spreadsheet1");
@@ -45,7 +35,6 @@ TEST(FrmRmatdata, TitlesAndSelection) {
 }
 
 TEST(FrmRmatdata, CopyAndPasteBlocksWithTheKeyboard) {
-  app();
   FrmRmatdata window;
   window.show();
   Sheet *grid = window.grid();
@@ -61,7 +50,6 @@ TEST(FrmRmatdata, CopyAndPasteBlocksWithTheKeyboard) {
 }
 
 TEST(FrmRmatdata, GridIsTheDocumentCompanion) {
-  app();
   FrmRmatdata window;
   const auto controls = window.taggedControls();
   ASSERT_EQ(controls.size(), 1u);

@@ -5,7 +5,7 @@
 #include "rmatrix/ui/frmrmat.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
@@ -35,15 +35,6 @@ using namespace tarvena;
 
 namespace {
 
-QApplication &app() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "rmatwindow_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
-
 double Ref(const std::string &key) {
   std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/reference.txt");
   std::string line;
@@ -60,8 +51,7 @@ double Ref(const std::string &key) {
 class RmatWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    app();
-    Messages::setHeadless(true);
+      Messages::setHeadless(true);
     Messages::clearLog();
     WindowRegistry::reset();
     registerChartWindows();

@@ -1,4 +1,4 @@
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 
 #include "charts/chart.h"
 #include "charts/plotdata.h"
