@@ -178,7 +178,10 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
       result.notices.push_back(ifailMessage(fit.ifail));
     }
     result.cancelled = fit.cancelled;
+    // The fitted values as the cells will show them: the results below are then exactly those
+    // that a new calculation from the cells (or from a saved document) gives.
     x = fit.x;
+    for (double &v : x) v = Val(parameterText(v));
     C = x[n - 1];
     for (int p = 0; p < npole; ++p) {
       input.E[p] = x[3 * p];
@@ -209,6 +212,7 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
       facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed,
             request.logMode, true);
   if (s.status != ModelStatus::Ok) return fault();
+  result.coulombEvaluations = model.coulCalls + model.integralCoulombCalls;
 
   // Layout of the results, every number checked before anything is handed back.
   try {
@@ -226,7 +230,7 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
         if (vary[j] != 1) continue;
         out.text(row, 1, "parameter " + std::to_string(j + 1));
         out.text(row, 2, parameterText(x[j]));
-        out.text(row, 3, parameterText(errors[j]));
+        out.text(row, 3, resultText(errors[j]));
         ++row;
       }
     }

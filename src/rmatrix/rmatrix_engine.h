@@ -74,6 +74,7 @@ struct RMatrixResult {
   std::vector<std::string> logLines;
   FitCounters counters;
   int iterations = 0;
+  long coulombEvaluations = 0;  // Coulomb-function calls: channel factors and external integrals
 };
 
 // The general number format for pole cells and fitted parameters (Save, Open and a new

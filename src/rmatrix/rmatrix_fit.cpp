@@ -14,7 +14,14 @@ constexpr int kMaxIterations = 30;
 constexpr double kAcceptTolerance = 0.01;  // a trial worse by no more than this is accepted
 constexpr double kMaxDamping = 10.0;
 constexpr double kMaxRelativeStep = 3.0;
-constexpr double kRelativeDerivativeStep = 0.001;
+// Forward-difference step, relative to the parameter. A resonance energy stepped by 1E-3 of
+// itself moves by a tenth of a 30 keV width, and the curvature of the line shape then spoils the
+// derivatives: on the 12C(p,g) 1/2+ resonance the standard error of C came out ten times too
+// small (3.4E-4 against 3.2E-3, the value that steps of 1E-5 ... 1E-7 agree on) and fits from a
+// few widths away stopped short of the minimum. Steps of 1E-6 leave the derivatives exact to
+// the accuracy of the Coulomb functions.
+constexpr double kRelativeDerivativeStep = 1e-6;
+constexpr double kAbsoluteDerivativeStep = 0.001;  // for a parameter at zero
 
 PoleSet observedPoles(const std::vector<double> &x) {
   PoleSet p;
@@ -28,12 +35,13 @@ PoleSet observedPoles(const std::vector<double> &x) {
   return p;
 }
 
-std::string logLine(int number, const std::vector<double> &x, const std::vector<int> &vary,
-                    double chi2) {
+// "Iteration n " and the varied parameters, each followed by a blank; the caller appends
+// " chi2=" and the value.
+std::string logLine(int number, const std::vector<double> &x, const std::vector<int> &vary) {
   std::string line = "Iteration " + std::to_string(number) + " ";
   for (std::size_t j = 0; j < x.size(); ++j)
     if (vary[j] == 1) line += fmtsci3(x[j]) + " ";
-  return line + " chi2=" + fmtGeneral(chi2);
+  return line;
 }
 
 }  // namespace
@@ -89,7 +97,7 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
   if (withDerivatives) {
     for (int j = 0; j < n; ++j) {
       if (vary[j] != 1) continue;
-      h[j] = x[j] != 0 ? kRelativeDerivativeStep * x[j] : kRelativeDerivativeStep;
+      h[j] = x[j] != 0 ? kRelativeDerivativeStep * x[j] : kAbsoluteDerivativeStep;
       std::vector<double> xj = x;
       xj[j] = x[j] + h[j];
       if (!functAll(model, data, xj, stepped[j], link, counters)) return failed(link);
@@ -137,7 +145,7 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
   Chi2Outcome current = chi2tot(model, data, x, vary, true, &result.counters);
   if (current.status != ModelStatus::Ok) return stop(current);
   double chi2 = current.chi2;
-  say(logLine(1, x, vary, chi2));
+  say(logLine(1, x, vary) + " chi2=" + fmtGeneral(chi2));
   double lambda = 0.1;
 
   // The rank of each varied parameter selects its bounds.
@@ -186,11 +194,15 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
       if (!loText.empty() && trial[j] < Val(loText)) trial[j] = Val(loText);
     }
     Chi2Outcome attempt = chi2tot(model, data, trial, vary, true, &result.counters);
-    if (attempt.status != ModelStatus::Ok) return stop(attempt);
-    say(logLine(iteration + 1, x, vary, attempt.chi2));
+    if (attempt.status == ModelStatus::Fault) return stop(attempt);
+    // A trial whose poles cannot be converted (a width beyond what the channel allows) lies
+    // outside the physical region: it is rejected like a worse chi-square.
+    const bool outside = attempt.status != ModelStatus::Ok;
+    say(outside ? logLine(iteration + 1, x, vary) + " chi2=(" + attempt.link.message() + ")"
+                : logLine(iteration + 1, x, vary) + " chi2=" + fmtGeneral(attempt.chi2));
     const double previous = chi2;
     const double trialChi2 = attempt.chi2;
-    if (trialChi2 > chi2 + kAcceptTolerance) {
+    if (outside || trialChi2 > chi2 + kAcceptTolerance) {
       lambda *= 10;
     } else {
       lambda /= 10;
@@ -202,7 +214,8 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
     // rejected trial must not lower the bar for the next one.
     chi2 = current.chi2;
     result.chi2 = chi2;
-    if (std::fabs(trialChi2 - previous) < kAcceptTolerance || lambda > kMaxDamping) break;
+    if ((!outside && std::fabs(trialChi2 - previous) < kAcceptTolerance) || lambda > kMaxDamping)
+      break;
     if (context && context->cancelled()) {
       result.cancelled = true;
       return result;

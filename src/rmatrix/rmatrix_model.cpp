@@ -193,7 +193,6 @@ bool Model::externalIntegrals(EnergyRow &row) {
 
 ModelStatus Model::buildTable(const std::vector<double> &energies) {
   table_.clear();
-  if (energies.size() > static_cast<std::size_t>(kMaxEnergies)) return ModelStatus::Fault;
   table_.reserve(energies.size());
   for (double E : energies) {
     EnergyRow row;
@@ -388,11 +387,18 @@ bool Model::sfactor(int i, const PoleSet &formal, double C, bool wantS, SPoint &
     A += std::sqrt(formal.W[p]) * sign(formal.G[p]) * std::sqrt(q) / d;
   }
   const double denominator = 1 - S * R;
-  // Where 1 - S R vanishes (E at the observed resonance energy of a single pole) the phase has
-  // gone through 90 degrees: delta = phi +- pi/2, with the sign of P R.
-  const double delta = denominator == 0 ? row.c.phi + (P * R < 0 ? -kPi / 2 : kPi / 2)
+  // The resonant phase is the argument of 1 / (1 - (S - iP) R), whose modulus is the internal
+  // amplitude's denominator below: taken with atan2 it passes continuously through 90 degrees at
+  // the resonance energy (where 1 - S R vanishes, delta = phi + 90 degrees) instead of jumping
+  // by 180 degrees there, which would flip the sign of the external amplitude against the
+  // internal one and break the S-factor at the resonance energy. Its jump of 180 degrees at a
+  // formal pole energy goes with the sign change of A there, so the S-factor stays continuous.
+  const double delta = row.c.phi + std::atan2(P * R, denominator);
+  // The phase shift shown is taken modulo 180 degrees within +-90 of phi, as the principal
+  // value of atan(P R / (1 - S R)); at the resonance energy it is phi + 90 degrees.
+  const double shown = denominator == 0 ? row.c.phi + (P * R < 0 ? -kPi / 2 : kPi / 2)
                                         : row.c.phi + std::atan(P * R / denominator);
-  out.deltaDeg = delta * 180.0 / kPi;
+  out.deltaDeg = shown * 180.0 / kPi;
   if (wantS) {
     const double Uint = A * std::sqrt(2 * P / (denominator * denominator + P * R * P * R));
     double Uext = 0;

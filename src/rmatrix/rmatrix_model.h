@@ -21,7 +21,7 @@
 namespace tarvena::rmatrix {
 
 inline constexpr int kMaxPoles = 8;
-inline constexpr int kMaxEnergies = 500;
+inline constexpr int kMaxEnergies = 500;  // rows of the window's results table
 inline constexpr int kQuadratureNodes = 24;
 
 // Texts of the messages of the model.

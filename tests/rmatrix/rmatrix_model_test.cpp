@@ -301,6 +301,22 @@ TEST(RmatrixSfactor, SingularEnergies) {
   EXPECT_TRUE(std::isfinite(s.S));
 }
 
+TEST(RmatrixSfactor, ContinuousAcrossTheResonanceEnergy) {
+  // With direct capture the S-factor must not jump where the resonant phase passes 90 degrees:
+  // the external amplitude keeps its sign against the internal one there. Two energies 2E-7 MeV
+  // apart around E_r (where 1 - S R changes sign) give the same S to 1E-5; the shown phase
+  // shifts lie 180 degrees apart modulo 180, i.e. both within 1E-3 degrees of phi +- 90.
+  const double Er = 0.4215;
+  Model m = MakeModel(true, {Er - 1e-7, Er + 1e-7});
+  const PoleSet formal = ToFormal(m, Poles({{Er, -0.0317, 4.5e-7}}));
+  SPoint below, above;
+  ASSERT_TRUE(m.sfactor(0, formal, 0.35, true, below));
+  ASSERT_TRUE(m.sfactor(1, formal, 0.35, true, above));
+  EXPECT_NEAR(above.S, below.S, 1e-5 * below.S);
+  EXPECT_NEAR(above.Sext, below.Sext, 1e-5 * below.Sext);
+  EXPECT_NEAR(std::fabs(above.deltaDeg - below.deltaDeg), 180.0, 1e-3);
+}
+
 TEST(RmatrixFacas, SelectedPointsLogModeAndRemovedData) {
   Model m = MakeModel(false, {0.3, 0.4, 0.5});
   const PoleSet formal = ToFormal(m, Poles({{0.4215, -0.0317, 4.5e-7}}));

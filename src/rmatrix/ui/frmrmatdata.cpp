@@ -22,7 +22,7 @@ FrmRmatdata::FrmRmatdata(QWidget *parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(selection);
   layout->addWidget(Spreadsheet1, 1);
   writeHeaders();
-  resize(560, 600);
+  resize(640, 600);
 }
 
 void FrmRmatdata::writeHeaders() {

@@ -160,7 +160,12 @@ def sfactor(r, t, b, formal, C, E):
     R = sum(g2 / (El - E) for El, g2, g in formal)
     A = sum(mp.sqrt(g2) * mp.sign(g) * mp.sqrt(abs(g) * (E - t.Ef) ** (2 * t.L + 1)) / (El - E)
             for El, g2, g in formal)
-    delta = phi + mp.atan(P * R / (1 - S * R))
+    # Resonant phase: the argument of 1 / (1 - (S - iP) R), continuous through 90 degrees at the
+    # resonance energy, so that the internal amplitude (the modulus form below) and the external
+    # one (through cos and sin of delta) keep their relative sign across the resonance.
+    delta = phi + mp.atan2(P * R, 1 - S * R)
+    # The phase shift shown: modulo 180 degrees, within +-90 degrees of phi.
+    shown = phi + mp.atan(P * R / (1 - S * R))
     Uint = A * mp.sqrt(2 * P / ((1 - S * R) ** 2 + (P * R) ** 2))
     Uext = mp.mpf(0)
     if C != 0:
@@ -169,7 +174,7 @@ def sfactor(r, t, b, formal, C, E):
         Uext = (X * mp.cos(delta) + Y * mp.sin(delta)) * theta / mp.sqrt(1 + b.J * theta ** 2)
     eta = r.Ceta / mp.sqrt(E)
     K = PI_MODEL * (t.Ji2 + 1) * r.Kh * mp.exp(TWO_PI_MODEL * eta) / (100 * r.gI)
-    return K * Uint ** 2, K * Uext ** 2, K * (Uint + Uext) ** 2, delta * 180 / PI_MODEL, phi * 180 / PI_MODEL
+    return K * Uint ** 2, K * Uext ** 2, K * (Uint + Uext) ** 2, shown * 180 / PI_MODEL, phi * 180 / PI_MODEL
 
 
 def breit_wigner(r, t, Er, Gamma, Gg, E):
@@ -257,13 +262,14 @@ for tag, g2sign in [('same', '1e-6'), ('opposite', '-1e-6')]:
     for E in ['0.7', '0.25']:
         put('two_%s_%s_S' % (tag, E), sfactor(r, t, b, f2, 0, E)[2])
 
-# Synthetic data for the minimisation: 40 energies, the one-pole model with C = 1.5, 5 % errors
-# and fixed Gaussian noise (seed 20261213).
+# Synthetic data for the minimisation: 40 energies, the one-pole model with C = 0.35 (a direct
+# capture of about 1.5 keV b at 0.2 MeV, as for 12C(p,g)), 5 % errors and fixed Gaussian noise
+# (seed 20261213).
 rng = random.Random(20261213)
 lines = []
 for k in range(40):
     E = mp.mpf('0.15') + mp.mpf('0.02') * k
-    Stot = sfactor(r, t, b, formal, mp.mpf('1.5'), E)[2]
+    Stot = sfactor(r, t, b, formal, mp.mpf('0.35'), E)[2]
     z = rng.gauss(0, 1)
     dS = Stot * mp.mpf('0.05')
     lines.append('%s %s %s' % (mp.nstr(E, 10), mp.nstr(Stot + z * dS, 15), mp.nstr(dS, 15)))

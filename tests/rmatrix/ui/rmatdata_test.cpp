@@ -14,11 +14,7 @@ using namespace tarvena;
 
 namespace {
 
-// The shared GUI test main creates the application.
-QApplication &app() { return *qApp; }
-
 TEST(FrmRmatdata, TitlesAndSelection) {
-  app();
   FrmRmatdata window;
   Sheet *grid = window.grid();
   EXPECT_EQ(grid->objectName(), "Spreadsheet1");
@@ -39,7 +35,6 @@ TEST(FrmRmatdata, TitlesAndSelection) {
 }
 
 TEST(FrmRmatdata, CopyAndPasteBlocksWithTheKeyboard) {
-  app();
   FrmRmatdata window;
   window.show();
   Sheet *grid = window.grid();
@@ -55,7 +50,6 @@ TEST(FrmRmatdata, CopyAndPasteBlocksWithTheKeyboard) {
 }
 
 TEST(FrmRmatdata, GridIsTheDocumentCompanion) {
-  app();
   FrmRmatdata window;
   const auto controls = window.taggedControls();
   ASSERT_EQ(controls.size(), 1u);
