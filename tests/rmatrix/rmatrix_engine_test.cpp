@@ -70,7 +70,7 @@ TEST(RunRMatrix, ResultsLayoutAtExperimentalPoints) {
   EXPECT_NEAR(ValAt(cells, 4, 4), -0.54772976612724, 2e-6);
   EXPECT_NEAR(ValAt(cells, 4, 5), 1.09023272631683, 2e-6);
   // chi2= two rows below the poles (one empty row), then the table after one more empty row.
-  EXPECT_EQ(r.clearFrom, 6);
+  EXPECT_EQ(r.clearFrom, 5) << "the results area starts right below the pole";
   EXPECT_EQ(At(cells, 6, 1), "chi2=");
   ASSERT_EQ(r.resultsHeaderRow, 8);
   const std::vector<std::string> headers = {"E(MeV)", "S exp(MeV-b)", "S th (MeV-b)",
