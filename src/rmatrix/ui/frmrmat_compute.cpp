@@ -212,6 +212,11 @@ void FrmRmat::documentRestored(DocAction action) {
   resultsHeaderRow_ = 0;
   resultCount_ = 0;
   if (action == DocAction::New) {
+    // A new calculation starts as the window first opens: first mode, the default energy grid.
+    Option1[0]->setChecked(true);
+    Text3[0]->setText("0.1");
+    Text3[1]->setText("1");
+    Text3[2]->setText("0.01");
     statusPanel_->clear();
     ChartSpace1->deleteAllSeries();
     return;
