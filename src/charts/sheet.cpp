@@ -126,6 +126,7 @@ void Sheet::setFontColor(int row, int column, int color) {
     cell->setData(Qt::ForegroundRole, QVariant());
   else
     cell->setForeground(colorFromNumber(color));
+  emit fontColorsChanged();
 }
 
 int Sheet::usedRows() const { return filled_.empty() ? 0 : filled_.rbegin()->first + 1; }

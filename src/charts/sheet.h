@@ -54,6 +54,7 @@ public:
 
 signals:
   void contentsEdited(); // any change of cell text, by the user or by code
+  void fontColorsChanged(); // a cell's font colour was set (a data point switched off or on)
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;

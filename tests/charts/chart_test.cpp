@@ -3,6 +3,7 @@
 #include "charts/chart.h"
 
 #include <QTest>
+#include <limits>
 #include <qcustomplot.h>
 
 namespace tarvena {
@@ -101,18 +102,91 @@ TEST_F(ChartsFixture, SeriesVisibilityAndLineStyle) {
   chart.setSeriesVisible(1, false);
   EXPECT_TRUE(chart.seriesVisible(0));
   EXPECT_FALSE(chart.seriesVisible(1));
-  EXPECT_FALSE(chart.plot()->graph(1)->visible());
+  // Each series draws its switched-on and switched-off points as two graphs, each with bars.
+  int hiddenGraphs = 0, hiddenErrorBars = 0;
+  for (int i = 0; i < chart.plot()->plottableCount(); ++i) {
+    auto *plottable = chart.plot()->plottable(i);
+    (qobject_cast<QCPErrorBars *>(plottable) ? hiddenErrorBars : hiddenGraphs) +=
+        plottable->visible() ? 0 : 1;
+  }
+  EXPECT_EQ(hiddenGraphs, 2);
+  EXPECT_EQ(hiddenErrorBars, 2);
   EXPECT_TRUE(chart.plot()->graph(0)->visible());
-  int hiddenErrorBars = 0;
-  for (int i = 0; i < chart.plot()->plottableCount(); ++i)
-    if (auto *bars = qobject_cast<QCPErrorBars *>(chart.plot()->plottable(i)))
-      hiddenErrorBars += bars->visible() ? 0 : 1;
-  EXPECT_EQ(hiddenErrorBars, 1);
 
   EXPECT_EQ(chart.plot()->graph(0)->lineStyle(), QCPGraph::lsNone);
   chart.setSeriesLineStyle(0, true);
   EXPECT_EQ(chart.plot()->graph(0)->lineStyle(), QCPGraph::lsLine);
   EXPECT_TRUE(chart.seriesLineStyle(0));
+}
+
+TEST_F(ChartsFixture, SeriesFromArraysSkipsNonFinitePoints) {
+  Chart chart;
+  // A wave function u(r) with one point overflowing and one undefined; the error array is one
+  // shorter than the points, so the last point gets no bar.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const QVector<double> r = {0.5, 0.0, 1.5, 1.0, 2.0, 2.5, 3.0};
+  const QVector<double> u = {0.40, 0.0, inf, 0.70, 0.90, nan, 0.2, 99.0}; // one extra y
+  const QVector<double> du = {0.01, 0.0, 0.1, 0.02, 0.03, 0.1};
+  const int k = chart.addSeries(r, u, "u(r) 1s", true, du);
+  EXPECT_EQ(chart.chartCount(), 1);
+  EXPECT_EQ(chart.seriesName(k), "u(r) 1s");
+  EXPECT_TRUE(chart.seriesLineStyle(k));
+  EXPECT_EQ(chart.plot()->graph(0)->lineStyle(), QCPGraph::lsLine);
+  EXPECT_EQ(chart.skippedPoints(k), 2);
+  EXPECT_EQ(chart.seriesX(k), QVector<double>({0.0, 0.5, 1.0, 2.0, 3.0}));
+  EXPECT_EQ(chart.seriesY(k), QVector<double>({0.0, 0.40, 0.70, 0.90, 0.2}));
+  EXPECT_EQ(chart.seriesErrors(k), QVector<double>({0.0, 0.01, 0.02, 0.03, 0.0}));
+  EXPECT_TRUE(chart.seriesHasErrorBars(k));
+  EXPECT_EQ(chart.plot()->graph(0)->dataCount(), 5);
+  ASSERT_EQ(chart.plot()->legend->itemCount(), 1); // the name, once
+
+  // A second series of points without errors beside the curve.
+  const int p = chart.addSeries({1.0, 2.0}, {0.6, 0.8}, "measured", false);
+  EXPECT_FALSE(chart.seriesLineStyle(p));
+  EXPECT_FALSE(chart.seriesHasErrorBars(p));
+  EXPECT_EQ(chart.skippedPoints(p), 0);
+
+  // New arrays replace the points; a series bound to a sheet stops following it.
+  Sheet sheet;
+  sheet.setText(2, 1, "5");
+  sheet.setText(2, 2, "6");
+  chart.bindSeries(p, &sheet, "A2", "B2");
+  EXPECT_EQ(chart.seriesX(p), QVector<double>({5.0}));
+  EXPECT_EQ(chart.setSeriesData(p, {1.0, nan}, {2.0, 3.0}), 1);
+  EXPECT_EQ(chart.seriesXRange(p), "");
+  sheet.setText(2, 1, "7");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chart.seriesX(p), QVector<double>({1.0}));
+  EXPECT_EQ(chart.seriesY(p), QVector<double>({2.0}));
+}
+
+TEST_F(ChartsFixture, SwitchedOffPointsDrawnApartAndFollowTheirColour) {
+  Sheet sheet;
+  const char *cells[4][2] = {{"0.1", "1"}, {"0.2", "2"}, {"1e400", "3"}, {"0.4", "4"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 2; ++c) sheet.setText(r + 2, c + 1, cells[r][c]);
+  sheet.setFontColor(3, 1, 255); // 0.2 MeV switched off
+  Chart chart;
+  const int k = chart.addSeries();
+  chart.bindSeries(k, &sheet, "A2:A5", "B2:B5");
+  // 1e400 overflows a double: that point is left out and counted.
+  EXPECT_EQ(chart.skippedPoints(k), 1);
+  EXPECT_EQ(chart.seriesX(k), QVector<double>({0.1, 0.2, 0.4}));
+  EXPECT_EQ(chart.seriesSwitchedOff(k), QVector<bool>({false, true, false}));
+  // Graph 0 holds the points switched on, graph 1 those switched off, hollow and grey.
+  EXPECT_EQ(chart.plot()->graph(0)->dataCount(), 2);
+  ASSERT_EQ(chart.plot()->graph(1)->dataCount(), 1);
+  EXPECT_DOUBLE_EQ(chart.plot()->graph(1)->data()->at(0)->key, 0.2);
+  const QCPScatterStyle off = chart.plot()->graph(1)->scatterStyle();
+  EXPECT_EQ(off.brush().color(), QColor(Qt::white));
+  EXPECT_EQ(off.pen().color().saturation(), 0); // grey
+  EXPECT_FALSE(chart.plot()->legend->hasItemWithPlottable(chart.plot()->graph(1)));
+
+  sheet.setFontColor(3, 1, 0); // switched on again
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chart.seriesSwitchedOff(k), QVector<bool>({false, false, false}));
+  EXPECT_EQ(chart.plot()->graph(1)->dataCount(), 0);
 }
 
 } // namespace
