@@ -1,14 +1,15 @@
 #include "charts/chart.h"
 
+#include "charts/safewrite.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -641,7 +642,8 @@ void Chart::placeLegend() {
 
 bool Chart::exportFormatKnown(const QString &path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
-  return suffix == "gif" || suffix == "png" || suffix == "pdf" || (suffix == "svg" && svgSupported());
+  return suffix == "gif" || suffix == "png" || suffix == "pdf" ||
+         (suffix == "svg" && svgSupported());
 }
 
 bool Chart::exportPicture(const QString &path, int width, int height, QString *error) {
@@ -652,30 +654,25 @@ bool Chart::exportPicture(const QString &path, int width, int height, QString *e
   if (width <= 0 || height <= 0) return failed("no picture size");
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (!exportFormatKnown(path))
-    return failed(QString("pictures cannot be written as .%1; choose .gif, .png, .svg or .pdf")
-                      .arg(suffix));
+    return failed(
+        QString("pictures cannot be written as .%1; choose .gif, .png, .svg or .pdf").arg(suffix));
   if (refreshPending_) refresh();
-  // Written beside the final name and renamed over it only when complete; the new file gets the
-  // permissions that the user's umask gives any new file.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
-  bool written = false;
+  // The picture is made in memory, then written beside the final name and renamed over it only
+  // when every byte reached the disk.
+  QBuffer picture;
+  picture.open(QIODevice::WriteOnly);
+  bool made = false;
   if (suffix == "png")
-    written = plot_->toPixmap(width, height).save(&file, "PNG");
+    made = plot_->toPixmap(width, height).save(&picture, "PNG");
   else if (suffix == "pdf")
-    written = writePdf(file, width, height);
+    made = writePdf(picture, width, height);
   else if (suffix == "svg")
-    written = writeSvg(file, width, height);
+    made = writeSvg(picture, width, height);
   else
-    written = writeGif(file, width, height);
-  if (!written || file.error() != QFileDevice::NoError) {
-    const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                 : QString("the picture could not be made");
-    file.cancelWriting();
-    return failed(reason);
-  }
-  if (!file.commit()) return failed(file.errorString());
-  return true;
+    made = writeGif(picture, width, height);
+  if (!made || picture.data().isEmpty()) return failed("the picture could not be made");
+  const QString reason = WriteFileSafely(path, picture.data());
+  return reason.isEmpty() || failed(reason);
 }
 
 bool Chart::svgSupported() {

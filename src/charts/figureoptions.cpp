@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tarvena {
 
@@ -23,7 +24,10 @@ namespace {
 
 const char *const kBoxNames[4] = {"xmin", "ymin", "xmax", "ymax"};
 
-QString numberText(double x) { return QString::fromStdString(fmtGeneral(x)); }
+// A bound as the user reads it; a value that is not finite leaves the box empty, to be typed.
+QString numberText(double x) {
+  return std::isfinite(x) ? QString::fromStdString(fmtGeneral(x)) : QString();
+}
 
 QCheckBox *check1(const QWidget &dialog, int i) {
   return control<QCheckBox>(&dialog, QString("Check1_%1").arg(i));
@@ -122,6 +126,10 @@ void frmOptionRate::setBounds(double xMin, double yMin, double xMax, double yMax
   text1(*this, 1)->setText(numberText(yMin));
   text1(*this, 2)->setText(numberText(xMax));
   text1(*this, 3)->setText(numberText(yMax));
+}
+
+void frmOptionRate::setLogScale(int axis, bool logarithmic) {
+  if (QCheckBox *box = check1(*this, axis)) box->setChecked(logarithmic);
 }
 
 int frmOptionRate::seriesBoxCount() const {

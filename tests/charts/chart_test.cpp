@@ -3,6 +3,7 @@
 #include "charts/chart.h"
 
 #include <QTest>
+#include <cmath>
 #include <limits>
 #include <qcustomplot.h>
 
@@ -187,6 +188,99 @@ TEST_F(ChartsFixture, SwitchedOffPointsDrawnApartAndFollowTheirColour) {
   QCoreApplication::processEvents();
   EXPECT_EQ(chart.seriesSwitchedOff(k), QVector<bool>({false, false, false}));
   EXPECT_EQ(chart.plot()->graph(1)->dataCount(), 0);
+}
+
+// The labelled ticks of an axis after a redraw at a usual size.
+QVector<double> ticksOf(Chart &chart, QCPAxis *axis) {
+  chart.resize(600, 450);
+  chart.show();
+  chart.plot()->replot();
+  return axis->tickVector();
+}
+
+TEST_F(ChartsFixture, LogarithmicAxesLabelledBetweenDecades) {
+  Chart chart;
+  chart.addSeries({1, 2}, {0.2, 8}, "S", false);
+  chart.setAxisLog(Chart::Axis::Y, true);
+  struct Case {
+    double low, high;
+    QVector<double> ticks;
+  } const cases[] = {
+      // Inside two decades: 1, 2 and 5 times each power of ten.
+      {0.15, 9, {0.2, 0.5, 1, 2, 5}},
+      // Inside one decade: still three labels.
+      {1.5, 9, {2, 5}},
+      // Eight decades: the powers of ten.
+      {1e-5, 1e3, {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1, 10, 100, 1000}},
+  };
+  for (const auto &c : cases) {
+    chart.setAxisRange(Chart::Axis::Y, c.low, c.high);
+    const QVector<double> ticks = ticksOf(chart, chart.plot()->yAxis);
+    ASSERT_EQ(ticks.size(), c.ticks.size()) << c.low << " " << c.high;
+    for (qsizetype i = 0; i < ticks.size(); ++i)
+      EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12 * c.ticks[i]) << c.low << " " << i;
+  }
+  // Forty decades: at most ten labels, still powers of ten.
+  chart.setAxisRange(Chart::Axis::Y, 1e-20, 1e20);
+  const QVector<double> wide = ticksOf(chart, chart.plot()->yAxis);
+  EXPECT_LE(wide.size(), 10);
+  EXPECT_GE(wide.size(), 4);
+  for (const double t : wide) EXPECT_NEAR(std::log10(t), std::round(std::log10(t)), 1e-9);
+}
+
+TEST_F(ChartsFixture, ViewFittedWithAMarginAndResetAfterZoom) {
+  Chart chart;
+  chart.addSeries({1.0, 2.0, 3.0}, {10.0, 20.0, 15.0}, "S", false, {1.0, 2.0, 1.0});
+  chart.rescaleToData();
+  // 5 % of the span on each side: x 1..3 -> 0.9..3.1; y with bars 9..22 -> 8.35..22.65.
+  EXPECT_NEAR(chart.axisMin(Chart::Axis::X), 0.9, 1e-12);
+  EXPECT_NEAR(chart.axisMax(Chart::Axis::X), 3.1, 1e-12);
+  EXPECT_NEAR(chart.axisMin(Chart::Axis::Y), 8.35, 1e-12);
+  EXPECT_NEAR(chart.axisMax(Chart::Axis::Y), 22.65, 1e-12);
+
+  // On a logarithmic axis the margin is a factor: x 0.1..10 widened by 100^0.05 = 1.2589.
+  Chart log;
+  log.addSeries({0.1, 10.0}, {1, 2}, "S", false);
+  log.setAxisLog(Chart::Axis::X, true);
+  log.rescaleToData();
+  EXPECT_NEAR(log.axisMin(Chart::Axis::X), 0.1 / std::pow(10.0, 0.1), 1e-12);
+  EXPECT_NEAR(log.axisMax(Chart::Axis::X), 10.0 * std::pow(10.0, 0.1), 1e-10);
+
+  // A zoom by the program or the mouse; a double click brings back the fitted view.
+  chart.resize(600, 450);
+  chart.show();
+  chart.setAxisRange(Chart::Axis::X, 1.9, 2.1);
+  QTest::mouseDClick(chart.plot(), Qt::LeftButton, {}, QPoint(300, 200));
+  EXPECT_NEAR(chart.axisMin(Chart::Axis::X), 0.9, 1e-12);
+  EXPECT_NEAR(chart.axisMax(Chart::Axis::Y), 22.65, 1e-12);
+}
+
+TEST_F(ChartsFixture, LegendStandsWhereItHidesNoPoints) {
+  Chart chart;
+  // A cloud in the upper right and one point in the lower left of a 0..10 square.
+  QVector<double> x, y;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      x << 8 + 0.4 * i;
+      y << 8 + 0.4 * j;
+    }
+  x << 0.5;
+  y << 0.5;
+  chart.addSeries(x, y, "a reference with a long name", false);
+  chart.setLegendVisible(true);
+  chart.setAxisRange(Chart::Axis::X, 0, 10);
+  chart.setAxisRange(Chart::Axis::Y, 0, 10);
+  ticksOf(chart, chart.plot()->xAxis); // a redraw at 600 x 450
+  chart.plot()->replot();
+  const Qt::Alignment corner = chart.legendCorner();
+  EXPECT_TRUE(corner == (Qt::AlignTop | Qt::AlignLeft) ||
+              corner == (Qt::AlignBottom | Qt::AlignRight))
+      << corner;
+  // Nothing drawn under the legend where it stands.
+  const QRect legend = chart.plot()->legend->outerRect();
+  for (qsizetype i = 0; i < x.size(); ++i)
+    EXPECT_FALSE(legend.contains(chart.plot()->graph(0)->coordsToPixels(x[i], y[i]).toPoint()))
+        << i;
 }
 
 } // namespace
