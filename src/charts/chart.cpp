@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gif_lib.h>
 #include <numeric>
 #include <qcustomplot.h>
@@ -647,43 +648,29 @@ bool Chart::exportFormatKnown(const QString &path) {
 }
 
 bool Chart::exportPicture(const QString &path, int width, int height, QString *error) {
-  auto failed = [error](const QString &reason) {
-    if (error) *error = reason;
-    return false;
-  };
-  if (width <= 0 || height <= 0) return failed("no picture size");
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  if (!exportFormatKnown(path))
-    return failed(
-        QString("pictures cannot be written as .%1; choose .gif, .png, .svg or .pdf").arg(suffix));
-  if (refreshPending_) refresh();
-  // The picture is made in memory, then written beside the final name and renamed over it only
-  // when every byte reached the disk.
-  QBuffer picture;
-  picture.open(QIODevice::WriteOnly);
-  bool made = false;
-  if (suffix == "png")
-    made = plot_->toPixmap(width, height).save(&picture, "PNG");
-  else if (suffix == "pdf")
-    made = writePdf(picture, width, height);
-  else if (suffix == "svg")
-    made = writeSvg(picture, width, height);
-  else
-    made = writeGif(picture, width, height);
-  if (!made || picture.data().isEmpty()) return failed("the picture could not be made");
-  const QString reason = WriteFileSafely(path, picture.data());
-  return reason.isEmpty() || failed(reason);
+  return exportStacked({{this, 1.0}}, path, width, height, error);
 }
 
-bool Chart::svgSupported() {
-#ifdef TARVENA_HAVE_SVG
-  return true;
-#else
-  return false;
-#endif
+namespace {
+
+using PaintStack = std::function<void(QCPPainter &painter)>;
+
+QImage rasterPicture(const PaintStack &paint, int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QCPPainter painter;
+  if (!painter.begin(&image)) return QImage();
+  paint(painter);
+  painter.end();
+  return image;
 }
 
-bool Chart::writePdf(QIODevice &device, int width, int height) {
+bool writePng(QIODevice &device, const PaintStack &paint, int width, int height) {
+  const QImage image = rasterPicture(paint, width, height);
+  return !image.isNull() && image.save(&device, "PNG");
+}
+
+bool writePdf(QIODevice &device, const PaintStack &paint, int width, int height) {
   QPdfWriter writer(&device);
   writer.setResolution(72); // one pixel of the chart is one point of the page
   writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
@@ -692,11 +679,11 @@ bool Chart::writePdf(QIODevice &device, int width, int height) {
   if (!painter.begin(&writer)) return false;
   painter.setMode(QCPPainter::pmVectorized);
   painter.setMode(QCPPainter::pmNoCaching);
-  plot_->toPainter(&painter, width, height);
+  paint(painter);
   return painter.end();
 }
 
-bool Chart::writeSvg(QIODevice &device, int width, int height) {
+bool writeSvg(QIODevice &device, const PaintStack &paint, int width, int height) {
 #ifdef TARVENA_HAVE_SVG
   QSvgGenerator generator;
   generator.setOutputDevice(&device);
@@ -704,10 +691,12 @@ bool Chart::writeSvg(QIODevice &device, int width, int height) {
   generator.setViewBox(QRect(0, 0, width, height));
   QCPPainter painter;
   if (!painter.begin(&generator)) return false;
-  plot_->toPainter(&painter, width, height);
+  painter.setMode(QCPPainter::pmVectorized);
+  paint(painter);
   return painter.end();
 #else
   Q_UNUSED(device);
+  Q_UNUSED(paint);
   Q_UNUSED(width);
   Q_UNUSED(height);
   return false;
@@ -716,9 +705,8 @@ bool Chart::writeSvg(QIODevice &device, int width, int height) {
 
 // A GIF holds at most 256 colours: the picture is quantised to an 8-bit palette and written
 // as one image with a global colour table of 256 entries.
-bool Chart::writeGif(QIODevice &device, int width, int height) {
-  const QImage picture = plot_->toPixmap(width, height)
-                             .toImage()
+bool writeGif(QIODevice &device, const PaintStack &paint, int width, int height) {
+  const QImage picture = rasterPicture(paint, width, height)
                              .convertToFormat(QImage::Format_RGB32)
                              .convertToFormat(QImage::Format_Indexed8);
   if (picture.isNull()) return false;
@@ -741,6 +729,62 @@ bool Chart::writeGif(QIODevice &device, int width, int height) {
   GifFreeMapObject(colorMap);
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
   return ok;
+}
+
+} // namespace
+
+bool Chart::exportStacked(const std::vector<Panel> &panels, const QString &path, int width,
+                          int height, QString *error) {
+  auto failed = [error](const QString &reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  double shares = 0;
+  for (const Panel &panel : panels)
+    if (panel.chart && panel.share > 0) shares += panel.share;
+  if (width <= 0 || height <= 0 || shares <= 0) return failed("no picture size");
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (!exportFormatKnown(path))
+    return failed(
+        QString("pictures cannot be written as .%1; choose .gif, .png, .svg or .pdf").arg(suffix));
+  // The panels one below the other, each over its share of the height.
+  const PaintStack paint = [&panels, shares, width, height](QCPPainter &painter) {
+    int top = 0;
+    for (const Panel &panel : panels) {
+      if (!panel.chart || panel.share <= 0) continue;
+      if (panel.chart->refreshPending_) panel.chart->refresh();
+      const int panelHeight = static_cast<int>(std::lround(height * panel.share / shares));
+      painter.save();
+      painter.translate(0, top);
+      panel.chart->plot_->toPainter(&painter, width, panelHeight);
+      painter.restore();
+      top += panelHeight;
+    }
+  };
+  // The picture is made in memory, then written beside the final name and renamed over it only
+  // when every byte reached the disk.
+  QBuffer picture;
+  picture.open(QIODevice::WriteOnly);
+  bool made = false;
+  if (suffix == "png")
+    made = writePng(picture, paint, width, height);
+  else if (suffix == "pdf")
+    made = writePdf(picture, paint, width, height);
+  else if (suffix == "svg")
+    made = writeSvg(picture, paint, width, height);
+  else
+    made = writeGif(picture, paint, width, height);
+  if (!made || picture.data().isEmpty()) return failed("the picture could not be made");
+  const QString reason = WriteFileSafely(path, picture.data());
+  return reason.isEmpty() || failed(reason);
+}
+
+bool Chart::svgSupported() {
+#ifdef TARVENA_HAVE_SVG
+  return true;
+#else
+  return false;
+#endif
 }
 
 } // namespace tarvena

@@ -109,6 +109,14 @@ public:
   // False with `error` set (the system's reason, or the unknown suffix) when nothing was written.
   bool exportPicture(const QString &path, int width, int height, QString *error = nullptr);
   static bool svgSupported(); // built with the Qt SVG module
+  // Several charts in one picture, one below the other, each over its share of the height
+  // (a rate chart above its ratio panel). Same formats and failures as exportPicture.
+  struct Panel {
+    Chart *chart = nullptr;
+    double share = 1;
+  };
+  static bool exportStacked(const std::vector<Panel> &panels, const QString &path, int width,
+                            int height, QString *error = nullptr);
   // Whether exportPicture can write a file of that name (its suffix is a known format).
   static bool exportFormatKnown(const QString &path);
 
@@ -127,9 +135,6 @@ private:
   void applyStyle(Series &s, int index);
   void setAxesShown(bool shown);
   void placeLegend();
-  bool writeGif(QIODevice &device, int width, int height);
-  bool writeSvg(QIODevice &device, int width, int height);
-  bool writePdf(QIODevice &device, int width, int height);
 
   QCustomPlot *plot_ = nullptr; // owned through Qt parent
   QCPTextElement *titleElement_ = nullptr;

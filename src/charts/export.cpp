@@ -49,6 +49,11 @@ void ExportFigure(QWidget *parent, Chart *chart) {
 
 void ExportFigure(QWidget *parent, Chart *chart, int width, int height) {
   if (!chart) return;
+  ExportFigure(parent, {{chart, 1.0}}, width, height);
+}
+
+void ExportFigure(QWidget *parent, const std::vector<Chart::Panel> &panels, int width,
+                  int height) {
   QString path = FileDialogs::saveFile(parent, kFigureFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".gif";
@@ -60,7 +65,7 @@ void ExportFigure(QWidget *parent, Chart *chart, int width, int height) {
     return;
   }
   QString reason;
-  if (!chart->exportPicture(path, width, height, &reason))
+  if (!Chart::exportStacked(panels, path, width, height, &reason))
     Messages::show(failedSaveMessage(path, reason), MessageKind::Critical, parent);
 }
 

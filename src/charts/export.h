@@ -1,13 +1,14 @@
 // Export and printing of a work window's chart.
 #pragma once
 
+#include "charts/chart.h"
+
 #include <QString>
+#include <vector>
 
 class QWidget;
 
 namespace tarvena {
-
-class Chart;
 
 // The picture formats offered by the export dialog, GIF first.
 extern const char *const kFigureFilter;
@@ -19,8 +20,11 @@ extern const char *const kFigureFilter;
 // previous file of that name.
 void ExportFigure(QWidget *parent, Chart *chart);
 
-// The same for a chart of another size (the rate chart with its ratio panel).
+// The same for a chart of another size, and for charts stacked in one picture (the rate chart
+// above its ratio panel).
 void ExportFigure(QWidget *parent, Chart *chart, int width, int height);
+void ExportFigure(QWidget *parent, const std::vector<Chart::Panel> &panels, int width,
+                  int height);
 
 // The message of a failed save of `path` for the system's `reason`.
 QString failedSaveMessage(const QString &path, const QString &reason);
