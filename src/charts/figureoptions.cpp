@@ -159,8 +159,14 @@ void frmOptionRate::restoreDefaults() {
 
 bool frmOptionRate::boundsAreNumbers() const {
   for (int i = 0; i < 4; ++i) {
-    if (!IsNumber(text1(*this, i)->text().toStdString())) {
+    const std::string text = text1(*this, i)->text().toStdString();
+    if (!IsNumber(text)) {
       Messages::show(QString("The value of %1 is not a number.").arg(kBoxNames[i]),
+                     MessageKind::Info, const_cast<frmOptionRate *>(this));
+      return false;
+    }
+    if (!std::isfinite(Val(text))) { // 1e400: beyond the numbers an axis can hold
+      Messages::show(QString("The value of %1 is too large.").arg(kBoxNames[i]),
                      MessageKind::Info, const_cast<frmOptionRate *>(this));
       return false;
     }

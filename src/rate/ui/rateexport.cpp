@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QStringList>
 
 namespace tarvena {
@@ -49,14 +50,14 @@ ColumnSource describe(const QString &header, const QString &ca88Entry, const QSt
   return {"", "column of the results grid"};
 }
 
-// A field of the table: numbers at full precision (17 significant digits give the double back),
+// A field of the table: numbers at full precision (the shortest text that gives the double back),
 // texts quoted when they hold the separator or a quote.
 QString field(const Sheet &results, int row, int column, QChar separator) {
   const QString text = results.text(row, column).trimmed();
   if (text.isEmpty()) return QString();
   if (IsNumber(text.toStdString())) {
     const double x = results.preciseValue(row, column);
-    if (std::isfinite(x)) return QString::number(x, 'g', 17);
+    if (std::isfinite(x)) return QString::number(x, 'g', QLocale::FloatingPointShortest);
   }
   if (text.contains(separator) || text.contains('"'))
     return '"' + QString(text).replace("\"", "\"\"") + '"';
