@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace tarvena {
 
@@ -135,8 +136,13 @@ void Sheet::setText(int row, int column, const QString &text) {
   }
 }
 
-void Sheet::setNumber(int row, int column, double x) {
+bool Sheet::setNumber(int row, int column, double x) {
+  if (!std::isfinite(x)) {
+    setText(row, column, QString());
+    return false;
+  }
   setText(row, column, QString::fromStdString(fmtGeneral(x)));
+  return true;
 }
 
 int Sheet::fontColor(int row, int column) const {

@@ -20,7 +20,9 @@ public:
   QString text(int row, int column) const; // "" for a never-written or cleared cell
   double value(int row, int column) const; // Val() of the text (0 when not a number)
   void setText(int row, int column, const QString &text);
-  void setNumber(int row, int column, double x); // shown in the general number format
+  // Shown in the general number format. A value that is not finite has no text: the cell is
+  // left empty and false returned, so that the caller can say which value was refused.
+  bool setNumber(int row, int column, double x);
   // A number shown as `text` (a fixed-width format with few digits) whose full value is kept
   // beside it for exports; preciseValue gives it back as long as the cell still shows `text`.
   void setNumberText(int row, int column, const QString &text, double x);
