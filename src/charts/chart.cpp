@@ -25,9 +25,11 @@
 
 namespace tarvena {
 
+class DataGraph;
+
 struct Chart::Series {
-  QCPGraph *graph = nullptr;          // points switched on; owned by the plot, in the legend
-  QCPGraph *offGraph = nullptr;       // points switched off, hollow and grey; owned by the plot
+  DataGraph *graph = nullptr;         // points switched on; owned by the plot, in the legend
+  DataGraph *offGraph = nullptr;      // points switched off, hollow and grey; owned by the plot
   QCPErrorBars *errorBars = nullptr;  // owned by the plot; null when the series has no errors
   QCPErrorBars *offErrorBars = nullptr;
   QPointer<Sheet> sheet;
@@ -76,6 +78,29 @@ QCPAxis::ScaleType scaleFor(bool logarithmic) {
 }
 
 const QColor kSwitchedOffColor(150, 150, 150);
+
+// Half the size of a data marker and its pen, in pixels.
+constexpr int kMarkerMargin = 5;
+
+} // namespace
+
+// A graph whose drawing may reach `margin` pixels beyond the plotting area, so that the marker
+// of a point lying on the frame is drawn whole instead of cut in half.
+class DataGraph : public QCPGraph {
+public:
+  using QCPGraph::QCPGraph;
+  void setMarkerMargin(int margin) { margin_ = margin; }
+
+protected:
+  QRect clipRect() const override {
+    return QCPGraph::clipRect().adjusted(-margin_, -margin_, margin_, margin_);
+  }
+
+private:
+  int margin_ = 0;
+};
+
+namespace {
 
 // Ticks of a logarithmic axis: over a few decades at 1, 2 and 5 times each power of ten, so that
 // a range inside one decade still carries labels; over more decades at the powers of ten only,
@@ -223,8 +248,9 @@ int Chart::seriesCount() const { return static_cast<int>(series_.size()); }
 int Chart::addSeries() {
   if (chartCount_ == 0) addChart();
   auto s = std::make_unique<Series>();
-  s->graph = plot_->addGraph();
-  s->offGraph = plot_->addGraph();
+  // Graphs register themselves with the plot of their axes, which owns them.
+  s->graph = new DataGraph(plot_->xAxis, plot_->yAxis);
+  s->offGraph = new DataGraph(plot_->xAxis, plot_->yAxis);
   s->offGraph->removeFromLegend();
   series_.push_back(std::move(s));
   const int k = seriesCount() - 1;
@@ -272,8 +298,13 @@ void Chart::applyStyle(Series &s, int index) {
   } else {
     s.graph->setLineStyle(QCPGraph::lsNone);
     s.graph->setPen(QPen(color));
-    s.graph->setScatterStyle(QCPScatterStyle(shape, color, 7));
+    // Switched-on points are filled, so that they stand apart from the hollow switched-off ones.
+    s.graph->setScatterStyle(QCPScatterStyle(shape, QPen(color, 1.2), QBrush(color), 7));
   }
+  // Markers of points on the edge of the view are drawn whole, over the frame; lines and error
+  // bars stay inside it.
+  s.graph->setMarkerMargin(s.line ? 0 : kMarkerMargin);
+  s.offGraph->setMarkerMargin(kMarkerMargin);
   // Switched-off points keep the marker shape of their series, hollow and grey, and no line.
   s.offGraph->setLineStyle(QCPGraph::lsNone);
   s.offGraph->setPen(QPen(kSwitchedOffColor));

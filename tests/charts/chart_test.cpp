@@ -255,6 +255,50 @@ TEST_F(ChartsFixture, ViewFittedWithAMarginAndResetAfterZoom) {
   EXPECT_NEAR(chart.axisMax(Chart::Axis::Y), 22.65, 1e-12);
 }
 
+TEST_F(ChartsFixture, MarkersOnTheEdgeDrawnWholeAndPointsOutsideNotAtAll) {
+  Chart chart;
+  // Points at x = 1 (left edge of the view), 5 (inside) and 12 (beyond the right edge), y = 5.
+  chart.addSeries({1.0, 5.0, 12.0}, {5.0, 5.0, 5.0}, "S", false);
+  chart.setAxisRange(Chart::Axis::X, 1, 10);
+  chart.setAxisRange(Chart::Axis::Y, 0, 10);
+  chart.resize(600, 450);
+  chart.show();
+  chart.plot()->replot();
+  const QImage picture = chart.plot()->toPixmap(600, 450).toImage();
+  const QCPGraph *graph = chart.plot()->graph(0);
+  const QColor marker = graph->scatterStyle().pen().color();
+  // Pixels of about the marker's colour (antialiased edges included).
+  auto markerColoured = [&](const QPoint &p) {
+    const QColor c = picture.pixelColor(p);
+    return std::abs(c.red() - marker.red()) + std::abs(c.green() - marker.green()) +
+               std::abs(c.blue() - marker.blue()) <
+           90;
+  };
+  // ... in a box of 9 x 9 pixels around a point.
+  auto markerPixels = [&](double x, double y) {
+    const QPoint centre = graph->coordsToPixels(x, y).toPoint();
+    int count = 0;
+    for (int dx = -4; dx <= 4; ++dx)
+      for (int dy = -4; dy <= 4; ++dy) {
+        const QPoint p = centre + QPoint(dx, dy);
+        if (picture.rect().contains(p) && markerColoured(p)) ++count;
+      }
+    return count;
+  };
+  const int whole = markerPixels(5, 5);
+  ASSERT_GT(whole, 4);
+  // Not cut in half by the frame (cut, about 40 % is left); the axis line drawn over it covers
+  // a column of the marker.
+  EXPECT_GE(markerPixels(1, 5), whole * 2 / 3);
+  const int frameRight = chart.plot()->axisRect()->rect().right();
+  // Nothing of the point beyond the edge (about 100 pixels right of the frame) appears there.
+  int outside = 0;
+  for (int x = frameRight + 2; x < picture.width(); ++x)
+    for (int y = 0; y < picture.height(); ++y)
+      if (markerColoured(QPoint(x, y))) ++outside;
+  EXPECT_EQ(outside, 0);
+}
+
 TEST_F(ChartsFixture, LegendStandsWhereItHidesNoPoints) {
   Chart chart;
   // A cloud in the upper right and one point in the lower left of a 0..10 square.

@@ -104,6 +104,11 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
 }
 
 void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record) {
+  if (FindRateColumns(results).t9 == 0) {
+    Messages::show("There are no rates to export: compute a rate first.", MessageKind::Info,
+                   parent);
+    return;
+  }
   QString path = FileDialogs::saveFile(parent, kRatesFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";

@@ -148,6 +148,12 @@ TEST_F(RateChartTest, RateBesideTheCompilationsAndTheirRatio) {
 }
 
 TEST_F(RateChartTest, ExportRatesWritesHeadersUnitsSourcesAndFullPrecision) {
+  // Before any calculation there is nothing to write, and no file dialog is opened.
+  ctl<QAction>("mnuFileExportRates")->trigger();
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().first().contains("no rates"));
+  Messages::clearLog();
+
   computeWithCompilations();
   const std::vector<std::string> ca88 = listLine("list_ca88", "n14(p,g)o15");
   const std::vector<std::string> kestoHeader = listLine("list_kesto", "n14(p,g)o15");
