@@ -291,8 +291,11 @@ bool BatchDriver::print(const QString &name) {
   } else if (auto *chart = qobject_cast<Chart *>(object)) {
     // One line per drawn point: series name, x, y and, when the series has them, the error.
     for (int k = 0; k < chart->seriesCount(); ++k) {
-      const QVector<double> x = chart->seriesX(k), y = chart->seriesY(k), e = chart->seriesErrors(k);
-      auto number = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
+      const QVector<double> x = chart->seriesX(k), y = chart->seriesY(k);
+      const QVector<double> e = chart->seriesErrors(k);
+      auto number = [](double v) {
+        return QString::number(v, 'g', QLocale::FloatingPointShortest);
+      };
       for (qsizetype i = 0; i < x.size(); ++i) {
         out_ << chart->seriesName(k) << '\t' << number(x[i]) << '\t' << number(y[i]);
         if (chart->seriesHasErrorBars(k)) out_ << '\t' << number(e[i]);
