@@ -194,9 +194,32 @@ Chart::Chart(QWidget *parent) : QWidget(parent) {
     menu.addAction("Reset view", this, &Chart::resetView);
     menu.exec(plot_->mapToGlobal(at));
   });
-  connect(plot_, &QCustomPlot::beforeReplot, this, &Chart::placeLegend);
+  notice_ = new QCPItemText(plot_);
+  notice_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  notice_->position->setCoords(0.01, 0.99);
+  notice_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  notice_->setColor(QColor(170, 0, 0));
+  notice_->setVisible(false);
+  connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
+    updateNotice();
+    placeLegend();
+  });
   setAxesShown(false);
 }
+
+// Points left out because a value is not finite are said in the chart itself, so that an edit
+// that makes a point vanish never goes unnoticed.
+void Chart::updateNotice() {
+  int skipped = 0;
+  for (const auto &s : series_) skipped += s->skipped;
+  notice_->setText(skipped == 0 ? QString()
+                   : skipped == 1
+                       ? QString("1 point not drawn: a value too large for a number")
+                       : QString("%1 points not drawn: values too large for a number").arg(skipped));
+  notice_->setVisible(skipped > 0 && chartCount_ > 0);
+}
+
+QString Chart::notice() const { return notice_->visible() ? notice_->text() : QString(); }
 
 Chart::~Chart() {
   for (auto &s : series_) {

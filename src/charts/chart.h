@@ -14,6 +14,7 @@ class QCustomPlot;
 class QCPGraph;
 class QCPErrorBars;
 class QCPTextElement;
+class QCPItemText;
 
 namespace tarvena {
 
@@ -62,6 +63,9 @@ public:
   // Points of series k left out at the last reading because a value is not finite (a cell
   // holding 1e400 reads as an infinity).
   int skippedPoints(int k) const;
+  // The notice written in the corner of the plotting area while points are left out that way
+  // ("2 points not drawn: a value too large for a number"), empty otherwise.
+  QString notice() const;
 
   // The points currently drawn for series k (after skipping rows that are not numbers).
   QVector<double> seriesX(int k) const;
@@ -135,9 +139,11 @@ private:
   void applyStyle(Series &s, int index);
   void setAxesShown(bool shown);
   void placeLegend();
+  void updateNotice();
 
   QCustomPlot *plot_ = nullptr; // owned through Qt parent
   QCPTextElement *titleElement_ = nullptr;
+  QCPItemText *notice_ = nullptr; // owned by the plot
   int chartCount_ = 0;
   int chartType_ = kXYScatter;
   bool titleVisibleX_ = true, titleVisibleY_ = true;

@@ -171,8 +171,9 @@ TEST_F(ChartsFixture, SwitchedOffPointsDrawnApartAndFollowTheirColour) {
   Chart chart;
   const int k = chart.addSeries();
   chart.bindSeries(k, &sheet, "A2:A5", "B2:B5");
-  // 1e400 overflows a double: that point is left out and counted.
+  // 1e400 overflows a double: that point is left out, counted and said in the chart.
   EXPECT_EQ(chart.skippedPoints(k), 1);
+  EXPECT_EQ(chart.notice(), "1 point not drawn: a value too large for a number");
   EXPECT_EQ(chart.seriesX(k), QVector<double>({0.1, 0.2, 0.4}));
   EXPECT_EQ(chart.seriesSwitchedOff(k), QVector<bool>({false, true, false}));
   // Graph 0 holds the points switched on, graph 1 those switched off, hollow and grey.
@@ -185,8 +186,10 @@ TEST_F(ChartsFixture, SwitchedOffPointsDrawnApartAndFollowTheirColour) {
   EXPECT_FALSE(chart.plot()->legend->hasItemWithPlottable(chart.plot()->graph(1)));
 
   sheet.setFontColor(3, 1, 0); // switched on again
+  sheet.setText(4, 1, "0.3");   // and the overflowing energy corrected
   QCoreApplication::processEvents();
-  EXPECT_EQ(chart.seriesSwitchedOff(k), QVector<bool>({false, false, false}));
+  EXPECT_EQ(chart.notice(), "");
+  EXPECT_EQ(chart.seriesSwitchedOff(k), QVector<bool>({false, false, false, false}));
   EXPECT_EQ(chart.plot()->graph(1)->dataCount(), 0);
 }
 
