@@ -18,6 +18,8 @@ namespace tarvena {
 
 namespace {
 
+const char *const kUsage = "Computed rate beside the compilations; below, their ratio. The "
+                           "wheel zooms, dragging pans, a double click resets the view.";
 constexpr int kPictureWidth = 700;
 constexpr int kPictureHeight = 800;
 
@@ -26,6 +28,7 @@ double recordValue(const QLineEdit *box) { return box ? Val(box->text().toStdStr
 // The positive values of `column` at the grid's temperatures (a log-log chart draws no others).
 struct Curve {
   QVector<double> t9, value;
+  int notPositive = 0; // numbers left out because a logarithmic axis cannot show them
 };
 
 Curve readCurve(const Sheet &results, int t9Column, int column) {
@@ -40,6 +43,8 @@ Curve readCurve(const Sheet &results, int t9Column, int column) {
     if (T9 > 0 && value > 0 && std::isfinite(T9) && std::isfinite(value)) {
       curve.t9 << T9;
       curve.value << value;
+    } else if (value <= 0) {
+      ++curve.notPositive;
     }
   }
   return curve;
@@ -120,9 +125,9 @@ RateChart::RateChart(Sheet *results, const std::array<QLineEdit *, 6> &record, Q
   ratios_->setObjectName("RateChart2");
   prepare(*rates_, "Rate (cm3 mol-1 s-1)");
   prepare(*ratios_, "Rate / compilation");
-  auto *note = new QLabel("Computed rate beside the compilations; below, their ratio. The wheel "
-                          "zooms, dragging pans, a double click resets the view.");
-  note->setWordWrap(true);
+  note_ = new QLabel(kUsage);
+  note_->setObjectName("RateChartNote");
+  note_->setWordWrap(true);
   auto *splitter = new QSplitter(Qt::Vertical);
   splitter->addWidget(rates_);
   splitter->addWidget(ratios_);
@@ -130,7 +135,7 @@ RateChart::RateChart(Sheet *results, const std::array<QLineEdit *, 6> &record, Q
   splitter->setStretchFactor(1, 1);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(splitter, 1);
-  layout->addWidget(note);
+  layout->addWidget(note_);
   if (results_) connect(results_, &Sheet::contentsEdited, this, &RateChart::scheduleRedraw);
 }
 
@@ -146,11 +151,18 @@ void RateChart::redraw() {
   redrawPending_ = false;
   rates_->deleteAllSeries();
   ratios_->deleteAllSeries();
+  note_->setText(kUsage);
   if (!results_) return;
   AnnotateCompilationHeaders(*results_, record_);
   const RateColumns c = FindRateColumns(*results_);
   const Curve rate = readCurve(*results_, c.t9, c.rate);
   if (!rate.t9.isEmpty()) rates_->addSeries(rate.t9, rate.value, "Rate", true);
+  // A rate that is zero or negative (a wrong input, or an interpolation gone astray) has no
+  // place on a logarithmic axis; it is said rather than silently missing.
+  if (rate.notPositive > 0)
+    note_->setText(QString("%1 of the computed rates are zero or negative and are not drawn. %2")
+                       .arg(rate.notPositive)
+                       .arg(kUsage));
   const struct {
     int column;
     const char *name;

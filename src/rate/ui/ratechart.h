@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 
+class QLabel;
 class QLineEdit;
 
 namespace tarvena {
@@ -45,6 +46,7 @@ private:
   std::array<QLineEdit *, 6> record_;
   Chart *rates_ = nullptr;  // owned through Qt parenthood
   Chart *ratios_ = nullptr;
+  QLabel *note_ = nullptr;
   bool redrawPending_ = false;
 };
 

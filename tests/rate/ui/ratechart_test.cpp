@@ -2,6 +2,7 @@
 // curve on the data chart, driven as a user drives them. The compilation numbers are checked
 // against the shipped list files read by the test itself.
 #include "rate/ui/frmrate.h"
+#include "rate/ui/ratechart.h"
 
 #include "charts/chart.h"
 #include "charts/figureoptions.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -201,6 +203,30 @@ TEST_F(RateChartTest, ExportRatesWritesHeadersUnitsSourcesAndFullPrecision) {
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log().first().contains("rates.xls"));
   EXPECT_FALSE(QFile::exists(spreadsheet));
+}
+
+TEST_F(RateChartTest, RatesThatALogAxisCannotShowAreSaid) {
+  // A results grid as a linear interpolation over unsorted energies once left it: one negative
+  // and one zero rate among positive ones; no compilation columns.
+  Sheet grid;
+  const char *rows[][2] = {{"T9", "Rate"}, {"0.1", "-2.08E-05"}, {"0.2", "0"},
+                           {"0.3", "1.5E-03"}, {"0.4", "4.0E-02"}};
+  for (int r = 0; r < 5; ++r) {
+    grid.setText(r + 1, 1, rows[r][0]);
+    grid.setText(r + 1, 4, rows[r][1]);
+  }
+  std::array<QLineEdit *, 6> record{};
+  std::array<QLineEdit, 6> boxes;
+  for (int i = 0; i < 6; ++i) record[i] = &boxes[i];
+  RateChart chart(&grid, record);
+  chart.redraw();
+  ASSERT_EQ(chart.rateChart()->seriesCount(), 1);
+  EXPECT_EQ(chart.rateChart()->seriesX(0), QVector<double>({0.3, 0.4}));
+  EXPECT_EQ(chart.ratioChart()->seriesCount(), 0);
+  const auto *note = chart.findChild<QLabel *>("RateChartNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().startsWith("2 of the computed rates are zero or negative"))
+      << note->text().toStdString();
 }
 
 TEST_F(RateChartTest, TheoreticalCurveIsDrawnOnTheDataChart) {
