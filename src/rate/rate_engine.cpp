@@ -127,7 +127,8 @@ int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
     }
     comparison.showCA88 = comparison.ca88 != nullptr;
     if (!comparison.showCA88) {
-      result.notices.emplace_back(kNotFoundCA88);
+      result.notices.push_back(std::string(kNotFoundCA88) + ": looked for " +
+                               EntranceChannelLabel(q.A1, q.Z1, q.A2, q.Z2) + ", in either order");
       result.uncheckCA88 = true;
     }
   }
@@ -144,7 +145,8 @@ int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
     }
     comparison.showKesto = comparison.kesto != nullptr;
     if (!comparison.showKesto) {
-      result.notices.emplace_back(kNotFoundKesto);
+      result.notices.push_back(std::string(kNotFoundKesto) + ": looked for " +
+                               EntranceChannelLabel(q.A1, q.Z1, q.A2, q.Z2) + ", in either order");
       result.uncheckKesto = true;
     }
   }

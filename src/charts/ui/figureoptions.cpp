@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tarvena {
 
@@ -23,7 +24,10 @@ namespace {
 
 const char *const kBoxNames[4] = {"xmin", "ymin", "xmax", "ymax"};
 
-QString numberText(double x) { return QString::fromStdString(fmtGeneral(x)); }
+// A bound as the user reads it; a value that is not finite leaves the box empty, to be typed.
+QString numberText(double x) {
+  return std::isfinite(x) ? QString::fromStdString(fmtGeneral(x)) : QString();
+}
 
 QCheckBox *check1(const QWidget &dialog, int i) {
   return control<QCheckBox>(&dialog, QString("Check1_%1").arg(i));
@@ -124,6 +128,10 @@ void frmOptionRate::setBounds(double xMin, double yMin, double xMax, double yMax
   text1(*this, 3)->setText(numberText(yMax));
 }
 
+void frmOptionRate::setLogScale(int axis, bool logarithmic) {
+  if (QCheckBox *box = check1(*this, axis)) box->setChecked(logarithmic);
+}
+
 int frmOptionRate::seriesBoxCount() const {
   int count = 0;
   while (check2(*this, count)) ++count;
@@ -151,8 +159,14 @@ void frmOptionRate::restoreDefaults() {
 
 bool frmOptionRate::boundsAreNumbers() const {
   for (int i = 0; i < 4; ++i) {
-    if (!IsNumber(text1(*this, i)->text().toStdString())) {
+    const std::string text = text1(*this, i)->text().toStdString();
+    if (!IsNumber(text)) {
       Messages::show(QString("The value of %1 is not a number.").arg(kBoxNames[i]),
+                     MessageKind::Info, const_cast<frmOptionRate *>(this));
+      return false;
+    }
+    if (!std::isfinite(Val(text))) { // 1e400: beyond the numbers an axis can hold
+      Messages::show(QString("The value of %1 is too large.").arg(kBoxNames[i]),
                      MessageKind::Info, const_cast<frmOptionRate *>(this));
       return false;
     }
