@@ -5,7 +5,7 @@
 #include "rate/ui/ratechart.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
@@ -31,14 +31,6 @@ using namespace tarvena;
 
 namespace {
 
-QApplication &app() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "ratechart_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
 
 // The fields of the line of a list file that starts with `name`.
 std::vector<std::string> listLine(const std::string &file, const std::string &name) {
@@ -57,7 +49,6 @@ std::vector<std::string> listLine(const std::string &file, const std::string &na
 class RateChartTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    app();
     Messages::setHeadless(true);
     Messages::clearLog();
     while (Messages::hasAnswer()) Messages::takeAnswer();
