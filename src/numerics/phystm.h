@@ -2,7 +2,7 @@
 //
 // Coulomb wave functions for open channels (Steed's continued fractions, inward Taylor series
 // below the turning point), the Whittaker function for closed channels, the Gamma function,
-// in-place Gauss-Jordan inversion, weighted polynomial least squares, and the angular-momentum
+// in-place Gauss-Jordan inversion, linear least squares by Householder QR, and the angular-momentum
 // coupling coefficients (Clebsch-Gordan, 6-j) by Racah's formulas.
 //
 // Every routine is a pure function over caller-owned arrays: no state survives a call, so two
@@ -75,13 +75,43 @@ class Matrix {
 // (the partial elimination is discarded), so the caller may inspect or repair it.
 NumStatus MatrixInvert(Matrix &A, int n, double &det);
 
-// Weighted least-squares polynomial y ~ c(1) + c(2) x + ... + c(m) x^(m-1).
-// Vectors indexed from 1 (element 0 unused): x, y, sigma need npoints+1 elements, c needs m+1.
-// BadArguments for npoints < 1, m < 1, spans too short or a zero uncertainty; Singular when the
-// normal equations are singular (e.g. fewer distinct abscissae than m). On any failure c(1..m)
-// is set to zero (when c is long enough).
+// Linear least squares: the parameters c minimising chi^2 = sum_p ((y_p - sum_j X_pj c_j) / s_p)^2
+// for a design matrix X (design[p][j]: basis function j at point p) and uncertainties s_p.
+//
+// Solved by Householder QR of the weighted design matrix with its columns scaled to unit length
+// (Golub & Van Loan, Matrix Computations, 4th ed., sections 5.2-5.3), never through the normal
+// equations, whose condition number is the square of the design matrix's: a polynomial of order
+// 9 through 10 points on a line comes back as the line to rounding.
+struct LeastSquaresResult {
+  NumStatus status = NumStatus::BadArguments;
+  std::vector<double> coefficients;  // c_1 ... c_m as c[0 .. m-1]
+  // (X^T W X)^-1, W = diag(1/s_p^2), row-major m x m: the covariance of the coefficients for the
+  // given uncertainties (not rescaled by chi^2/nu).
+  std::vector<double> covariance;
+  double chiSquare = 0.0;
+  int degreesOfFreedom = 0;  // points - parameters
+  bool ok() const { return status == NumStatus::Ok; }
+  double covarianceAt(int i, int j) const;  // i, j = 0 ... m-1
+  double uncertainty(int j) const;          // sqrt(covariance(j, j))
+};
+
+// `sigma` empty: unit uncertainties. BadArguments for no points, no parameters, rows of unequal
+// length, sizes that do not match, a zero or non-finite uncertainty, or a non-finite datum;
+// Singular when the columns of X are linearly dependent to rounding (fewer points than
+// parameters included). On failure every coefficient, covariance element and chi^2 is zero
+// (m coefficients and m x m covariance elements when m is known, none otherwise).
+LeastSquaresResult LinearLeastSquares(const std::vector<std::vector<double>> &design,
+                                      std::span<const double> y, std::span<const double> sigma = {});
+
+// Weighted least-squares polynomial y ~ c(1) + c(2) x + ... + c(m) x^(m-1), solved by
+// LinearLeastSquares. Vectors indexed from 1 (element 0 unused): x, y, sigma need npoints+1
+// elements, c needs m+1. BadArguments for npoints < 1, m < 1, spans too short or a zero
+// uncertainty; Singular when fewer distinct abscissae than m or the powers are dependent to
+// rounding. On any failure c(1..m) is set to zero (when c is long enough). `fit`, when given,
+// receives the whole result (coefficients from index 0, covariance, chi^2).
 NumStatus PolynomialFit(int npoints, int m, std::span<const double> x, std::span<const double> y,
-                        std::span<const double> sigma, std::span<double> c);
+                        std::span<const double> sigma, std::span<double> c,
+                        LeastSquaresResult *fit = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Angular momenta and projections doubled.
