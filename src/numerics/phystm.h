@@ -47,11 +47,12 @@ CoulombValues CoulombAt(double rho, double eta, int L);
 
 // Whittaker function W_{kappa,mu}(z) and dW/dz for z > 0 (closed channels: kappa = -eta,
 // mu = L + 1/2, z = 2|k|r). Requires mu - kappa + 1/2 > 0 (the integral representation used
-// here); otherwise BadArguments with W = dW = 0. Overflow (W = dW = 0) if the result leaves the
-// double range.
+// here); otherwise BadArguments with W = dW = 0. Overflow (W = dW = 0) when Gamma(a + 1),
+// a = mu - kappa + 1/2, or the result leaves the double range.
 NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW);
 
-// Gamma function of a real argument x > 0; std::nullopt for x <= 0 (or not finite).
+// Gamma function of a real argument x > 0; std::nullopt for x <= 0, x not finite, or Gamma(x)
+// beyond the double range (x above about 171.6).
 std::optional<double> GammaFn(double x);
 
 // ---------------------------------------------------------------------------------------------
@@ -114,13 +115,16 @@ NumStatus PolynomialFit(int npoints, int m, std::span<const double> x, std::span
                         LeastSquaresResult *fit = nullptr);
 
 // ---------------------------------------------------------------------------------------------
-// Angular momenta and projections doubled.
+// Angular momenta and projections doubled. Racah's closed formulas (A.R. Edmonds, Angular
+// Momentum in Quantum Mechanics, Princeton 1957, eqs. 3.6.11 and 6.3.7) with factorials up to
+// 170!, the largest in the double range: std::nullopt when a formula needs a larger one
+// (doubled sums beyond about 340) or the value leaves the double range.
 // <j1 m1 j2 m2 | J M>; exactly 0 when a selection rule is broken.
-double ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2);
+std::optional<double> ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2);
 // {a b c; d e f}; exactly 0 when a triad breaks the triangle rule or has an odd doubled sum.
-double SixJ(int a, int b, int c, int d, int e, int f);
+std::optional<double> SixJ(int a, int b, int c, int d, int e, int f);
 // Delta(abc) = sqrt( ((a+b-c)/2)! ((a-b+c)/2)! ((-a+b+c)/2)! / ((a+b+c)/2 + 1)! ); 0 when the
 // triad breaks the triangle rule or has an odd doubled sum.
-double TriangleCoef(int a, int b, int c);
+std::optional<double> TriangleCoef(int a, int b, int c);
 
 }  // namespace tarvena
