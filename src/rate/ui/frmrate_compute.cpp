@@ -150,7 +150,7 @@ void FrmRate::writeRateResult(const RateResult &result) {
 std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
   std::vector<DataPoint> points;
   const Sheet *grid = Spreadsheet1[0];
-  const frmOptionRate *options = onlyFitSeries ? frmOptionRate::instance() : nullptr;
+  const FrmOptionRate *options = onlyFitSeries ? FrmOptionRate::instance() : nullptr;
   for (int k = 0; k <= seriesCount_ && k < kMaxSeries; ++k) {
     if (options && !options->seriesIncludedInFits(k)) continue;
     const SeriesRecord &s = SeriesTable[k];
@@ -169,7 +169,7 @@ std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
 
 void FrmRate::Command2_Click() {
   ensureDataPlotted();
-  const frmOptionRate *options = frmOptionRate::instance();
+  const FrmOptionRate *options = FrmOptionRate::instance();
   const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
   const double eMax = options ? options->plotXMax() : PlotBounds.XMax;
   const PolynomialFitResult fit = NewPolynomialFit(fits_, selectedFitPoints(true),

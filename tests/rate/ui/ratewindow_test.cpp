@@ -345,7 +345,7 @@ TEST_F(RateWindowTest, EveryDataCommandEmptiesTheFitRegistry) {
     Messages::queueAnswer("cancel"); // any dialog the command opens is cancelled
     trigger(item);
     while (Messages::hasAnswer()) Messages::takeAnswer();
-    if (auto *options = frmOptionRate::instance()) options->hide();
+    if (auto *options = FrmOptionRate::instance()) options->hide();
     EXPECT_EQ(ctl<QComboBox>("Combo1")->count(), 1) << item;
     EXPECT_EQ(ctl<QComboBox>("Combo1")->itemText(0), "Linear interpolation") << item;
     EXPECT_TRUE(ctl<QTextEdit>("RichTextBox1")->toPlainText().isEmpty()) << item;
