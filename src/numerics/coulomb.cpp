@@ -4,6 +4,11 @@
 // turning point, where CF2 converges badly and G grows steeply inward, G and G' are found at the
 // turning point and carried inward to rho by Taylor series of the Coulomb equation
 // r^2 u'' = (L(L+1) + 2 eta r - r^2) u.
+// Steed's method: A.R. Barnett, D.H. Feng, J.W. Steed, L.J.B. Goldfarb, Comput. Phys. Commun. 8
+// (1974) 377; A.R. Barnett, Comput. Phys. Commun. 27 (1982) 147 (the continued fractions CF1 and
+// CF2 and their stopping rules); I.J. Thompson, A.R. Barnett, J. Comput. Phys. 64 (1986) 490
+// (Lentz's evaluation of the fractions). Recurrences in L: Abramowitz & Stegun, Handbook of
+// Mathematical Functions (1964), 14.2.1-14.2.3.
 #include <algorithm>
 #include <array>
 #include <cmath>

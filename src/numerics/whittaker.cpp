@@ -1,8 +1,15 @@
 // Whittaker function W_{kappa,mu}(z) for closed channels, from its Laplace-type integral
 //   W = z^(mu+1/2) e^(-z/2) / Gamma(a) * Int_0^inf e^(-z t) t^(a-1) (1+t)^(c-a-1) dt,
-// a = mu - kappa + 1/2, c = 2 mu + 1, by 24-point Gauss-Laguerre quadrature with the nodes
-// stretched so that the last one sits where the integrand has died away; and the Gamma function
-// by its Chebyshev expansion on [1, 2] with the recurrence to the rest of the positive axis.
+// a = mu - kappa + 1/2, c = 2 mu + 1 (the integral representation of the confluent
+// hypergeometric function U(a, c, z): Abramowitz & Stegun, Handbook of Mathematical Functions
+// (1964), 13.2.5 and 13.1.33), by 24-point Gauss-Laguerre quadrature (A&S 25.4.45) with the
+// nodes stretched so that the last one sits where the integrand has died away; dW/dz from the
+// relation z W' = (kappa - z/2) W - (mu + kappa - 1/2)(mu - kappa + 1/2) W_{kappa-1}, which
+// follows from U'(a, c, z) = -a U(a + 1, c + 1, z) (A&S 13.4.21). The Gamma function by its Chebyshev expansion on [1, 2],
+// Gamma(1 + t) = sum' c_k T_k(2t - 1), summed by Clenshaw's recurrence (C.W. Clenshaw, Math.
+// Tables Aids Comput. 9 (1955) 118; the 20 coefficients below agree with mpmath to 1E-14 over
+// the interval, tests/data/numerics/gamma_reference.txt), with Gamma(x + 1) = x Gamma(x) to the
+// rest of the positive axis and Gamma(x) ~ 1/(x (1 + gamma_E x)) below 1E-6 (A&S 6.1.34).
 #include <array>
 #include <limits>
 #include <cmath>
