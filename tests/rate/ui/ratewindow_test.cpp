@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <semaphore>
 
@@ -434,6 +435,15 @@ TEST_F(RateWindowTest, CalrateLoadsTheCurveInPlaceOfTheData) {
   EXPECT_TRUE(cell("Spreadsheet1(0)", 2, 4).isEmpty());
   EXPECT_TRUE(cell("Spreadsheet1(0)", 4, 1).isEmpty());
   EXPECT_TRUE(window->isVisible());
+  // A curve handed over as numbers ends at its first point that is not a pair of finite numbers.
+  SFactorCurve curve;
+  curve.energy = {0.1, 0.2, std::numeric_limits<double>::infinity(), 0.4};
+  curve.sfactor = {1.5, 2.5, 3.5, 4.5};
+  window->loadSFactorCurve(curve);
+  EXPECT_EQ(cell("Spreadsheet1(0)", 3, 1), "0.2");
+  EXPECT_EQ(cell("Spreadsheet1(0)", 3, 2), "2.5");
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 4, 1).isEmpty());
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 5, 1).isEmpty());
 }
 
 } // namespace
