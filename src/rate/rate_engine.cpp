@@ -204,8 +204,9 @@ std::vector<Resonance> readResonances(const RateRequest &request, std::size_t te
     Resonance r;
     r.selected = k < request.resonanceSelected.size() && request.resonanceSelected[k];
     const double l = std::nearbyint(Val(row[0]));
-    if (r.selected && (l < 0 || l > kMaxOrbitalL)) throw CalcFault("l beyond 11");
-    r.l = static_cast<int>(l);
+    const bool lInRange = l >= 0 && l <= kMaxOrbitalL;
+    if (r.selected && !lInRange) throw CalcFault("l beyond 11");
+    r.l = lInRange ? static_cast<int>(l) : 0;  // rows not selected are never computed
     r.J = Val(row[1]);
     r.Er = Val(row[2]);
     r.Gp = Val(row[3]);
