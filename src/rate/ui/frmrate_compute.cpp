@@ -181,6 +181,8 @@ void FrmRate::Command2_Click() {
     addFitCurve(fit);
     const QSignalBlocker block(Combo1);
     Combo1->addItem(qstr(fit.label));
+    // The list of fits on the "Rates" tab shows each fit's quality when pointed at.
+    Combo1->setItemData(Combo1->count() - 1, boxText(fit.quality), Qt::ToolTipRole);
   }
   showNotices(fit.notices);
 }

@@ -569,6 +569,9 @@ TEST_F(RateWindowTest, SFactorFitShowsItsQualityBesideTheFormula) {
   type("Text1", "0");
   click("Command2");
   EXPECT_EQ(ctl<QLabel>("lblFitQuality")->text(), "chi2/nu = 2.000E01 (nu = 1)\ndc(1) = 8.944E-02");
+  auto *fits = ctl<QComboBox>("Combo1");
+  ASSERT_EQ(fits->count(), 2);
+  EXPECT_EQ(fits->itemData(1, Qt::ToolTipRole).toString(), ctl<QLabel>("lblFitQuality")->text());
   trigger("mnuload(2)");
   EXPECT_TRUE(ctl<QLabel>("lblFitQuality")->text().isEmpty()) << "the fits are gone";
 }
