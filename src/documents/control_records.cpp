@@ -112,11 +112,16 @@ void saveSheetUsedRange(RecordWriter &writer, const Sheet &sheet) {
     }
 }
 
+// The data table: rows down to the first one with an empty first cell. Within a row every
+// non-empty cell is kept, also past an empty one: the "Selection" column of the experimental-data
+// window follows an often empty "Ref." cell, and its stars must survive a save.
 void saveSheetCompanion(RecordWriter &writer, const Sheet &sheet) {
+  const int columns = sheet.usedColumns();
   for (int r = 1; !sheet.text(r, 1).isEmpty(); ++r)
-    for (int c = 1; !sheet.text(r, c).isEmpty(); ++c)
-      writer.write(
-          {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(sheet.text(r, c))});
+    for (int c = 1; c <= columns; ++c)
+      if (!sheet.text(r, c).isEmpty())
+        writer.write(
+            {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(sheet.text(r, c))});
 }
 
 SheetState readSheet(RecordReader &reader, const QWidget *w) {

@@ -139,6 +139,9 @@ double EvaluateFit(const SFactorFit &fit, double E);
 // S-factor): energies in MeV (centre of mass) and S in MeV b, point by point.
 struct SFactorCurve {
   std::vector<double> energy, sfactor;
+  // The points' texts as the source grid shows them ("1.50000E-01"), when the curve comes from a
+  // grid: the rate window's data then show these texts instead of the general number format.
+  std::vector<std::array<std::string, 2>> texts;
 };
 
 // Points of the linear interpolation (fit 0): the first two columns of the data grid from row 2

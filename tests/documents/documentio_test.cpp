@@ -170,7 +170,7 @@ TEST_F(DocumentIOTest, ControlSignalsAreBlockedWhileRestoring) {
   EXPECT_EQ(edits, 0);
 }
 
-TEST_F(DocumentIOTest, CompanionGridsStopAtTheFirstGapOfARowAndAtTheFirstEmptyRow) {
+TEST_F(DocumentIOTest, CompanionGridsKeepCellsPastAGapAndStopAtTheFirstEmptyRow) {
   TestWindow w;
   CompanionWindow companion;
   Sheet &g = *companion.grid;
@@ -178,20 +178,20 @@ TEST_F(DocumentIOTest, CompanionGridsStopAtTheFirstGapOfARowAndAtTheFirstEmptyRo
   g.setText(1, 2, "S");
   g.setText(2, 1, "0.1");
   g.setText(2, 2, "3");
-  g.setText(2, 4, "after a gap"); // not saved: the row ends at its first empty cell
+  g.setText(2, 4, "*"); // kept: a star of the Selection column after an empty cell
   g.setText(3, 1, "0.2");
   g.setText(5, 1, "after an empty row"); // not saved: the table ends at row 4
   companion.note->setText("the companion's texts are not saved");
   ASSERT_TRUE(DocumentIO(DocAction::Save, path("doc.trm"), &w, &companion));
   EXPECT_TRUE(readBytes(path("doc.trm"))
                   .endsWith("0,0,0\r\n0,0,0\r\n" // the window's two grids
-                            "1,1,\"E\"\r\n1,2,\"S\"\r\n2,1,0.1\r\n2,2,3\r\n3,1,0.2\r\n0,0,0\r\n"));
+                            "1,1,\"E\"\r\n1,2,\"S\"\r\n2,1,0.1\r\n2,2,3\r\n2,4,\"*\"\r\n3,1,0.2\r\n0,0,0\r\n"));
 
   TestWindow w2;
   CompanionWindow fresh;
   ASSERT_TRUE(DocumentIO(DocAction::Open, path("doc.trm"), &w2, &fresh));
   EXPECT_EQ(fresh.grid->text(2, 2), "3");
-  EXPECT_EQ(fresh.grid->text(2, 4), "");
+  EXPECT_EQ(fresh.grid->text(2, 4), "*");
   EXPECT_EQ(fresh.grid->text(5, 1), "");
   EXPECT_EQ(fresh.note->text(), "");
   // Without its companion the same file has records left over: refused.

@@ -43,7 +43,7 @@ public:
   // point that is not a pair of finite numbers); redraws the data chart and shows the window.
   void loadSFactorCurve(const SFactorCurve &curve);
   // The same from a grid: energies from column 1 of `grid`, S-factors from `column`, from the row
-  // after `firstRow` down to the first empty energy cell.
+  // after `firstRow` down to the first empty energy cell; the data show the grid's texts.
   void calrate(int firstRow, int column, Sheet *grid);
 
   // The number of resonances of the resonance grid the calculations use (rows 2 … Nres + 1).

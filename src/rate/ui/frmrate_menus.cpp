@@ -256,6 +256,7 @@ void FrmRate::calrate(int firstRow, int column, Sheet *grid) {
   for (int source = firstRow + 1; grid && !grid->text(source, 1).trimmed().isEmpty(); ++source) {
     curve.energy.push_back(grid->value(source, 1));
     curve.sfactor.push_back(grid->value(source, column));
+    curve.texts.push_back({grid->text(source, 1).toStdString(), grid->text(source, column).toStdString()});
   }
   loadSFactorCurve(curve);
 }
@@ -272,8 +273,13 @@ void FrmRate::loadSFactorCurve(const SFactorCurve &curve) {
   int row = 2;
   for (std::size_t k = 0; k < count && row - 1 <= kMaxFitPoints; ++k, ++row) {
     if (!std::isfinite(curve.energy[k]) || !std::isfinite(curve.sfactor[k])) break;
-    data->setNumber(row, 1, curve.energy[k]);
-    data->setNumber(row, 2, curve.sfactor[k]);
+    if (k < curve.texts.size()) {
+      data->setText(row, 1, QString::fromStdString(curve.texts[k][0]));
+      data->setText(row, 2, QString::fromStdString(curve.texts[k][1]));
+    } else {
+      data->setNumber(row, 1, curve.energy[k]);
+      data->setNumber(row, 2, curve.sfactor[k]);
+    }
   }
   redrawDataChart(true);
   ChartSpace1->setAxisTitle(Chart::Axis::X, "Ecm (MeV)");

@@ -1,0 +1,399 @@
+// Construction of the potential window: controls, layouts, menus and the wiring of their signals.
+#include "potential/ui/frmpot.h"
+
+#include "charts/chart.h"
+#include "charts/export.h"
+#include "charts/ui/figureoptions.h"
+#include "common/format.h"
+#include "charts/sheet.h"
+#include "potential/ui/frmplot.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tarvena {
+
+namespace {
+
+template <class T> T *named(T *widget, const QString &name) {
+  widget->setObjectName(controlObjectName(name));
+  return widget;
+}
+
+QLineEdit *textBox(const QString &name, const QString &toolTip, int width = 80) {
+  auto *box = named(new QLineEdit, name);
+  box->setMaximumWidth(width);
+  if (!toolTip.isEmpty()) box->setToolTip(toolTip);
+  return box;
+}
+
+QLabel *label(const QString &caption, const QString &toolTip = {}) {
+  auto *l = new QLabel(caption);
+  if (!toolTip.isEmpty()) l->setToolTip(toolTip);
+  return l;
+}
+
+} // namespace
+
+FrmPot::FrmPot(QWidget *parent) : QMainWindow(parent) {
+  setObjectName("frmpot");
+  currentDocumentName() = "document1.tpm";
+
+  auto *left = new QWidget;
+  auto *leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->addWidget(buildReactionGroup());
+  leftLayout->addWidget(buildConditionsGroup());
+  leftLayout->addWidget(buildFinalGroup());
+  leftLayout->addWidget(buildInitialGroup(), 1);
+
+  auto *splitter = new QSplitter(Qt::Horizontal);
+  splitter->addWidget(left);
+  splitter->addWidget(buildResults());
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  splitter->setSizes({470, 690});
+  setCentralWidget(splitter);
+
+  // Hidden: the unrounded curves behind the chart.
+  curves_ = new Sheet(this, 10, 30);
+  curves_->setObjectName("curveData");
+  curves_->hide();
+
+  buildMenus();
+  statusBar()->setObjectName("sbStatusBar");
+  restoreDefaults();
+  connectControls();
+  Combo1_Click(0);
+  Combo1_Click(1);
+  updateCaption();
+  resize(1180, 820);
+}
+
+void FrmPot::updateCaption() {
+  setWindowTitle("Potential calculation - " + currentDocumentName());
+}
+
+QWidget *FrmPot::buildReactionGroup() {
+  auto *frame = named(new QGroupBox("Masses and charges, and spins"), "Frame1");
+  auto *h = new QHBoxLayout(frame);
+  static const std::array<const char *, 6> labels = {"A1:", "Z1:", "A2:", "Z2:", "I1:", "I2:"};
+  static const std::array<const char *, 6> tips = {
+      "Mass of nucleus 1", "Charge of nucleus 1", "Mass of nucleus 2", "Charge of nucleus 2",
+      "Spin of nucleus 1 (*2 if half-integer)", "Spin of nucleus 2 (*2 if half-integer)"};
+  for (int i = 0; i < 6; ++i) {
+    auto *l = named(label(labels[i], tips[i]), QString("Label2(%1)").arg(i));
+    Text2[i] = textBox(QString("Text2(%1)").arg(i), tips[i], 55);
+    l->setBuddy(Text2[i]);
+    h->addWidget(l);
+    h->addWidget(Text2[i]);
+  }
+  h->addStretch(1);
+  return frame;
+}
+
+QWidget *FrmPot::buildConditionsGroup() {
+  auto *frame = named(new QGroupBox("Conditions of calculation"), "Frame2");
+  auto *grid = new QGridLayout(frame);
+  static const std::array<const char *, 7> labels = {"Digits", "Npoint", "Step",    "Emin",
+                                                     "Emax",   "Estep",  "Multipole"};
+  static const std::array<const char *, 7> tips = {
+      "Number of digits of the results",
+      "Number of points for integration (typically 200)",
+      "Mesh size (typically 0.1 fm)",
+      "Minimum energy (MeV)",
+      "Maximum energy (MeV)",
+      "Energy step (MeV)",
+      "Order of the electric multipole"};
+  for (int i = 0; i < 7; ++i) {
+    Text1[i] = textBox(QString("Text1(%1)").arg(i), tips[i], 75);
+    auto *l = label(labels[i], tips[i]);
+    l->setBuddy(Text1[i]);
+    const int row = i < 3 ? 0 : 1, col = i < 3 ? i : i - 3;
+    grid->addWidget(l, row * 2, col);
+    grid->addWidget(Text1[i], row * 2 + 1, col);
+  }
+  Check1 = named(new QCheckBox("Exp"), "Check1");
+  Check1->setToolTip("If checked, the results are presented in Exponential format");
+  grid->addWidget(Check1, 1, 3);
+  return frame;
+}
+
+QWidget *FrmPot::buildFinalGroup() {
+  auto *frame = named(new QGroupBox("Final Potential"), "Frame3");
+  auto *grid = new QGridLayout(frame);
+  Combo1[0] = named(new QComboBox, "Combo1(0)");
+  Combo1[0]->setToolTip("Choose the final-state potential");
+  Label4[0] = named(new QLabel, "Label4(0)");
+  grid->addWidget(Combo1[0], 0, 0, 1, 2);
+  grid->addWidget(Label4[0], 0, 2, 1, 4);
+  for (int i = 0; i < 3; ++i) {
+    Label3[i] = named(new QLabel(kPotentialParameterNames[i]), QString("Label3(%1)").arg(i));
+    Text3[i] = textBox(QString("Text3(%1)").arg(i), QString(), 75);
+    grid->addWidget(Label3[i], 1, 2 * i);
+    grid->addWidget(Text3[i], 1, 2 * i + 1);
+  }
+  Text3[0]->setToolTip("Depth of the potential (MeV, negative for attraction)");
+  Text3[1]->setToolTip("Radius of the potential (fm)");
+  Text3[2]->setToolTip("Diffuseness of the potential (fm)");
+  static const std::array<const char *, 5> labels = {
+      "Relative angular momentum", "Channel spin", "Total spin", "Spect. factor",
+      "Radius of the point-sphere Coulomb potential"};
+  static const std::array<const char *, 5> tips = {
+      "Relative angular momentum of the bound state", "Channel spin (*2 if half-integer)",
+      "Total spin of the bound state (*2 if half-integer)", "Spectroscopic factor",
+      "Radius of the point-sphere Coulomb potential (fm)"};
+  auto *form = new QFormLayout;
+  for (int i = 0; i < 5; ++i) {
+    Text4[i] = textBox(QString("Text4(%1)").arg(i), tips[i], 75);
+    form->addRow(label(labels[i], tips[i]), Text4[i]);
+    if (i == 2) {
+      Text7 = textBox("Text7", "Number of radial nodes", 75);
+      form->addRow(label("nr=", "Number of radial nodes"), Text7);
+    }
+  }
+  grid->addLayout(form, 2, 0, 1, 6);
+  Command[1] = named(new QPushButton("Compute Energy"), "Command1");
+  Command[1]->setToolTip("Computes the energy of the bound state");
+  Text6 = textBox("Text6", "Energy of the bound state (MeV)", 140);
+  Text6->setReadOnly(true);
+  grid->addWidget(Command[1], 3, 0, 1, 2);
+  grid->addWidget(label("E (MeV)"), 3, 2);
+  grid->addWidget(Text6, 3, 3, 1, 3);
+  return frame;
+}
+
+QWidget *FrmPot::buildInitialGroup() {
+  auto *frame = named(new QGroupBox("Initial Potentials"), "Frame4");
+  auto *grid = new QGridLayout(frame);
+  Combo1[1] = named(new QComboBox, "Combo1(1)");
+  Combo1[1]->setToolTip("Choose the initial-state potentials");
+  Label4[1] = named(new QLabel, "Label4(1)");
+  Text8 = textBox("Text8", "Number of initial states", 60);
+  Spreadsheet2 = named(new Sheet(nullptr, 6, kMaxInitialStates + 1), "Spreadsheet2");
+  Spreadsheet2->setMinimumHeight(170);
+  grid->addWidget(Combo1[1], 0, 0);
+  grid->addWidget(Label4[1], 0, 1);
+  grid->addWidget(label("Number of initial states", "Number of initial states"), 1, 0);
+  grid->addWidget(Text8, 1, 1);
+  grid->addWidget(Spreadsheet2, 2, 0, 1, 2);
+  return frame;
+}
+
+QWidget *FrmPot::buildResults() {
+  auto *page = new QWidget;
+  auto *v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto *commands = new QHBoxLayout;
+  struct Spec {
+    int number;
+    const char *caption;
+    const char *tip;
+  };
+  static const std::array<Spec, 6> specs = {{
+      {2, "S-factor", "Computes the S factor"},
+      {4, "Compute rate", "Computes the rate with the potential calculation"},
+      {3, "Plot", "Plots the wave functions, integrants and integrals"},
+      {6, "Options", "Selects options for the figure"},
+      {7, "View data", "Shows the experimental data"},
+      {8, "Select data", "Shows the experimental data"},
+  }};
+  for (const Spec &s : specs) {
+    Command[s.number] = named(new QPushButton(s.caption), QString("Command%1").arg(s.number));
+    Command[s.number]->setToolTip(s.tip);
+    commands->addWidget(Command[s.number]);
+  }
+  commands->addStretch(1);
+  v->addLayout(commands);
+  auto *split = new QSplitter(Qt::Vertical);
+  Spreadsheet1 = named(new Sheet, "Spreadsheet1");
+  ChartSpace1 = named(new Chart, "ChartSpace1");
+  split->addWidget(Spreadsheet1);
+  split->addWidget(ChartSpace1);
+  split->setSizes({300, 460});
+  v->addWidget(split, 1);
+  return page;
+}
+
+void FrmPot::buildMenus() {
+  auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(controlObjectName(name));
+    return a;
+  };
+  QMenu *file = menuBar()->addMenu("&File");
+  file->setObjectName("mnuFile");
+  connect(action(file, "mnuNewcalc", "New application..."), &QAction::triggered, this, [this] {
+    hide();
+    WindowRegistry::showLauncher();
+  });
+  fileActions_ << action(file, "mnuFileNew", "New potential...");
+  connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileNew_Click);
+  fileActions_ << action(file, "menuFileOpen", "Open...");
+  connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::menuFileOpen_Click);
+  fileActions_ << action(file, "mnuFileSave", "Save");
+  connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileSave_Click);
+  connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
+          &FrmPot::mnuFileSaveAs_Click);
+  file->addSeparator();
+  fileActions_ << action(file, "mnuFileImport", "Import...");
+  connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileImport_Click);
+  connect(action(file, "mnuFileExport", "Export figure as..."), &QAction::triggered, this,
+          [this] { ExportFigure(this, ChartSpace1); });
+  connect(action(file, "mnuFilePrint", "Print..."), &QAction::triggered, this,
+          [this] { PrintChart(this, ChartSpace1); });
+  file->addSeparator();
+  connect(action(file, "mnuFileExit", "Quit"), &QAction::triggered, this,
+          [] { WindowRegistry::showLauncher(); });
+
+  QMenu *data = menuBar()->addMenu("&Data");
+  data->setObjectName("mnuData");
+  mnuload[0] = action(data, "mnuload(0)", "Kesto server...");
+  mnuload[0]->setEnabled(false); // the compilation server is not reachable from this window yet
+  mnuload[1] = action(data, "mnuload(1)", "Options...");
+  connect(mnuload[1], &QAction::triggered, this, [this] { showWindow("frmconstants"); });
+
+  QMenu *plot = menuBar()->addMenu("&Plot");
+  plot->setObjectName("mnuPlot");
+  static const std::array<const char *, 5> plotCaptions = {
+      "Bound state", "Scattering state", "Integrant", "Integral", "Options..."};
+  for (int i = 0; i < 5; ++i) {
+    menuplot[i] = action(plot, QString("menuplot(%1)").arg(i), plotCaptions[i]);
+    connect(menuplot[i], &QAction::triggered, this, [this, i] { menuplot_Click(i); });
+  }
+
+  QMenu *help = menuBar()->addMenu("&Help");
+  help->setObjectName("mnuHelp");
+  connect(action(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
+          [this] { showWindow("frmHelp"); });
+  connect(action(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
+          [this] { showWindow("frmBrowser", true); });
+  connect(action(help, "mnuHelpAbout", "About..."), &QAction::triggered, this,
+          [this] { showWindow("frmAbout"); });
+}
+
+// The values the window opens with: a mesh of 200 points of 0.1 fm, results in exponential
+// format with four decimals (cross sections span many decades), E1, one initial state.
+void FrmPot::restoreDefaults() {
+  const QSignalBlocker block(Text8);
+  Check1->setChecked(true);
+  Text1[0]->setText("4");
+  Text1[1]->setText("200");
+  Text1[2]->setText("0.1");
+  Text1[6]->setText("1");
+  Text8->setText("1");
+  writeInitialLabels();
+}
+
+// Row labels of the initial-state grid and one column title per state.
+void FrmPot::writeInitialLabels() {
+  static const std::array<const char *, 5> rows = {"V0", "r0", "a", "l", "J"};
+  for (int r = 0; r < 5; ++r) Spreadsheet2->setText(r + 2, 1, rows[r]);
+  const int M = std::clamp(static_cast<int>(Val(Text8->text().toStdString())), 0, kMaxInitialStates);
+  for (int s = 1; s <= M; ++s) Spreadsheet2->setText(1, s + 1, QString("state %1").arg(s));
+  for (int column = M + 2; column <= Spreadsheet2->columnCount(); ++column)
+    if (!Spreadsheet2->text(1, column).isEmpty()) Spreadsheet2->setText(1, column, QString());
+}
+
+void FrmPot::connectControls() {
+  for (int i = 0; i < 2; ++i) {
+    const QSignalBlocker block(Combo1[i]);
+    for (const PotentialForm &form : PotentialTypes()) Combo1[i]->addItem(form.name);
+    Combo1[i]->setCurrentIndex(0);
+    connect(Combo1[i], &QComboBox::currentIndexChanged, this, [this, i] { Combo1_Click(i); });
+  }
+  connect(Text8, &QLineEdit::textChanged, this, &FrmPot::Text8_Change);
+  connect(Command[1], &QPushButton::clicked, this, &FrmPot::Command1_Click);
+  connect(Command[2], &QPushButton::clicked, this, &FrmPot::Command2_Click);
+  connect(Command[3], &QPushButton::clicked, this, &FrmPot::Command3_Click);
+  connect(Command[4], &QPushButton::clicked, this, &FrmPot::Command4_Click);
+  connect(Command[6], &QPushButton::clicked, this, [this] { ApplyFigureOptions(ChartSpace1); });
+  for (int i : {7, 8})
+    connect(Command[i], &QPushButton::clicked, this, [] {
+      if (QWidget *data = experimentalDataWindow()) {
+        data->show();
+        data->raise();
+      }
+    });
+}
+
+// The final state shows as many parameter boxes as its form has parameters; both states show
+// the formula of their form.
+void FrmPot::Combo1_Click(int index) {
+  const int form = std::max(0, Combo1[index]->currentIndex());
+  if (form >= static_cast<int>(PotentialTypes().size())) return;
+  Label4[index]->setText(PotentialTypes()[form].formula);
+  if (index != 0) return;
+  for (int i = 0; i < 3; ++i) {
+    const bool shown = i < PotentialTypes()[form].parameterCount;
+    Label3[i]->setText(kPotentialParameterNames[i]);
+    Label3[i]->setVisible(shown);
+    Text3[i]->setVisible(shown);
+  }
+}
+
+// A new number of initial states: one titled column per state. Values are never erased here:
+// the box changes at every keystroke (clearing "1" to type "3" passes through an empty box), and
+// a run reads only the first M columns, so columns beyond M just lose their titles and come back
+// with their values when M grows again.
+void FrmPot::Text8_Change() { writeInitialLabels(); }
+
+void FrmPot::showWindow(const QString &name, bool newInstance) {
+  QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
+  if (!window) return;
+  if (name == "frmHelp") {
+    // Open the help at the page of this window.
+    if (auto *help = window->findChild<QTextBrowser *>("brwHelp")) help->setSource(QUrl("potential.html"));
+  }
+  window->show();
+  window->raise();
+}
+
+void FrmPot::closeEvent(QCloseEvent *event) {
+  WindowRegistry::showLauncher();
+  event->accept();
+}
+
+std::vector<TaggedControl> FrmPot::taggedControls() const {
+  std::vector<TaggedControl> list;
+  auto add = [&list](Tag tag, QWidget *w) { list.push_back({tag, w}); };
+  add(Tag::Sheet, Spreadsheet1);
+  add(Tag::Sheet, Spreadsheet2);
+  for (auto *box : Text1) add(Tag::Texte, box);
+  for (auto *box : Text2) add(Tag::Texte, box);
+  for (auto *box : Text3) add(Tag::Texte, box);
+  for (auto *box : Text4) add(Tag::Texte, box);
+  add(Tag::Texte, Text6);
+  add(Tag::Texte, Text7);
+  add(Tag::Texte, Text8);
+  add(Tag::Option, Check1);
+  for (auto *combo : Combo1) add(Tag::Combo, combo);
+  for (auto *l : Label3) add(Tag::Label, l);
+  for (auto *l : Label4) add(Tag::Label, l);
+  add(Tag::Chart, ChartSpace1);
+  return list;
+}
+
+void registerPotentialWindows() {
+  WindowRegistry::registerWindow("frmpot", [] { return new FrmPot; });
+  WindowRegistry::registerWindow("frmPlot1", [] { return new FrmPlot1; });
+  WindowRegistry::registerWindow("frmPlot2", [] { return new FrmPlot2; });
+}
+
+} // namespace tarvena

@@ -1,0 +1,127 @@
+// The potential window frmpot: the reaction, the mesh and energy grid, the final bound state and
+// the initial scattering states of a radiative capture in the potential model; the bound-state
+// energy, the capture S-factors with their chart, and the hand-over of the total S-factor to the
+// rate window. The window only moves values between its controls and the potential engine.
+#pragma once
+
+#include "common/windows.h"
+#include "documents/documentio.h"
+#include "potential/potential_engine.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvena {
+
+class Chart;
+class Sheet;
+
+// What the wave-function plots need of the last S-factor run: its inputs (to recompute a
+// scattering state on demand), the final state and the energies of the result rows.
+struct PotentialPlotStorage {
+  PotentialInput input;
+  PhysicalConstants constants;
+  int N = 0;
+  double h = 0.0;
+  int lambda = 1;
+  std::vector<double> finalWave;  // u_f(1 ... N)
+  std::vector<double> energies;   // row k + 2 of the results holds energies[k - 1]
+  int stateCount = 0;
+};
+
+class FrmPot : public QMainWindow, public TaggedWindow, public DocumentListener {
+  Q_OBJECT
+public:
+  explicit FrmPot(QWidget *parent = nullptr);
+
+  std::vector<TaggedControl> taggedControls() const override;
+  void documentRestored(DocAction action) override;
+
+  // The plot storage of the last S-factor run (empty before the first run).
+  std::shared_ptr<const PotentialPlotStorage> plotStorage() const { return storage_; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  // Layout.
+  QWidget *buildReactionGroup();
+  QWidget *buildConditionsGroup();
+  QWidget *buildFinalGroup();
+  QWidget *buildInitialGroup();
+  QWidget *buildResults();
+  void buildMenus();
+  void connectControls();
+  void restoreDefaults();
+  void writeInitialLabels();
+  void updateCaption();
+
+  // Commands.
+  PotentialInput readInput() const;
+  void copyReactionToRateWindow();
+  void Command1_Click(); // Compute Energy
+  void Command2_Click(); // S-factor
+  void writeSFactor(const SFactorResult &result);
+  void drawSFactorChart(const SFactorResult &result);
+  int experimentalPointCount() const;
+  void Command3_Click(); // Plot
+  void Command4_Click(); // Compute rate
+  void Combo1_Click(int index);
+  void Text8_Change();
+  void menuplot_Click(int index);
+  void showWindow(const QString &name, bool newInstance = false);
+
+  // Menus.
+  void mnuFileNew_Click();
+  void menuFileOpen_Click();
+  void mnuFileSave_Click();
+  void mnuFileSaveAs_Click();
+  void mnuFileImport_Click();
+  void redrawDataChart();
+
+  static void showNotices(const std::vector<std::string> &notices, QWidget *parent);
+
+  // Controls, owned through Qt parenthood.
+  std::array<QLineEdit *, 6> Text2{};
+  std::array<QLineEdit *, 7> Text1{};
+  QCheckBox *Check1 = nullptr;
+  std::array<QComboBox *, 2> Combo1{};
+  std::array<QLineEdit *, 3> Text3{};
+  std::array<QLabel *, 3> Label3{};
+  std::array<QLabel *, 2> Label4{};
+  std::array<QLineEdit *, 5> Text4{};
+  QLineEdit *Text6 = nullptr;
+  QLineEdit *Text7 = nullptr;
+  QLineEdit *Text8 = nullptr;
+  Sheet *Spreadsheet1 = nullptr;
+  Sheet *Spreadsheet2 = nullptr;
+  Chart *ChartSpace1 = nullptr;
+  std::array<QPushButton *, 9> Command{}; // Command1 ... Command8 at their numbers
+  std::array<QAction *, 2> mnuload{};
+  std::array<QAction *, 5> menuplot{};
+  QList<QAction *> fileActions_;
+
+  // Full-precision copies of the computed curves for the chart (the results grid shows them in
+  // the chosen number format): energy in column 1, state s in column s + 1, total in M + 2.
+  Sheet *curves_ = nullptr;
+  std::shared_ptr<const PotentialPlotStorage> storage_;
+  int seriesCount_ = -1;
+};
+
+// Registers frmpot, frmPlot1 and frmPlot2 with the window registry.
+void registerPotentialWindows();
+
+// The experimental-data window shared with the R-matrix window, loaded on first use, and its
+// grid Spreadsheet1.
+QWidget *experimentalDataWindow();
+Sheet *experimentalDataGrid();
+
+} // namespace tarvena

@@ -1,0 +1,376 @@
+// The commands of the potential window: the bound-state energy (Command1), the S-factor run in
+// the background (Command2), the plots (Command3, the plot menu), the hand-over to the rate
+// window (Command4), documents and the import of experimental data.
+#include "potential/ui/frmpot.h"
+
+#include "charts/chart.h"
+#include "charts/ui/figureoptions.h"
+#include "charts/plotdata.h"
+#include "charts/sheet.h"
+#include "common/backgroundrun.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "potential/ui/frmplot.h"
+#include "potential/ui/ratehandover.h"
+#include "reaction/ui/reactionui.h"
+#include "server/ui/importdata.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+
+#include <chrono>
+#include <memory>
+
+namespace tarvena {
+
+namespace {
+
+std::string str(const QLineEdit *box) { return box->text().toStdString(); }
+QString qstr(const std::string &text) { return QString::fromStdString(text); }
+
+const char *const kDocumentFilter = "Tarvena 1.0 potential (*.tpm)|*.tpm";
+const char *const kDefaultDocument = "document1.tpm";
+// Columns of the experimental-data grid that receive the totals of the last run, apart from the
+// measured points (a gap in column 6 keeps them out of the saved data).
+constexpr int kTotalEnergyColumn = 7, kTotalColumn = 8;
+
+} // namespace
+
+// The window belongs to the R-matrix folder; it is reached by its name only.
+QWidget *experimentalDataWindow() { return WindowRegistry::load("frmRmatdata"); }
+
+Sheet *experimentalDataGrid() {
+  QWidget *window = experimentalDataWindow();
+  return window ? control<Sheet>(window, "Spreadsheet1") : nullptr;
+}
+
+void FrmPot::showNotices(const std::vector<std::string> &notices, QWidget *parent) {
+  for (const auto &notice : notices) Messages::show(qstr(notice), MessageKind::Info, parent);
+}
+
+PotentialInput FrmPot::readInput() const {
+  PotentialInput in;
+  for (int i = 0; i < 6; ++i) in.reaction[i] = str(Text2[i]);
+  in.digits = str(Text1[0]);
+  in.npoint = str(Text1[1]);
+  in.step = str(Text1[2]);
+  in.emin = str(Text1[3]);
+  in.emax = str(Text1[4]);
+  in.estep = str(Text1[5]);
+  in.multipole = str(Text1[6]);
+  in.expFormat = Check1->isChecked();
+  in.finalForm = Combo1[0]->currentIndex();
+  in.initialForm = Combo1[1]->currentIndex();
+  for (int i = 0; i < 3; ++i) in.finalParameters[i] = str(Text3[i]);
+  in.finalL = str(Text4[0]);
+  in.channelSpin = str(Text4[1]);
+  in.finalJ = str(Text4[2]);
+  in.spectroscopicFactor = str(Text4[3]);
+  in.coulombRadius = str(Text4[4]);
+  in.nodes = str(Text7);
+  in.stateCount = str(Text8);
+  const int M = std::clamp(static_cast<int>(Val(in.stateCount)), 0, kMaxInitialStates);
+  for (int s = 1; s <= M; ++s) {
+    std::array<std::string, 5> column;
+    for (int r = 0; r < 5; ++r) column[r] = Spreadsheet2->text(r + 2, s + 1).toStdString();
+    in.initialStates.push_back(column);
+  }
+  return in;
+}
+
+// Every potential build gives the rate window the same reaction.
+void FrmPot::copyReactionToRateWindow() {
+  std::array<QString, 6> record;
+  for (int i = 0; i < 6; ++i) record[i] = Text2[i]->text();
+  copyReactionToRate(record);
+}
+
+void FrmPot::Command1_Click() {
+  const PotentialInput input = readInput();
+  copyReactionToRateWindow();
+  const FinalStateResult result = ComputeFinalState(input, physicalConstants());
+  showNotices(result.notices, this);
+  if (result.fault) {
+    Messages::show(kGeneralFault, MessageKind::Critical, this);
+    return;
+  }
+  if (!result.stopped) Text6->setText(qstr(result.energyText));
+}
+
+void FrmPot::Command2_Click() {
+  const PotentialInput input = readInput();
+  const PhysicalConstants constants = physicalConstants();
+  copyReactionToRateWindow();
+  Spreadsheet1->clearAll();
+  ChartSpace1->deleteAllSeries();
+  curves_->clearAll();
+
+  BackgroundOptions options;
+  for (int i : {1, 2, 3, 4}) options.commands << Command[i];
+  for (QAction *a : fileActions_) options.actions << a;
+  options.startText = "Calculation in progress...";
+  const QPointer<FrmPot> self(this);
+  BackgroundRun::start<SFactorResult>(
+      this, options,
+      [input, constants](const RunContext &context) {
+        // One status text per energy would flood the window's event queue on long runs: pass
+        // on at most one every 50 ms.
+        RunContext throttled = context;
+        auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+        throttled.status = [&context, last](const std::string &text) {
+          const auto now = std::chrono::steady_clock::now();
+          if (now - *last < std::chrono::milliseconds(50)) return;
+          *last = now;
+          context.say(text);
+        };
+        return ComputeSFactor(input, constants, &throttled);
+      },
+      [self, input, constants](SFactorResult &&result) {
+        if (!self) return;
+        self->writeSFactor(result);
+        auto storage = std::make_shared<PotentialPlotStorage>();
+        storage->input = input;
+        storage->constants = constants;
+        storage->N = result.N;
+        storage->h = result.h;
+        storage->lambda = result.lambda;
+        storage->finalWave = std::move(result.finalWave);
+        storage->energies = result.energies;
+        storage->stateCount = static_cast<int>(result.sfactors.size());
+        self->storage_ = storage;
+        if (auto *plots = qobject_cast<FrmPlot2 *>(WindowRegistry::loaded("frmPlot2")))
+          plots->setStorage(storage);
+      });
+}
+
+void FrmPot::writeSFactor(const SFactorResult &result) {
+  if (!result.energyText.empty()) Text6->setText(qstr(result.energyText));
+  Spreadsheet1->setUpdatesEnabled(false);
+  for (const PotentialCell &cell : result.cells)
+    Spreadsheet1->setText(cell.row, cell.column, qstr(cell.text));
+  Spreadsheet1->setUpdatesEnabled(true);
+  Spreadsheet1->scrollToCell(1, 1);
+  drawSFactorChart(result);
+  if (result.cancelled) statusBar()->showMessage("Stopped: the rows computed so far are kept");
+  showNotices(result.notices, this);
+  if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
+}
+
+int FrmPot::experimentalPointCount() const {
+  const Sheet *grid = experimentalDataGrid();
+  int count = 0;
+  while (grid && IsNumber(grid->text(count + 2, 1).toStdString())) ++count;
+  return count;
+}
+
+// The measured points of the experimental-data window, one series per data set as any data
+// chart draws them, then one curve per initial state and the total, from the unrounded numbers.
+void FrmPot::drawSFactorChart(const SFactorResult &result) {
+  const int rows = static_cast<int>(result.energies.size());
+  if (rows == 0 || result.sfactors.empty()) return;
+  ChartSpace1->deleteAllSeries();
+  PlotExtent bounds;
+  QStringList labels;
+  if (experimentalPointCount() > 0) {
+    PlotData(experimentalDataGrid(), ChartSpace1, seriesCount_, false);
+    bounds = PlotBounds;
+    for (int k = 0; k < ChartSpace1->seriesCount(); ++k) labels << ChartSpace1->seriesName(k);
+  }
+  if (ChartSpace1->chartCount() == 0) ChartSpace1->addChart();
+  auto widen = [&bounds](double E, double S) {
+    bounds.XMin = std::min(bounds.XMin, E);
+    bounds.XMax = std::max(bounds.XMax, E);
+    bounds.YMin = std::min(bounds.YMin, S);
+    bounds.YMax = std::max(bounds.YMax, S);
+  };
+  for (int k = 0; k < rows; ++k) curves_->setNumber(k + 2, 1, result.energies[k]);
+  auto addCurve = [&](int column, const std::vector<double> &values, const QString &name) {
+    if (values.empty()) return;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      curves_->setNumber(static_cast<int>(k) + 2, column, values[k]);
+      widen(result.energies[k], values[k]);
+    }
+    const int last = static_cast<int>(values.size()) + 1;
+    const int series = ChartSpace1->addSeries();
+    ChartSpace1->bindSeries(series, curves_, Sheet::rangeAddress(2, 1, last, 1),
+                            Sheet::rangeAddress(2, column, last, column));
+    ChartSpace1->setSeriesName(series, name);
+    ChartSpace1->setSeriesLineStyle(series, true);
+    labels << name;
+  };
+  for (std::size_t s = 0; s < result.sfactors.size(); ++s)
+    addCurve(static_cast<int>(s) + 2, result.sfactors[s], QString("State %1").arg(s + 1));
+  if (!result.totals.empty()) {
+    addCurve(static_cast<int>(result.sfactors.size()) + 2, result.totals, "Total");
+    // The totals also go to the experimental-data window.
+    if (Sheet *data = experimentalDataGrid()) {
+      for (int row = data->usedRows(); row >= 1; --row) {
+        data->setText(row, kTotalEnergyColumn, QString());
+        data->setText(row, kTotalColumn, QString());
+      }
+      data->setText(1, kTotalEnergyColumn, "Ecm (MeV)");
+      data->setText(1, kTotalColumn, "Total");
+      for (int k = 0; k < rows; ++k) {
+        data->setNumber(k + 2, kTotalEnergyColumn, result.energies[k]);
+        data->setNumber(k + 2, kTotalColumn, result.totals[k]);
+      }
+    }
+  }
+  ChartSpace1->setAxisTitle(Chart::Axis::X, "Ecm (MeV)");
+  ChartSpace1->setAxisTitle(Chart::Axis::Y, "S (MeV-b)");
+  ChartSpace1->setLegendVisible(true);
+  ChartSpace1->refresh();
+  ChartSpace1->rescaleToData();
+  // The figure options describe this plot.
+  PlotBounds = bounds;
+  if (auto *options = FrmOptionRate::instance()) {
+    options->setBounds(bounds.XMin, bounds.YMin, bounds.XMax, bounds.YMax);
+    options->setSeriesLabels(labels);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plots.
+
+void FrmPot::Command3_Click() { menuplot_Click(0); }
+
+void FrmPot::menuplot_Click(int index) {
+  auto *plots = qobject_cast<FrmPlot2 *>(WindowRegistry::load("frmPlot2"));
+  if (!plots) return;
+  if (index == 4) {
+    ApplyFigureOptions(plots->chart());
+    return;
+  }
+  plots->setStorage(storage_);
+  plots->show();
+  plots->raise();
+  if (!storage_) return; // nothing computed yet: nothing to draw
+  // The energy of the selected row of the results (row k + 2 holds the k-th energy) and the
+  // state whose columns the selection is in.
+  const Sheet::Selection selection = Spreadsheet1->currentSelection();
+  const int k = std::max(1, selection.firstRow - 2);
+  const int column = std::max(2, selection.firstColumn);
+  const int s = std::clamp((column - 2) / 3 + 1, 1, std::max(1, storage_->stateCount));
+  const std::vector<double> curve = storedCurve(*storage_, index, k, s, false);
+  if (curve.empty()) return;
+  static const std::array<const char *, 4> names = {"Bound state", "Scattering state",
+                                                    "Integrant", "Integral"};
+  QString name = names[index];
+  if (index > 0 && k <= static_cast<int>(storage_->energies.size()))
+    name += qstr(" E=" + fmtGeneral(storage_->energies[k - 1]) + " MeV - State " +
+                 std::to_string(s));
+  plots->addCurve(name, curve, storage_->h);
+}
+
+void FrmPot::Command4_Click() {
+  const int M = static_cast<int>(Val(str(Text8)));
+  handCurveToRateWindow(2, 3 * M + 2, Spreadsheet1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents and import.
+
+void FrmPot::mnuFileNew_Click() {
+  currentDocumentName() = kDefaultDocument;
+  DocumentIO(DocAction::New, currentDocumentName(), this);
+  updateCaption();
+}
+
+void FrmPot::menuFileOpen_Click() {
+  const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
+  if (fileName.isEmpty()) return;
+  if (!DocumentIO(DocAction::Open, fileName, this, experimentalDataWindow())) return;
+  currentDocumentName() = fileName;
+  updateCaption();
+}
+
+// A document never saved has no folder yet: "Save" asks for a name, as "Save as..." does.
+void FrmPot::mnuFileSave_Click() {
+  const QString name = currentDocumentName();
+  if (name.isEmpty() || name == kDefaultDocument || !name.endsWith(".tpm")) {
+    mnuFileSaveAs_Click();
+    return;
+  }
+  DocumentIO(DocAction::Save, name, this, experimentalDataWindow());
+  updateCaption();
+}
+
+void FrmPot::mnuFileSaveAs_Click() {
+  const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
+  if (fileName.isEmpty()) return;
+  if (DocumentIO(DocAction::Save, fileName, this, experimentalDataWindow()))
+    currentDocumentName() = fileName;
+  updateCaption();
+}
+
+// After New the window shows its defaults again and the row labels of the initial-state grid;
+// after Open the controls that follow a choice (parameter boxes, formulas) and the chart follow
+// the restored values.
+void FrmPot::documentRestored(DocAction action) {
+  storage_.reset();
+  if (action == DocAction::New) {
+    restoreDefaults();
+    Combo1_Click(0);
+    Combo1_Click(1);
+    ChartSpace1->deleteAllSeries();
+    curves_->clearAll();
+    return;
+  }
+  if (action != DocAction::Open) return;
+  Combo1_Click(0);
+  Combo1_Click(1);
+  writeInitialLabels();
+  // The chart from the restored results: the energies of column 1, the state and total columns.
+  SFactorResult shown;
+  for (int row = 3; IsNumber(Spreadsheet1->text(row, 1).toStdString()); ++row)
+    shown.energies.push_back(Spreadsheet1->value(row, 1));
+  const int M = std::clamp(static_cast<int>(Val(str(Text8))), 0, kMaxInitialStates);
+  for (int s = 1; s <= M && !shown.energies.empty(); ++s) {
+    if (!IsNumber(Spreadsheet1->text(3, 3 * s + 1).toStdString())) break;
+    shown.sfactors.emplace_back();
+    for (std::size_t k = 0; k < shown.energies.size(); ++k)
+      shown.sfactors.back().push_back(Spreadsheet1->value(static_cast<int>(k) + 3, 3 * s + 1));
+  }
+  if (static_cast<int>(shown.sfactors.size()) == M &&
+      IsNumber(Spreadsheet1->text(3, 3 * M + 2).toStdString()))
+    for (std::size_t k = 0; k < shown.energies.size(); ++k)
+      shown.totals.push_back(Spreadsheet1->value(static_cast<int>(k) + 3, 3 * M + 2));
+  ChartSpace1->deleteAllSeries();
+  curves_->clearAll();
+  if (!shown.sfactors.empty())
+    drawSFactorChart(shown);
+  else
+    redrawDataChart();
+}
+
+void FrmPot::redrawDataChart() {
+  if (Sheet *data = experimentalDataGrid()) PlotData(data, ChartSpace1, seriesCount_, false);
+}
+
+void FrmPot::mnuFileImport_Click() {
+  Sheet *grid = experimentalDataGrid();
+  if (!grid) return;
+  ImportRequest request;
+  request.source = "Non-resonant(*.*)|*.*";
+  request.fromServer = false;
+  request.grid = grid;
+  request.parent = this;
+  const QPointer<FrmPot> self(this);
+  ImportData(request, [self](const ImportResult &result) {
+    if (!self || result.cancelled) return;
+    for (int i = 0; i < 6 && i < result.titles.size(); ++i)
+      self->Text2[i]->setText(result.titles[i].trimmed());
+    self->copyReactionToRateWindow();
+    self->redrawDataChart();
+  });
+}
+
+} // namespace tarvena

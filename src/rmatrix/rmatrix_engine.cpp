@@ -1,0 +1,270 @@
+// The R-matrix calculation driver: read the inputs, set up the model, convert or fit the poles,
+// compute the S-factor at every energy and lay out the results.
+#include "rmatrix/rmatrix_engine.h"
+
+#include "common/calcfault.h"
+#include "common/format.h"
+
+#include <cmath>
+
+namespace tarvena::rmatrix {
+
+namespace {
+
+// A box or cell that must hold a number: empty or non-numeric text is a fault.
+bool number(const std::string &text, double &x) {
+  if (!IsNumber(text)) return false;
+  x = Val(text);
+  return std::isfinite(x);
+}
+
+bool integer(const std::string &text, int &n) {
+  double x = 0;
+  if (!number(text, x) || std::fabs(x) > 1000) return false;
+  n = static_cast<int>(std::lround(x));
+  return true;
+}
+
+class Builder {
+public:
+  explicit Builder(RMatrixResult &r) : r_(r) {}
+  void text(int row, int column, const std::string &t) { r_.cells.push_back({row, column, t}); }
+
+private:
+  RMatrixResult &r_;
+};
+
+}  // namespace
+
+std::string parameterText(double x) { return fmtGeneral(x); }
+std::string resultText(double x) { return formatPattern(x, 5, true, "", ""); }
+
+RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants &constants,
+                         const RunContext *context) {
+  RMatrixResult result;
+  Builder out(result);
+  auto fault = [&result] {
+    result.fault = true;
+    return result;
+  };
+  auto stop = [&result](const std::string &message) {
+    result.notices.push_back(message);
+    result.stopped = true;
+    return result;
+  };
+  if (context) context->say("Calculation in progress...");
+
+  // Reaction record and transition.
+  const NucleiCheck check = CheckNuclei(request.reaction);
+  if (check.bad) {
+    result.notices = check.messages;
+    result.stopped = true;
+    return result;
+  }
+  std::array<double, 6> rec{};
+  for (std::size_t i = 0; i < 6; ++i)
+    if (!number(request.reaction[i], rec[i])) return fault();
+  const ReactionQuantities q =
+      ReactionConstants(rec[0], rec[2], rec[1], rec[3], rec[4], rec[5], constants);
+  Transition t;
+  double Ji = 0, Jf = 0;
+  if (!integer(request.transition[0], t.Li) || !number(request.transition[1], Ji) ||
+      !integer(request.transition[2], t.L) || !integer(request.transition[3], t.Lf) ||
+      !number(request.transition[4], Jf) || !number(request.transition[5], t.Ef) ||
+      !number(request.transition[6], t.a))
+    return fault();
+  // Ji and Jf doubled with the compound doubling factor.
+  t.Ji2 = static_cast<int>(std::lround(Ji * q.sJ));
+  t.Jf2 = static_cast<int>(std::lround(Jf * q.sJ));
+  if (t.L < 1 || t.L > 2) return fault();
+
+  int npole = 0;
+  double C = 0;
+  if (!integer(request.npole, npole) || !number(request.C, C)) return fault();
+  if (npole < 0 || npole > kMaxPoles || npole > static_cast<int>(request.poleRows.size()))
+    return fault();
+
+  Model model;
+  const ModelStatus setup = model.setup(q, t, C != 0);
+  if (setup == ModelStatus::Incompatible) return stop(kIncompatibleMessage);
+  if (setup != ModelStatus::Ok) return fault();
+
+  // Poles: the calculated columns are the input of "Calculated -> observed", the observed ones
+  // of every other mode.
+  const bool toObserved = request.mode == Mode::CalculatedToObserved;
+  PoleSet input;
+  input.resize(npole);
+  const int n = 3 * npole + 1;
+  std::vector<double> x(n, 0.0);
+  std::vector<int> vary(n, 0);
+  int varied = 0;
+  for (int p = 0; p < npole; ++p) {
+    const auto &row = request.poleRows[p];
+    const int first = toObserved ? 3 : 0;
+    if (!number(row[first], input.E[p]) || !number(row[first + 1], input.W[p]) ||
+        !number(row[first + 2], input.G[p]))
+      return fault();
+    for (int k = 0; k < 3; ++k) {
+      double v = 0;
+      if (!toObserved && !number(row[k], v)) return fault();
+      x[3 * p + k] = v;
+      vary[3 * p + k] = p < static_cast<int>(request.poleRed.size()) && request.poleRed[p][k];
+      varied += vary[3 * p + k];
+    }
+  }
+  x[n - 1] = C;
+  vary[n - 1] = request.CRed ? 1 : 0;
+  varied += vary[n - 1];
+
+  // Energies: the data points, or the grid of "S-factor at energies:".
+  std::vector<double> energies, Sexp, dS;
+  std::vector<bool> removed;
+  const bool atData = request.mode != Mode::AtEnergies;
+  if (atData) {
+    for (const DataRow &row : request.data) {
+      double E = 0, S = 0, d = 0;
+      if (!number(row.E, E)) return fault();
+      if (!row.S.empty() && !number(row.S, S)) return fault();
+      if (!row.dS.empty() && !number(row.dS, d)) return fault();
+      energies.push_back(E);
+      Sexp.push_back(S);
+      dS.push_back(d);
+      removed.push_back(Trim(row.selection) == "*");
+    }
+    int selected = 0;
+    for (bool r : removed) selected += r ? 0 : 1;
+    result.pointsText = std::to_string(selected) + " points";
+    const bool needsData =
+        request.mode == Mode::AtExperimentalPoints || request.mode == Mode::Minimization;
+    if (needsData && selected == 0) return fault();
+  } else {
+    double lo = 0, hi = 0, step = 0;
+    if (!number(request.energyGrid[0], lo) || !number(request.energyGrid[1], hi) ||
+        !number(request.energyGrid[2], step))
+      return fault();
+    if (hi < lo || (hi > lo && !(step > 0))) return fault();
+    const double count = hi > lo ? std::floor((hi - lo) / step * (1 + 1e-12)) + 1 : 1;
+    if (count > kMaxEnergies) return fault();
+    for (int i = 0; i < static_cast<int>(count); ++i) energies.push_back(lo + i * step);
+  }
+  if (energies.size() > static_cast<std::size_t>(kMaxEnergies)) return fault();
+  if (model.buildTable(energies) != ModelStatus::Ok) return fault();
+
+  // Minimisation.
+  int iteration = 0;
+  std::vector<double> errors;
+  bool fitted = false;
+  if (request.mode == Mode::Minimization) {
+    if (varied == 0) return stop(kSelectParametersMessage);
+    FitData data;
+    for (std::size_t i = 0; i < energies.size(); ++i) {
+      if (removed[i]) continue;
+      data.rows.push_back(static_cast<int>(i));
+      data.Sexp.push_back(Sexp[i]);
+      data.dS.push_back(dS[i]);
+    }
+    std::vector<std::string> lo, hi;
+    for (const auto &b : request.bounds) {
+      lo.push_back(b[0]);
+      hi.push_back(b[1]);
+    }
+    const MinimeResult fit = minime(model, data, x, vary, lo, hi, iteration, context);
+    result.counters = fit.counters;
+    result.iterations = fit.iterations;
+    result.logLines = fit.logLines;
+    if (fit.status == ModelStatus::Fault) return fault();
+    if (fit.status != ModelStatus::Ok) {
+      result.notices.push_back(fit.link.message());
+    } else if (fit.ifail != 0) {
+      result.notices.push_back(ifailMessage(fit.ifail));
+    }
+    result.cancelled = fit.cancelled;
+    // The fitted values as the cells will show them: the results below are then exactly those
+    // that a new calculation from the cells (or from a saved document) gives.
+    x = fit.x;
+    for (double &v : x) v = Val(parameterText(v));
+    C = x[n - 1];
+    for (int p = 0; p < npole; ++p) {
+      input.E[p] = x[3 * p];
+      input.W[p] = x[3 * p + 1];
+      input.G[p] = x[3 * p + 2];
+    }
+    if (fit.status == ModelStatus::Ok && fit.ifail == 0 && !fit.cancelled) {
+      fitted = true;
+      errors = fit.err;
+      result.log = fit.log;
+    }
+  }
+
+  // Final pole conversion.
+  PoleSet converted;
+  const LinkOutcome link = model.link(input, converted, toObserved);
+  if (link.status == ModelStatus::Fault) return fault();
+  if (link.status != ModelStatus::Ok) {
+    result.notices.push_back(link.message());
+    result.stopped = true;
+    return result;
+  }
+  const PoleSet &observed = toObserved ? converted : input;
+  const PoleSet &formal = toObserved ? input : converted;
+
+  // S-factor at every energy, chi-square over the selected points.
+  const FacasResult s =
+      facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed,
+            request.logMode, true);
+  if (s.status != ModelStatus::Ok) return fault();
+  result.coulombEvaluations = model.coulCalls + model.integralCoulombCalls;
+
+  // Layout of the results, every number checked before anything is handed back.
+  try {
+    if (request.mode == Mode::Minimization) out.text(1, 4, parameterText(C));
+    for (int p = 0; p < npole; ++p) {
+      const int row = kFirstPoleRow + p;
+      const std::array<double, 6> v = {observed.E[p], observed.W[p], observed.G[p],
+                                       formal.E[p],   formal.W[p],   formal.G[p]};
+      for (int c = 0; c < 6; ++c) out.text(row, c + 1, parameterText(v[c]));
+    }
+    int row = kFirstPoleRow + npole + 1;
+    result.clearFrom = row;
+    if (fitted) {
+      for (int j = 0; j < n; ++j) {
+        if (vary[j] != 1) continue;
+        out.text(row, 1, "parameter " + std::to_string(j + 1));
+        out.text(row, 2, parameterText(x[j]));
+        out.text(row, 3, resultText(errors[j]));
+        ++row;
+      }
+    }
+    if (atData && !energies.empty()) {
+      out.text(row, 1, "chi2=");
+      out.text(row, 2, parameterText(s.chi2));
+      ++row;
+    }
+    ++row;
+    if (!energies.empty()) {
+      static const std::array<const char *, kResultColumns> headers = {
+          "E(MeV)", "S exp(MeV-b)", "S th (MeV-b)", "delta", "S int.", "S ext."};
+      for (int c = 0; c < kResultColumns; ++c) out.text(row, c + 1, headers[c]);
+      result.resultsHeaderRow = row;
+      for (std::size_t i = 0; i < energies.size(); ++i) {
+        ++row;
+        const SPoint &p = s.points[i];
+        out.text(row, 1, resultText(energies[i]));
+        if (atData) out.text(row, 2, resultText(Sexp[i]) + (removed[i] ? " *" : ""));
+        out.text(row, 3, resultText(p.S));
+        out.text(row, 4, resultText(p.deltaDeg));
+        out.text(row, 5, resultText(p.Sint));
+        out.text(row, 6, resultText(p.Sext));
+      }
+      result.resultCount = static_cast<int>(energies.size());
+    }
+  } catch (const CalcFault &) {
+    result.cells.clear();
+    result.clearFrom = 0;
+    result.resultsHeaderRow = 0;
+    return fault();
+  }
+  return result;
+}
+
+}  // namespace tarvena::rmatrix

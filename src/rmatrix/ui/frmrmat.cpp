@@ -1,0 +1,307 @@
+// Construction of the R-matrix window and of its log window: controls, layouts, menus, wiring.
+#include "rmatrix/ui/frmrmat.h"
+
+#include "charts/chart.h"
+#include "charts/export.h"
+#include "charts/ui/figureoptions.h"
+#include "charts/sheet.h"
+#include "rmatrix/ui/frmrmatdata.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace tarvena {
+
+namespace {
+
+template <class T> T *named(T *widget, const QString &name) {
+  widget->setObjectName(controlObjectName(name));
+  return widget;
+}
+
+QLineEdit *textBox(const QString &name, const QString &toolTip, int width) {
+  auto *box = named(new QLineEdit, name);
+  box->setMaximumWidth(width);
+  if (!toolTip.isEmpty()) box->setToolTip(toolTip);
+  return box;
+}
+
+QPushButton *button(const QString &name, const QString &caption, const QString &toolTip = {}) {
+  auto *b = named(new QPushButton(caption), name);
+  if (!toolTip.isEmpty()) b->setToolTip(toolTip);
+  return b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The log window.
+
+FrmRmatmini::FrmRmatmini(QWidget *parent) : QWidget(parent, Qt::Window) {
+  setObjectName("frmrmatmini");
+  setWindowTitle("R-matrix minimization. Evolution of the chi2");
+  auto *layout = new QVBoxLayout(this);
+  Text1 = named(new QTextEdit, "Text1");
+  Text1->setReadOnly(true);
+  Text1->setAcceptRichText(false);
+  Text1->setLineWrapMode(QTextEdit::NoWrap);
+  Text1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  layout->addWidget(Text1);
+  resize(760, 420);
+}
+
+void FrmRmatmini::setLog(const QString &text) { Text1->setPlainText(text); }
+QString FrmRmatmini::log() const { return Text1->toPlainText(); }
+
+// ---------------------------------------------------------------------------------------------
+// The R-matrix window.
+
+FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
+  setObjectName("frmRmat");
+  auto *central = new QWidget;
+  auto *layout = new QVBoxLayout(central);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(buildReactionRecord());
+
+  auto *inputs = new QHBoxLayout;
+  inputs->addWidget(buildTransition());
+  inputs->addWidget(buildModes(), 1);
+  inputs->addWidget(buildCommands());
+  layout->addLayout(inputs);
+
+  Spreadsheet2 = named(new Sheet(nullptr, 600, 12), "Spreadsheet2");
+  // A double click toggles a parameter between fixed and varied; F2 or typing edits a cell.
+  Spreadsheet2->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed |
+                                QAbstractItemView::SelectedClicked);
+  // Pole cells carry every digit of their numbers (general format): wide enough to read them.
+  for (int c = 0; c < 6; ++c) Spreadsheet2->setColumnWidth(c, 168);
+  ChartSpace1 = named(new Chart, "ChartSpace1");
+  auto *splitter = new QSplitter(Qt::Horizontal);
+  splitter->addWidget(Spreadsheet2);
+  splitter->addWidget(ChartSpace1);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setSizes({1000, 400});
+  layout->addWidget(splitter, 1);
+  setCentralWidget(central);
+
+  statusBar()->setObjectName("sbStatusBar");
+  statusPanel_ = named(new QLabel, "Panel1");
+  statusBar()->addWidget(statusPanel_, 1);
+
+  buildMenus();
+  writeGridLayout();
+  connectControls();
+  currentDocumentName() = "document1.trm";
+  updateCaption();
+  resize(1440, 820);
+}
+
+void FrmRmat::updateCaption() {
+  setWindowTitle("R-matrix calculation - " + currentDocumentName());
+}
+
+QWidget *FrmRmat::buildReactionRecord() {
+  static const std::array<const char *, 6> labels = {"A1=", "Z1=", "A2=", "Z2=", "I1=", "I2="};
+  static const std::array<const char *, 6> tips = {
+      "Mass of nucleus 1", "Charge of nucleus 1", "Mass of nucleus 2", "Charge of nucleus 2",
+      "spin of nucleus 1 (*2 if half-integer)", "spin of nucleus 2 (*2 if half-integer)"};
+  auto *row = new QWidget;
+  auto *h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < 6; ++i) {
+    auto *label = named(new QLabel(labels[i]), QString("Label2(%1)").arg(i));
+    Text2[i] = textBox(QString("Text2(%1)").arg(i), tips[i], 70);
+    label->setBuddy(Text2[i]);
+    label->setToolTip(tips[i]);
+    h->addWidget(label);
+    h->addWidget(Text2[i]);
+    h->addSpacing(8);
+  }
+  h->addStretch(1);
+  return row;
+}
+
+QWidget *FrmRmat::buildTransition() {
+  auto *frame = named(new QGroupBox("Transition"), "Frame1");
+  auto *grid = new QGridLayout(frame);
+  static const std::array<const char *, 7> labels = {"Li=", "Ji=", "L=", "Lf=",
+                                                     "Jf=", "Ef=", "a="};
+  static const std::array<const char *, 7> tips = {
+      "Initial angular momentum", "Initial total spin (*2 if half-integer)",
+      "Order of the (electric) multipole", "Final angular momentum",
+      "Final total spin (*2 if half-integer)", "Binding energy (<0, in MeV)",
+      "R-matrix radius (in fm)"};
+  for (int i = 0; i < 7; ++i) {
+    auto *label = named(new QLabel(labels[i]), QString("Label1(%1)").arg(i));
+    label->setToolTip(tips[i]);
+    Text1[i] = textBox(QString("Text1(%1)").arg(i), tips[i], 90);
+    label->setBuddy(Text1[i]);
+    grid->addWidget(label, i, 0);
+    grid->addWidget(Text1[i], i, 1);
+    grid->addWidget(new QLabel(tips[i]), i, 2);
+  }
+  return frame;
+}
+
+QWidget *FrmRmat::buildModes() {
+  auto *frame = named(new QGroupBox("Calculation"), "Frame2");
+  auto *v = new QVBoxLayout(frame);
+  static const std::array<const char *, 5> captions = {
+      "Observed -> calculated", "Calculated -> observed", "S-factor (at experimental points)",
+      "S-factor at energies:",
+      "Minimization (double click on parameters to vary). They appear in red."};
+  for (int i = 0; i < 5; ++i) {
+    Option1[i] = named(new QRadioButton(captions[i]), QString("Option1(%1)").arg(i));
+    v->addWidget(Option1[i]);
+    if (i == 3) {
+      auto *energies = new QHBoxLayout;
+      energies->addSpacing(24);
+      static const std::array<const char *, 3> labels = {"min:", "max", "step"};
+      for (int k = 0; k < 3; ++k) {
+        energies->addWidget(new QLabel(labels[k]));
+        Text3[k] = textBox(QString("Text3(%1)").arg(k), "MeV", 80);
+        energies->addWidget(Text3[k]);
+      }
+      energies->addStretch(1);
+      v->addLayout(energies);
+    }
+  }
+  Option1[0]->setChecked(true);
+  Text3[0]->setText("0.1");
+  Text3[1]->setText("1");
+  Text3[2]->setText("0.01");
+  v->addStretch(1);
+  return frame;
+}
+
+QWidget *FrmRmat::buildCommands() {
+  auto *box = new QWidget;
+  auto *v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  Command1 = button("Command1", "R-matrix", "Launches the R-matrix calculation");
+  Command2 = button("Command2", "View data");
+  Command5 = button("Command5", "Select data");
+  Command6 = button("Command6", "View log", "Views details about the minimization (if any)");
+  Command4 = button("Command4", "Compute rate", "Uses the R-matrix fit to compute the reaction rate");
+  Command3 = button("Command3", "Options", "Selects options for the figure");
+  for (QPushButton *b : {Command1, Command2, Command5, Command6, Command4, Command3})
+    v->addWidget(b);
+  v->addStretch(1);
+  return box;
+}
+
+void FrmRmat::buildMenus() {
+  auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(controlObjectName(name));
+    return a;
+  };
+  QMenu *file = menuBar()->addMenu("&File");
+  file->setObjectName("mnuFile");
+  connect(action(file, "mnuNewcalc", "New application..."), &QAction::triggered, this,
+          &FrmRmat::mnuNewcalc_Click);
+  connect(action(file, "mnuFileNew", "&New R-matrix..."), &QAction::triggered, this,
+          &FrmRmat::mnuFileNew_Click);
+  connect(action(file, "mnuFileOpen", "&Open..."), &QAction::triggered, this,
+          &FrmRmat::mnuFileOpen_Click);
+  connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
+          &FrmRmat::mnuFileSaveAs_Click);
+  file->addSeparator();
+  mnuFileImport = action(file, "mnuFileImport", "&Import...");
+  connect(mnuFileImport, &QAction::triggered, this, &FrmRmat::mnuFileImport_Click);
+  connect(action(file, "mnuFileExport", "Export figure as..."), &QAction::triggered, this,
+          [this] { ExportFigure(this, ChartSpace1); });
+  file->addSeparator();
+  connect(action(file, "mnuFileExit", "&Quit"), &QAction::triggered, this,
+          [] { WindowRegistry::closeAllWindows(); });
+
+  QMenu *data = menuBar()->addMenu("&Data");
+  data->setObjectName("mnuData");
+  mnuload[0] = action(data, "mnuload(0)", "K&esto server...");
+  mnuload[0]->setEnabled(false);  // the server download comes with the server window
+  mnuload[1] = action(data, "mnuload(1)", "Options");
+  connect(mnuload[1], &QAction::triggered, this, [this] { showWindow("frmconstants"); });
+
+  QMenu *help = menuBar()->addMenu("&Help");
+  help->setObjectName("mnuHelp");
+  connect(action(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
+          [this] { showWindow("frmHelp"); });
+  connect(action(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
+          [this] { showWindow("frmBrowser", true); });
+  connect(action(help, "mnuHelpAbout", "About"), &QAction::triggered, this,
+          [this] { showWindow("frmAbout"); });
+}
+
+// Row 1 "Npole=" n "C=" C, row 2 the group titles, row 3 the column titles and the bound titles.
+void FrmRmat::writeGridLayout() {
+  Sheet *g = Spreadsheet2;
+  if (g->text(1, 1).isEmpty()) {
+    g->setText(1, 1, "Npole=");
+    if (g->text(1, 2).isEmpty()) g->setText(1, 2, "1");
+    g->setText(1, 3, "C=");
+    if (g->text(1, 4).isEmpty()) g->setText(1, 4, "0");
+  }
+  g->setText(2, 1, "Observed values");
+  g->setText(2, 4, "Calculated values");
+  static const std::array<const char *, 6> titles = {"E", "G", "Gg", "E", "G", "Gg"};
+  for (int c = 0; c < 6; ++c) g->setText(3, c + 1, titles[c]);
+  g->setText(3, rmatrix::kBoundMinColumn, "min");
+  g->setText(3, rmatrix::kBoundMaxColumn, "max");
+}
+
+void FrmRmat::connectControls() {
+  connect(Command1, &QAbstractButton::clicked, this, &FrmRmat::Command1_Click);
+  connect(Command2, &QAbstractButton::clicked, this, [this] { showWindow("frmRmatdata"); });
+  connect(Command5, &QAbstractButton::clicked, this, [this] { showWindow("frmRmatdata"); });
+  connect(Command6, &QAbstractButton::clicked, this, [this] { showWindow("frmrmatmini"); });
+  connect(Command4, &QAbstractButton::clicked, this, &FrmRmat::Command4_Click);
+  connect(Command3, &QAbstractButton::clicked, this, [this] { ApplyFigureOptions(ChartSpace1); });
+  connect(Spreadsheet2, &QTableWidget::cellDoubleClicked, this,
+          [this](int r, int c) { Spreadsheet2_DblClick(r + 1, c + 1); });
+}
+
+std::vector<TaggedControl> FrmRmat::taggedControls() const {
+  std::vector<TaggedControl> list;
+  list.push_back({Tag::Sheet, Spreadsheet2});
+  for (auto *box : Text2) list.push_back({Tag::Texte, box});
+  for (auto *b : Option1) list.push_back({Tag::Option, b});
+  for (auto *box : Text3) list.push_back({Tag::Texte, box});
+  for (auto *box : Text1) list.push_back({Tag::Texte, box});
+  list.push_back({Tag::Chart, ChartSpace1});
+  return list;
+}
+
+void FrmRmat::closeEvent(QCloseEvent *event) {
+  WindowRegistry::showLauncher();
+  event->accept();
+}
+
+void FrmRmat::showWindow(const QString &name, bool newInstance) {
+  QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
+  if (!window) return;
+  window->show();
+  window->raise();
+}
+
+void registerRmatrixWindows() {
+  WindowRegistry::registerWindow("frmRmatdata", [] { return new FrmRmatdata; });
+  WindowRegistry::registerWindow("frmrmatmini", [] { return new FrmRmatmini; });
+  WindowRegistry::registerWindow("frmRmat", [] { return new FrmRmat; });
+}
+
+} // namespace tarvena

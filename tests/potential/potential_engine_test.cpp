@@ -1,0 +1,459 @@
+// Potential-model engine against independent numbers: bound-state energies and wave functions,
+// phase shifts, cross sections and S-factors from an adaptive ODE solution
+// (tests/data/potential/make_potential_reference.py), identities of the capture formula, and
+// the refusals of unusable input.
+#include "common/format.h"
+#include "common/calcfault.h"
+#include "potential/potential_engine.h"
+#include "potential/radial.h"
+
+#include <gtest/gtest.h>
+
+// GCC 12 reports a false -Wrestrict on short string literals assigned inside the lambdas of
+// the refusal table (GCC bug 105329).
+#pragma GCC diagnostic ignored "-Wrestrict"
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace tarvena {
+namespace {
+
+std::vector<std::vector<std::string>> referenceLines(const std::string &kind) {
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/potential/potential_reference.txt");
+  EXPECT_TRUE(in.good()) << "reference table missing";
+  std::vector<std::vector<std::string>> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> tokens;
+    std::string token;
+    while (fields >> token)
+      if (token != "|") tokens.push_back(token);
+    if (!tokens.empty() && tokens[0] == kind) lines.push_back(tokens);
+  }
+  return lines;
+}
+
+// p + 12C with the conditions of the shipped example; tests change what they look at.
+PotentialInput protonCarbon() {
+  PotentialInput in;
+  in.reaction = {"1", "1", "12", "6", "1", "0"};
+  in.digits = "10";
+  in.expFormat = true;
+  in.npoint = "200";
+  in.step = "0.1";
+  in.emin = "0.1";
+  in.emax = "0.5";
+  in.estep = "0.4";
+  in.multipole = "1";
+  in.finalForm = 1;
+  in.initialForm = 1;
+  in.finalParameters = {"-38.8", "2.9", "0.6"};
+  in.finalL = "1";
+  in.channelSpin = "1";
+  in.finalJ = "1";
+  in.spectroscopicFactor = "1";
+  in.coulombRadius = "2.9";
+  in.nodes = "0";
+  in.stateCount = "1";
+  in.initialStates = {{"-50", "2.9", "0.6", "0", "1"}};
+  return in;
+}
+
+double cellValue(const SFactorResult &r, int row, int column) {
+  for (auto it = r.cells.rbegin(); it != r.cells.rend(); ++it)
+    if (it->row == row && it->column == column) return Val(it->text);
+  ADD_FAILURE() << "no cell (" << row << ", " << column << ")";
+  return NAN;
+}
+
+bool hasCell(const SFactorResult &r, int row, int column) {
+  for (const auto &c : r.cells)
+    if (c.row == row && c.column == column) return true;
+  return false;
+}
+
+bool allCellsFinite(const SFactorResult &r) {
+  for (const auto &c : r.cells) {
+    const std::string &t = c.text;
+    if (t.find("nan") != std::string::npos || t.find("inf") != std::string::npos ||
+        t.find("NAN") != std::string::npos || t.find("INF") != std::string::npos)
+      return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bound states.
+
+TEST(BoundState, EnergiesAndWaveFunctionsMatchTheOdeReference) {
+  const auto cases = referenceLines("bound");
+  ASSERT_EQ(cases.size(), 4u);
+  for (const auto &f : cases) {
+    SCOPED_TRACE(f[1]);
+    PotentialInput in = protonCarbon();
+    in.reaction = {f[2], f[3], f[4], f[5], "0", "0"};
+    in.finalForm = std::stoi(f[6]);
+    in.finalParameters = {f[7], f[8], f[9]};
+    in.coulombRadius = f[10];
+    in.finalL = f[11];
+    in.nodes = f[12];
+    const FinalStateResult r = ComputeFinalState(in, PhysicalConstants{});
+    ASSERT_TRUE(r.bound);
+    // Numerov at h = 0.1 fm in the 20 fm box against the eigenvalue of the whole half-line:
+    // measured differences 8E-5 to 4.6E-4 MeV (the largest for the weakly bound 2s state).
+    EXPECT_NEAR(r.Ef, std::stod(f[13]), 1E-3);
+    EXPECT_EQ(r.energyText, FormatResult(r.Ef, 10, true));
+
+    // The wave function at 1, 3, 5 and 10 fm (mesh points 10, 30, 50, 100).
+    const std::array<int, 4> index = {10, 30, 50, 100};
+    for (int j = 0; j < 4; ++j)
+      // Measured: within 1.1E-3 relative (the 2s state, whose tail the box cuts).
+      EXPECT_NEAR(r.u[index[j]], std::stod(f[14 + j]), 2E-3 * std::fabs(std::stod(f[14 + j])) + 1E-6)
+          << "r = " << index[j] * 0.1;
+
+    // Normalised on the mesh, with exactly nr nodes beyond the first attractive point.
+    double norm = 0;
+    for (int i = 1; i <= r.N; ++i) norm += r.u[i] * r.u[i];
+    EXPECT_NEAR(r.h * norm, 1.0, 1E-12);
+    std::vector<double> V = EffectivePotential(in.finalForm, std::stoi(f[11]), std::stod(f[7]),
+                                               std::stod(f[8]), std::stod(f[9]), std::stod(f[10]),
+                                               std::stod(f[3]) * std::stod(f[5]),
+                                               r.quantities.Kh, r.N, r.h);
+    int first = 5;
+    while (first <= r.N && V[first] >= 0) ++first;
+    int turning = r.N;
+    while (turning > 1 && V[turning] >= r.Ef / r.quantities.Kh) --turning;
+    EXPECT_EQ(CountNodes(r.u, first, turning), std::stod(f[12]));
+  }
+}
+
+TEST(BoundState, NoBoundStateForRepulsionOrTooManyNodes) {
+  struct Case {
+    const char *what;
+    std::string V0;
+    std::string nodes;
+  } cases[] = {
+      {"repulsive well", "10", "0"},
+      {"no well at all", "0", "0"},
+      {"more nodes than the zero-energy solution has", "-38.8", "3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PotentialInput in = protonCarbon();
+    in.finalParameters[0] = c.V0;
+    in.nodes = c.nodes;
+    const FinalStateResult r = ComputeFinalState(in, PhysicalConstants{});
+    EXPECT_FALSE(r.fault);
+    EXPECT_FALSE(r.bound);
+    EXPECT_EQ(r.energyText, kNoBoundStateText);
+  }
+}
+
+// The zero-energy solution with exactly nr nodes gives a state only when it already decays at
+// the last mesh point. A square-ish well just too shallow and just deep enough for one p state.
+TEST(BoundState, ThresholdOfTheFirstStateFollowsTheDecayAtTheLastPoint) {
+  // Neutral p wave: the state appears at a depth between these two.
+  std::vector<double> u(201);
+  for (const auto &[V0, expectBound] : {std::pair{-10.0, false}, std::pair{-40.0, true}}) {
+    std::vector<double> V = EffectivePotential(1, 1, V0, 2.9, 0.6, 0, 0, 22.0, 200, 0.1);
+    double E = 0;
+    int nr = 0;
+    const BoundStatus status = BoundState(200, 0.1, E, V, u, nr);
+    EXPECT_EQ(status == BoundStatus::Found, expectBound) << V0;
+    EXPECT_EQ(nr, expectBound ? 0 : -1);
+  }
+}
+
+TEST(BoundState, RefusesArraysShorterThanTheMesh) {
+  std::vector<double> V(100, -1.0), u(100);
+  double E = 0;
+  int nr = 0;
+  EXPECT_EQ(BoundState(200, 0.1, E, V, u, nr), BoundStatus::BadArguments);
+  EXPECT_EQ(nr, -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scattering states and capture.
+
+TEST(Capture, CrossSectionsAndSFactorsMatchTheOdeReference) {
+  const auto cases = referenceLines("capture");
+  ASSERT_EQ(cases.size(), 4u);
+  for (const auto &f : cases) {
+    SCOPED_TRACE(f[1] + " E=" + f[24]);
+    PotentialInput in = protonCarbon();
+    in.reaction = {f[2], f[3], f[4], f[5], f[6], f[7]};
+    in.finalParameters = {f[8], f[9], f[10]};
+    in.coulombRadius = f[11];
+    in.finalL = f[12];
+    in.nodes = f[13];
+    // Physical spins 1/2, 3/2 of the odd compound nucleus are entered doubled.
+    auto doubled = [](const std::string &s) {
+      const auto slash = s.find('/');
+      return slash == std::string::npos ? std::to_string(2 * std::stoi(s)) : s.substr(0, slash);
+    };
+    in.finalJ = doubled(f[14]);
+    in.channelSpin = doubled(f[15]);
+    in.spectroscopicFactor = f[16];
+    in.initialStates = {{f[17], f[18], f[19], f[20], doubled(f[21])}};
+    in.multipole = f[22];
+    in.emin = in.emax = f[23];
+    const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+    ASSERT_FALSE(r.fault);
+    ASSERT_FALSE(r.stopped);
+    ASSERT_EQ(r.energies.size(), 1u);
+    EXPECT_NEAR(r.Ef, std::stod(f[24]), 1E-3);
+    // Measured against the ODE reference: phases within 8E-4 degree, sigma and S within 7.3E-4
+    // relative (Numerov's start at the first mesh point and the eigenvalue tolerance).
+    EXPECT_NEAR(cellValue(r, 3, 2), std::stod(f[25]), 5E-3);
+    const double sigma = std::stod(f[26]), S = std::stod(f[27]);
+    EXPECT_NEAR(cellValue(r, 3, 3), sigma, 2E-3 * sigma);
+    EXPECT_NEAR(cellValue(r, 3, 4), S, 2E-3 * S);
+    EXPECT_NEAR(r.sfactors[0][0], S, 2E-3 * S);
+  }
+}
+
+TEST(ScatteringState, PhaseShiftsOfAPureCoulombPotentialVanish) {
+  // No nuclear well and a Coulomb sphere smaller than the first mesh point: the potential is
+  // point-Coulomb plus centrifugal everywhere, so the regular solution is F itself.
+  struct Case {
+    double Z1Z2;
+    int L;
+    double E;
+  } cases[] = {{6, 0, 0.2}, {6, 1, 1.0}, {6, 3, 2.0}, {16, 0, 1.5}, {16, 2, 3.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "Z1Z2=" << c.Z1Z2 << " L=" << c.L << " E=" << c.E);
+    const ReactionQuantities q = ReactionConstants(1, 12, 1, c.Z1Z2, 0, 0, PhysicalConstants{});
+    const int N = 400;
+    const std::vector<double> V = EffectivePotential(1, c.L, 0, 2.9, 0.6, 0.01, c.Z1Z2, q.Kh, N, 0.1);
+    std::vector<double> u(N + 1);
+    double delta = 1, rmatch = 0;
+    const ScatteringStatus status = ScatteringState(N, 0.1, V, u, kScatteringTolerance, delta, c.L,
+                                                    q.Ceta / std::sqrt(c.E), std::sqrt(c.E / q.Kh), rmatch);
+    ASSERT_TRUE(status == ScatteringStatus::Ok || status == ScatteringStatus::NotCoulomb);
+    // e^2 = 1.44 MeV fm in the potential against hbar c alpha = 1.439978 in eta: the measured
+    // phases stay below 2E-4 rad.
+    EXPECT_NEAR(delta, 0.0, 1E-3);
+    // Unit amplitude: u is F at the last point.
+    const CoulombValues F = CoulombAt(std::sqrt(c.E / q.Kh) * N * 0.1, q.Ceta / std::sqrt(c.E), c.L);
+    EXPECT_NEAR(u[N], F.F, 2E-3 * std::max(1.0, std::fabs(F.F)));
+  }
+}
+
+TEST(Capture, NeutralProjectileSFactorIsSigmaTimesEnergy) {
+  PotentialInput in = protonCarbon();
+  in.reaction = {"1", "0", "12", "6", "1", "0"};
+  in.emin = "0.05";
+  in.emax = "0.45";
+  in.estep = "0.2";
+  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+  ASSERT_FALSE(r.fault);
+  ASSERT_EQ(r.energies.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const double E = cellValue(r, k + 3, 1), sigma = cellValue(r, k + 3, 3), S = cellValue(r, k + 3, 4);
+    EXPECT_GT(sigma, 0.0);
+    EXPECT_NEAR(S, sigma * E, 1E-9 * S);
+  }
+}
+
+TEST(Capture, TotalIsTheSumOfTheStatesRowByRow) {
+  PotentialInput in = protonCarbon();
+  in.emin = "0.1";
+  in.emax = "1";
+  in.estep = "0.3";
+  for (int states : {1, 3}) {
+    SCOPED_TRACE(states);
+    in.stateCount = std::to_string(states);
+    in.initialStates = {{"-50", "2.9", "0.6", "0", "1"},
+                        {"-45", "2.9", "0.6", "2", "3"},
+                        {"-40", "2.9", "0.6", "2", "5"}};
+    in.finalJ = "3"; // 3/2- final state: all three initial states reach it by E1
+    const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+    ASSERT_FALSE(r.fault);
+    ASSERT_EQ(r.totalColumn, 3 * states + 2);
+    ASSERT_EQ(r.energies.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+      double sum = 0;
+      for (int s = 1; s <= states; ++s) sum += cellValue(r, k + 3, 3 * s + 1);
+      EXPECT_NEAR(cellValue(r, k + 3, r.totalColumn), sum, 1E-9 * sum);
+    }
+  }
+}
+
+TEST(Capture, GridTitlesAndEnergyRows) {
+  PotentialInput in = protonCarbon();
+  in.emin = "0.05";
+  in.emax = "1";
+  in.estep = "0.05";
+  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+  ASSERT_FALSE(r.fault);
+  // 0.05, 0.10, ..., 1.00: the last energy is not lost to the rounding of the steps.
+  ASSERT_EQ(r.energies.size(), 20u);
+  EXPECT_NEAR(cellValue(r, 22, 1), 1.0, 1E-12);
+  EXPECT_FALSE(hasCell(r, 23, 1));
+  auto title = [&r](int row, int column) {
+    for (const auto &c : r.cells)
+      if (c.row == row && c.column == column) return c.text;
+    return std::string();
+  };
+  EXPECT_EQ(title(2, 1), "Ecm (MeV)");
+  EXPECT_EQ(title(1, 2), "State 1");
+  EXPECT_EQ(title(2, 2), "delta (deg.)");
+  EXPECT_EQ(title(2, 3), "sigma (b)");
+  EXPECT_EQ(title(2, 4), "S (MeV.b)");
+  EXPECT_EQ(title(2, 5), "Total S");
+  for (int k = 0; k < 20; ++k) {
+    const double delta = cellValue(r, k + 3, 2);
+    EXPECT_GT(delta, -90.0);
+    EXPECT_LE(delta, 90.0);
+  }
+
+  in.emax = in.emin;
+  EXPECT_EQ(ComputeSFactor(in, PhysicalConstants{}).energies.size(), 1u);
+}
+
+TEST(Capture, SelectionRuleMessageKeepsTheStatesBefore) {
+  PotentialInput in = protonCarbon();
+  in.stateCount = "2";
+  // State 2 is a p wave into the p-wave final state by E1: parity forbids it.
+  in.initialStates = {{"-50", "2.9", "0.6", "0", "1"}, {"-50", "2.9", "0.6", "1", "1"}};
+  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+  EXPECT_FALSE(r.fault);
+  ASSERT_EQ(r.notices.size(), 1u);
+  EXPECT_EQ(r.notices[0], kSelectionRulesMessage);
+  EXPECT_TRUE(hasCell(r, 4, 4));   // state 1 complete
+  EXPECT_FALSE(hasCell(r, 3, 6));  // nothing of state 2
+  EXPECT_TRUE(r.totals.empty());
+}
+
+TEST(Capture, TruncatedOverlapIsWarnedAndGrowsWithTheMesh) {
+  PotentialInput in = protonCarbon();
+  in.emax = in.emin; // 0.1 MeV
+  const SFactorResult shortMesh = ComputeSFactor(in, PhysicalConstants{});
+  ASSERT_FALSE(shortMesh.fault);
+  EXPECT_GT(shortMesh.tailRatio, kTailWarningRatio);
+  ASSERT_EQ(shortMesh.notices.size(), 1u);
+  EXPECT_NE(shortMesh.notices[0].find("last mesh point"), std::string::npos);
+
+  in.npoint = "1500"; // 150 fm: the bound state has died out
+  const SFactorResult longMesh = ComputeSFactor(in, PhysicalConstants{});
+  ASSERT_FALSE(longMesh.fault);
+  EXPECT_LT(longMesh.tailRatio, kTailWarningRatio);
+  EXPECT_TRUE(longMesh.notices.empty());
+  // The overlap beyond 20 fm carries a good part of the s-wave capture at 0.1 MeV.
+  EXPECT_GT(longMesh.sfactors[0][0], 1.15 * shortMesh.sfactors[0][0]);
+}
+
+TEST(Capture, StopKeepsTheRowsAlreadyComputed) {
+  PotentialInput in = protonCarbon();
+  in.emin = "0.1";
+  in.emax = "1";
+  in.estep = "0.1";
+  std::atomic<bool> cancel{false};
+  int energiesSeen = 0;
+  RunContext context;
+  context.cancel = &cancel;
+  context.status = [&](const std::string &text) {
+    if (text.rfind("E=", 0) == 0 && ++energiesSeen == 4) cancel = true;
+  };
+  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{}, &context);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.fault);
+  EXPECT_EQ(r.energies.size(), 4u);
+  EXPECT_TRUE(hasCell(r, 6, 4));
+  EXPECT_FALSE(hasCell(r, 7, 1));
+  EXPECT_TRUE(r.totals.empty());
+}
+
+TEST(Capture, ProgressTextsNameEnergyAndState) {
+  PotentialInput in = protonCarbon();
+  std::vector<std::string> texts;
+  RunContext context;
+  context.status = [&](const std::string &text) { texts.push_back(text); };
+  ASSERT_FALSE(ComputeSFactor(in, PhysicalConstants{}, &context).fault);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].rfind("Ef=-1.9", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1], "E=0.1 MeV - State 1");
+  EXPECT_EQ(texts[2], "E=0.5 MeV - State 1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unusable input: a message, never a non-finite cell.
+
+TEST(Capture, UnusableInputIsRefused) {
+  struct Case {
+    const char *what;
+    std::function<void(PotentialInput &)> change;
+    const char *message; // nullptr: the general failure
+  } cases[] = {
+      {"empty Npoint", [](PotentialInput &in) { in.npoint = ""; }, nullptr},
+      {"Npoint 0", [](PotentialInput &in) { in.npoint = "0"; }, nullptr},
+      {"Npoint negative", [](PotentialInput &in) { in.npoint = "-200"; }, nullptr},
+      {"Npoint above 100000", [](PotentialInput &in) { in.npoint = "100001"; }, nullptr},
+      {"Step 0", [](PotentialInput &in) { in.step = "0"; }, nullptr},
+      {"Step negative", [](PotentialInput &in) { in.step = "-0.1"; }, nullptr},
+      {"Step not a number", [](PotentialInput &in) { in.step = "abc"; }, nullptr},
+      {"Emin 0", [](PotentialInput &in) { in.emin = "0"; }, kEnergiesIncorrectMessage},
+      {"Emin negative", [](PotentialInput &in) { in.emin = "-1"; }, kEnergiesIncorrectMessage},
+      {"Emax empty", [](PotentialInput &in) { in.emax = ""; }, kEnergiesIncorrectMessage},
+      {"Estep 0", [](PotentialInput &in) { in.estep = "0"; }, kEnergiesIncorrectMessage},
+      {"Estep negative", [](PotentialInput &in) { in.estep = "-0.1"; }, kEnergiesIncorrectMessage},
+      {"multipole 0", [](PotentialInput &in) { in.multipole = "0"; }, nullptr},
+      {"multipole 5", [](PotentialInput &in) { in.multipole = "5"; }, nullptr},
+      {"multipole empty", [](PotentialInput &in) { in.multipole = ""; }, nullptr},
+      {"nr negative", [](PotentialInput &in) { in.nodes = "-1"; }, nullptr},
+      {"more states than the grid holds", [](PotentialInput &in) { in.stateCount = "26"; }, nullptr},
+      {"more states than columns given", [](PotentialInput &in) { in.stateCount = "2"; }, nullptr},
+      {"no initial state", [](PotentialInput &in) { in.stateCount = "0"; }, nullptr},
+      {"negative l of a state", [](PotentialInput &in) { in.initialStates[0][3] = "-1"; }, nullptr},
+      {"no mass", [](PotentialInput &in) { in.reaction[0] = ""; }, kMassesMessage},
+      {"no bound final state", [](PotentialInput &in) { in.finalParameters[0] = "5"; }, kNoBoundStateText},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PotentialInput in = protonCarbon();
+    c.change(in);
+    const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+    if (c.message) {
+      EXPECT_FALSE(r.fault);
+      EXPECT_TRUE(r.stopped);
+      ASSERT_FALSE(r.notices.empty());
+      EXPECT_EQ(r.notices[0], c.message);
+    } else {
+      EXPECT_TRUE(r.fault);
+    }
+    EXPECT_TRUE(r.totals.empty());
+    EXPECT_TRUE(allCellsFinite(r));
+
+    const FinalStateResult f = ComputeFinalState(in, PhysicalConstants{});
+    if (f.bound) {
+      EXPECT_TRUE(std::isfinite(f.Ef));
+    }
+  }
+}
+
+TEST(FormatResult, FixedAndExponentialPatterns) {
+  EXPECT_EQ(FormatResult(-1.94351, 3, false), "-1.944");
+  EXPECT_EQ(FormatResult(0.00123456, 3, true), "1.235E-03");
+  EXPECT_EQ(FormatResult(1234.5, 2, true), "1.23E+03");
+  EXPECT_EQ(FormatResult(12.4, 0, false), "12.");
+  EXPECT_THROW(FormatResult(NAN, 3, false), CalcFault);
+}
+
+TEST(PlotCurve, IntegralEndsAtTheRadialIntegralAndNormalisesToOne) {
+  const std::vector<double> ui = {0, 1, 2, 3}, uf = {0, 0.5, 0.5, -1};
+  // h sum r^1 ui uf with h = 0.5: 0.5 * (0.5*1*0.5 + 1*2*0.5 + 1.5*3*(-1)) = -1.625
+  const auto integral = PlotCurve(PlotQuantity::Integral, ui, uf, 1, 0.5, false);
+  EXPECT_DOUBLE_EQ(integral[3], -1.625);
+  const auto normalised = PlotCurve(PlotQuantity::Integrand, ui, uf, 1, 0.5, true);
+  EXPECT_DOUBLE_EQ(normalised[3], -1.0);
+  EXPECT_DOUBLE_EQ(normalised[2], 1.0 / 4.5);
+}
+
+} // namespace
+} // namespace tarvena

@@ -1,0 +1,366 @@
+// The potential window driven as a user drives it: boxes typed, the initial-state grid filled,
+// buttons clicked, menus triggered; the S-factor run waited for as the headless driver does.
+// Physics numbers are checked in the engine test against the ODE reference; here the wiring:
+// what lands in which control, and that bad input leaves a usable window.
+#include "potential/ui/frmpot.h"
+#include "potential/ui/frmplot.h"
+
+#include "charts/chart.h"
+#include "charts/sheet.h"
+#include "common/backgroundrun.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/windows.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarvena {
+void registerRateWindow();
+void registerChartWindows();
+void registerImportWindows();
+void registerRmatrixWindows();
+} // namespace tarvena
+
+using namespace tarvena;
+
+namespace {
+
+class PotWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Messages::setHeadless(true);
+    Messages::clearLog();
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+    WindowRegistry::reset();
+    registerRateWindow();
+    registerChartWindows();
+    registerImportWindows();
+    registerRmatrixWindows();
+    registerPotentialWindows();
+    window = qobject_cast<FrmPot *>(WindowRegistry::load("frmpot"));
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    BackgroundRun::waitAll();
+    WindowRegistry::reset();
+  }
+
+  template <class T> T *ctl(const QString &name, QWidget *in = nullptr) const {
+    T *c = control<T>(in ? in : window, name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  void type(const QString &name, const QString &text) { ctl<QLineEdit>(name)->setText(text); }
+  void click(const QString &name) {
+    ctl<QPushButton>(name)->click();
+    BackgroundRun::waitAll();
+  }
+  Sheet *grid(const QString &name = "Spreadsheet1") const { return ctl<Sheet>(name); }
+
+  // p + 12C -> 13N(1/2-) by E1 from an s wave, the shipped example.
+  void typeExample() {
+    const QStringList record = {"1", "1", "12", "6", "1", "0"};
+    for (int i = 0; i < 6; ++i) type(QString("Text2(%1)").arg(i), record[i]);
+    ctl<QCheckBox>("Check1")->setChecked(true);
+    type("Text1(0)", "4");
+    type("Text1(1)", "200");
+    type("Text1(2)", "0.1");
+    type("Text1(3)", "0.1");
+    type("Text1(4)", "0.5");
+    type("Text1(5)", "0.2");
+    type("Text1(6)", "1");
+    ctl<QComboBox>("Combo1(0)")->setCurrentIndex(1);
+    ctl<QComboBox>("Combo1(1)")->setCurrentIndex(1);
+    const QStringList final = {"-38.756", "2.9", "0.6"};
+    for (int i = 0; i < 3; ++i) type(QString("Text3(%1)").arg(i), final[i]);
+    const QStringList spins = {"1", "1", "1", "1", "2.9"};
+    for (int i = 0; i < 5; ++i) type(QString("Text4(%1)").arg(i), spins[i]);
+    type("Text7", "0");
+    const QStringList initial = {"-50", "2.9", "0.6", "0", "1"};
+    for (int r = 0; r < 5; ++r) grid("Spreadsheet2")->setText(r + 2, 2, initial[r]);
+  }
+
+  bool anyCellNotFinite() const {
+    const Sheet *g = grid();
+    for (int r = 1; r <= g->usedRows(); ++r)
+      for (int c = 1; c <= g->usedColumns(); ++c) {
+        const QString t = g->text(r, c).toLower();
+        if (t.contains("nan") || t.contains("inf")) return true;
+      }
+    return false;
+  }
+
+  FrmPot *window = nullptr;
+};
+
+TEST_F(PotWindowTest, FormsShowTheirParametersAndFormulas) {
+  auto *finalForm = ctl<QComboBox>("Combo1(0)");
+  ASSERT_EQ(finalForm->count(), 2);
+  EXPECT_EQ(finalForm->itemText(0), "Gaussian");
+  EXPECT_EQ(finalForm->itemText(1), "Woods-Saxon");
+  window->show();
+  struct Case {
+    int form;
+    int shown;
+    const char *formula;
+  } cases[] = {{1, 3, "V=V0/(1+exp((r-r0)/a))"}, {0, 2, "V=V0*exp(-(r/r0)^2)"}};
+  for (const Case &c : cases) {
+    finalForm->setCurrentIndex(c.form);
+    EXPECT_EQ(ctl<QLabel>("Label4(0)")->text(), c.formula);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ctl<QLineEdit>(QString("Text3(%1)").arg(i))->isVisible(), i < c.shown) << c.form << i;
+      EXPECT_EQ(ctl<QLabel>(QString("Label3(%1)").arg(i))->isVisible(), i < c.shown);
+    }
+    EXPECT_EQ(ctl<QLabel>("Label3(2)")->text(), "a");
+  }
+}
+
+TEST_F(PotWindowTest, NumberOfStatesTitlesTheColumnsAndKeepsTheirValues) {
+  Sheet *states = grid("Spreadsheet2");
+  const QStringList rows = {"V0", "r0", "a", "l", "J"};
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(states->text(r + 2, 1), rows[r]);
+  EXPECT_EQ(states->text(1, 2), "state 1");
+  states->setText(2, 2, "-50");
+  type("Text8", "3");
+  for (int s = 1; s <= 3; ++s) EXPECT_EQ(states->text(1, s + 1), QString("state %1").arg(s));
+  EXPECT_EQ(states->text(2, 2), "-50");
+  states->setText(2, 4, "-45");
+  // Retyping the number passes through an empty box: no state loses its values.
+  type("Text8", "");
+  type("Text8", "1");
+  EXPECT_TRUE(states->text(1, 3).isEmpty());
+  EXPECT_EQ(states->text(2, 2), "-50");
+  type("Text8", "3");
+  EXPECT_EQ(states->text(1, 4), "state 3");
+  EXPECT_EQ(states->text(2, 4), "-45");
+}
+
+TEST_F(PotWindowTest, ComputeEnergyShowsTheBoundStateOrItsAbsence) {
+  typeExample();
+  click("Command1");
+  EXPECT_NEAR(Val(ctl<QLineEdit>("Text6")->text().toStdString()), -1.9435, 2E-4);
+  // The reaction went to the rate window as well.
+  QWidget *rate = WindowRegistry::loaded("frmRate");
+  ASSERT_NE(rate, nullptr);
+  EXPECT_EQ(ctl<QLineEdit>("Text2(2)", rate)->text(), "12");
+
+  type("Text3(0)", "20");
+  click("Command1");
+  EXPECT_EQ(ctl<QLineEdit>("Text6")->text(), "No bound state");
+  EXPECT_TRUE(Messages::log().isEmpty());
+}
+
+TEST_F(PotWindowTest, SFactorRunFillsGridChartAndDataWindow) {
+  typeExample();
+  click("Command2");
+  const Sheet *results = grid();
+  EXPECT_EQ(results->text(1, 2), "State 1");
+  EXPECT_EQ(results->text(2, 5), "Total S");
+  ASSERT_EQ(results->usedRows(), 5); // titles and 0.1, 0.3, 0.5 MeV
+  for (int row = 3; row <= 5; ++row) {
+    EXPECT_NEAR(results->value(row, 1), 0.1 + 0.2 * (row - 3), 1E-12);
+    EXPECT_EQ(results->text(row, 5), results->text(row, 4));
+    EXPECT_GT(results->value(row, 4), 0.0);
+  }
+  EXPECT_NEAR(Val(ctl<QLineEdit>("Text6")->text().toStdString()), -1.9435, 2E-4);
+  auto *chart = ctl<Chart>("ChartSpace1");
+  ASSERT_EQ(chart->seriesCount(), 2);
+  EXPECT_EQ(chart->seriesName(0), "State 1");
+  EXPECT_EQ(chart->seriesName(1), "Total");
+  EXPECT_EQ(chart->seriesY(1).size(), 3);
+  EXPECT_NEAR(chart->seriesY(1)[2], results->value(5, 5), 1E-4 * results->value(5, 5));
+  // The totals are also in the experimental-data window.
+  const Sheet *data = control<Sheet>(WindowRegistry::loaded("frmRmatdata"), "Spreadsheet1");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(1, 8), "Total");
+  EXPECT_NEAR(data->value(3, 7), 0.3, 1E-12);
+  EXPECT_NEAR(data->value(3, 8), results->value(4, 5), 1E-4 * results->value(4, 5));
+  // The 20 fm mesh cuts the s-wave overlap: the warning comes once.
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].contains("last mesh point"));
+}
+
+TEST_F(PotWindowTest, MeasuredPointsAreDrawnBesideTheCurves) {
+  typeExample();
+  Sheet *data = control<Sheet>(WindowRegistry::load("frmRmatdata"), "Spreadsheet1");
+  ASSERT_NE(data, nullptr);
+  const QStringList points[] = {{"0.15", "1.1E-3", "1E-4", "Rolfs"}, {"0.3", "1.3E-3", "1E-4", ""}};
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 4; ++c)
+      if (!points[i][c].isEmpty()) data->setText(i + 2, c + 1, points[i][c]);
+  click("Command2");
+  auto *chart = ctl<Chart>("ChartSpace1");
+  ASSERT_EQ(chart->seriesCount(), 3);
+  EXPECT_EQ(chart->seriesName(0), "Rolfs");
+  EXPECT_EQ(chart->seriesX(0), (QVector<double>{0.15, 0.3}));
+  EXPECT_TRUE(chart->seriesHasErrorBars(0));
+  EXPECT_FALSE(chart->seriesLineStyle(0));
+  EXPECT_EQ(chart->seriesName(1), "State 1");
+  EXPECT_EQ(chart->seriesName(2), "Total");
+}
+
+TEST_F(PotWindowTest, ComputeRateHandsTheTotalColumnToTheRateWindow) {
+  typeExample();
+  click("Command2");
+  click("Command4");
+  QWidget *rate = WindowRegistry::loaded("frmRate");
+  ASSERT_NE(rate, nullptr);
+  EXPECT_TRUE(rate->isVisible());
+  const Sheet *data = control<Sheet>(rate, "Spreadsheet1(0)");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(1, 1), "Ecm(MeV)");
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(data->text(k + 2, 1), grid()->text(k + 3, 1));
+    EXPECT_EQ(data->text(k + 2, 2), grid()->text(k + 3, 5)); // column 3M + 2 with M = 1
+  }
+  EXPECT_TRUE(data->text(5, 1).isEmpty());
+}
+
+TEST_F(PotWindowTest, BadInputGivesAMessageAndLeavesTheWindowUsable) {
+  struct Case {
+    const char *box;
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"Text1(1)", "0", kGeneralFault},        {"Text1(1)", "-5", kGeneralFault},
+      {"Text1(1)", "100001", kGeneralFault},   {"Text1(2)", "", kGeneralFault},
+      {"Text1(2)", "-0.1", kGeneralFault},     {"Text1(3)", "0", "Energies incorrect!"},
+      {"Text1(5)", "x", "Energies incorrect!"}, {"Text1(6)", "5", kGeneralFault},
+      {"Text1(6)", "0", kGeneralFault},        {"Text7", "-1", kGeneralFault},
+      {"Text8", "26", kGeneralFault},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.box) + "=" + c.text);
+    typeExample();
+    type("Text8", "1");
+    type(c.box, c.text);
+    Messages::clearLog();
+    click("Command2");
+    ASSERT_FALSE(Messages::log().isEmpty());
+    EXPECT_EQ(Messages::log()[0], c.message);
+    EXPECT_FALSE(anyCellNotFinite());
+    EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
+  }
+  // The same window computes again once the input is right.
+  typeExample();
+  type("Text8", "1");
+  Messages::clearLog();
+  click("Command2");
+  EXPECT_EQ(grid()->usedRows(), 5);
+}
+
+TEST_F(PotWindowTest, SelectionRuleMessageForParityForbiddenState) {
+  typeExample();
+  grid("Spreadsheet2")->setText(5, 2, "1"); // p wave into the p-wave final state by E1
+  click("Command2");
+  ASSERT_FALSE(Messages::log().isEmpty());
+  EXPECT_EQ(Messages::log()[0], "Check your data. Some angular momenta do not match selection rules");
+  EXPECT_TRUE(grid()->text(3, 1).isEmpty());
+}
+
+TEST_F(PotWindowTest, StopKeepsWholeRowsAndNoTotals) {
+  typeExample();
+  type("Text1(4)", "3");
+  type("Text1(5)", "0.001");
+  type("Text1(1)", "4000"); // a long run: thousands of energies on a long mesh
+  ctl<QPushButton>("Command2")->click();
+  EXPECT_FALSE(ctl<QPushButton>("Command2")->isEnabled());
+  BackgroundRun::stop(window);
+  BackgroundRun::waitAll();
+  const Sheet *results = grid();
+  EXPECT_LT(results->usedRows(), 2902);
+  for (int row = 3; row <= results->usedRows(); ++row)
+    for (int c = 1; c <= 4; ++c) EXPECT_FALSE(results->text(row, c).isEmpty()) << row << "," << c;
+  EXPECT_TRUE(results->text(2, 5).isEmpty());
+  EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
+}
+
+TEST_F(PotWindowTest, PlotMenuDrawsTheCurvesOfTheSelectedRow) {
+  typeExample();
+  click("Command2");
+  grid()->setCurrentSelection(4, 4, 4); // 0.3 MeV, state 1
+  ctl<QAction>("menuplot(2)")->trigger();
+  auto *plots = qobject_cast<FrmPlot2 *>(WindowRegistry::loaded("frmPlot2"));
+  ASSERT_NE(plots, nullptr);
+  EXPECT_TRUE(plots->isVisible());
+  ASSERT_EQ(plots->chart()->seriesCount(), 1);
+  EXPECT_TRUE(plots->chart()->seriesName(0).contains("E=0.3 MeV - State 1"));
+  const Sheet *numbers = control<Sheet>(WindowRegistry::loaded("frmPlot1"), "Spreadsheet1");
+  ASSERT_NE(numbers, nullptr);
+  EXPECT_EQ(numbers->text(1, 1), "r (fm)");
+  EXPECT_EQ(numbers->usedRows(), 201);
+  EXPECT_NEAR(numbers->value(201, 1), 20.0, 1E-9);
+
+  // frmPlot2's own "Plot": the running integral, normalised to a largest value of 1.
+  ctl<QRadioButton>("Option1(2)", plots)->setChecked(true);
+  ctl<QCheckBox>("Check1", plots)->setChecked(true);
+  ctl<QComboBox>("Combo1", plots)->setCurrentIndex(2); // 0.5 MeV
+  ctl<QPushButton>("Command1", plots)->click();
+  ASSERT_EQ(plots->chart()->seriesCount(), 2);
+  double largest = 0;
+  for (double v : plots->chart()->seriesY(1)) largest = std::max(largest, std::fabs(v));
+  EXPECT_NEAR(largest, 1.0, 1E-12);
+  ctl<QPushButton>("Command2", plots)->click();
+  EXPECT_EQ(plots->chart()->seriesCount(), 0);
+  EXPECT_EQ(numbers->usedRows(), 0);
+}
+
+TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
+  typeExample();
+  type("Text8", "2");
+  const QStringList second = {"-45", "2.9", "0.6", "2", "3"};
+  for (int r = 0; r < 5; ++r) grid("Spreadsheet2")->setText(r + 2, 3, second[r]);
+  Sheet *data = control<Sheet>(WindowRegistry::load("frmRmatdata"), "Spreadsheet1");
+  data->setText(2, 1, "0.2");
+  data->setText(2, 2, "1.2E-3");
+  click("Command2");
+  const QString total = grid()->text(4, 8);
+  ASSERT_FALSE(total.isEmpty());
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("p12c.tpm");
+  Messages::queueAnswer(file);
+  ctl<QAction>("mnuFileSaveAs")->trigger();
+  ctl<QAction>("mnuFileNew")->trigger();
+  EXPECT_TRUE(grid()->text(4, 8).isEmpty());
+  EXPECT_TRUE(ctl<QLineEdit>("Text3(0)")->text().isEmpty());
+  EXPECT_EQ(ctl<QLineEdit>("Text1(1)")->text(), "200");
+  EXPECT_EQ(grid("Spreadsheet2")->text(2, 1), "V0");
+  data->clearAll();
+
+  Messages::queueAnswer(file);
+  ctl<QAction>("menuFileOpen")->trigger();
+  EXPECT_EQ(grid()->text(4, 8), total);
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-38.756");
+  EXPECT_EQ(ctl<QComboBox>("Combo1(0)")->currentIndex(), 1);
+  EXPECT_EQ(grid("Spreadsheet2")->text(5, 3), "2");
+  EXPECT_EQ(ctl<QLineEdit>("Text8")->text(), "2");
+  EXPECT_EQ(data->text(2, 2), "1.2E-3");
+  // The chart is drawn again from the restored results and data.
+  EXPECT_EQ(ctl<Chart>("ChartSpace1")->seriesCount(), 4);
+  EXPECT_EQ(window->windowTitle(), "Potential calculation - " + file);
+}
+
+TEST_F(PotWindowTest, ServerItemStaysDisabledAndMenusCarryTheirCaptions) {
+  EXPECT_FALSE(ctl<QAction>("mnuload(0)")->isEnabled());
+  EXPECT_EQ(ctl<QAction>("mnuload(0)")->text(), "Kesto server...");
+  const QStringList plotItems = {"Bound state", "Scattering state", "Integrant", "Integral",
+                                 "Options..."};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(ctl<QAction>(QString("menuplot(%1)").arg(i))->text(), plotItems[i]);
+  EXPECT_EQ(ctl<QPushButton>("Command2")->toolTip(), "Computes the S factor");
+  EXPECT_EQ(ctl<QPushButton>("Command4")->text(), "Compute rate");
+}
+
+} // namespace
+

@@ -1,0 +1,286 @@
+// The R-matrix window driven as a user drives it: typed inputs, red parameters toggled by double
+// click, the calculation run in the background, the results read back from the grid; bad input
+// leaving the grid as it was; documents with the data window; the hand-over to the rate window.
+// Expected numbers: tests/data/rmatrix/reference.txt (mpmath, reference.py).
+#include "rmatrix/ui/frmrmat.h"
+
+#include "charts/chart.h"
+#include "charts/ui/figureoptions.h"
+#include "charts/sheet.h"
+#include "common/backgroundrun.h"
+#include "common/format.h"
+#include "common/messages.h"
+#include "rmatrix/ui/frmrmatdata.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace tarvena {
+void registerRateWindow();
+void registerImportWindows();
+}  // namespace tarvena
+
+using namespace tarvena;
+
+namespace {
+
+double Ref(const std::string &key) {
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/reference.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string k;
+    double v = 0;
+    if (f >> k >> v && k == key) return v;
+  }
+  ADD_FAILURE() << "no reference " << key;
+  return NAN;
+}
+
+class RmatWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+      Messages::setHeadless(true);
+    Messages::clearLog();
+    WindowRegistry::reset();
+    registerChartWindows();
+    registerRmatrixWindows();
+    registerRateWindow();
+    registerImportWindows();
+    w = qobject_cast<FrmRmat *>(WindowRegistry::load("frmRmat"));
+    ASSERT_NE(w, nullptr);
+    data = rmatDataWindow();
+    grid = control<Sheet>(w, "Spreadsheet2");
+    const QStringList record = {"1", "1", "12", "6", "1", "0"};
+    const QStringList transition = {"0", "1", "1", "1", "1", "-1.9435", "5"};
+    for (int i = 0; i < 6; ++i) box(QString("Text2(%1)").arg(i))->setText(record[i]);
+    for (int i = 0; i < 7; ++i) box(QString("Text1(%1)").arg(i))->setText(transition[i]);
+    grid->setText(1, 4, "0.35");
+    grid->setText(4, 1, "0.4215");
+    grid->setText(4, 2, "-0.0317");
+    grid->setText(4, 3, "4.5E-7");
+  }
+  void TearDown() override {
+    BackgroundRun::waitAll();
+    WindowRegistry::reset();
+  }
+
+  QLineEdit *box(const QString &name) { return control<QLineEdit>(w, name); }
+  void mode(int i) { control<QRadioButton>(w, QString("Option1(%1)").arg(i))->setChecked(true); }
+  void compute() {
+    control<QPushButton>(w, "Command1")->click();
+    BackgroundRun::waitAll();
+  }
+  void loadSynthetic() {
+    std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/synthetic_fit.dat");
+    std::string line;
+    std::getline(in, line);
+    int row = 2;
+    while (std::getline(in, line)) {
+      std::istringstream f(line);
+      std::string e, s, d;
+      f >> e >> s >> d;
+      data->grid()->setText(row, 1, QString::fromStdString(e));
+      data->grid()->setText(row, 2, QString::fromStdString(s));
+      data->grid()->setText(row, 3, QString::fromStdString(d));
+      ++row;
+    }
+  }
+  void doubleClick(int row, int column) { emit grid->cellDoubleClicked(row - 1, column - 1); }
+  std::map<std::pair<int, int>, std::string> snapshot() const {
+    std::map<std::pair<int, int>, std::string> cells;
+    for (int r = 1; r <= grid->usedRows(); ++r)
+      for (int c = 1; c <= grid->usedColumns(); ++c)
+        if (!grid->text(r, c).isEmpty()) cells[{r, c}] = grid->text(r, c).toStdString();
+    return cells;
+  }
+
+  FrmRmat *w = nullptr;
+  FrmRmatdata *data = nullptr;
+  Sheet *grid = nullptr;
+};
+
+TEST_F(RmatWindow, ObservedToCalculatedAndEnergyGrid) {
+  EXPECT_EQ(w->windowTitle().left(21), "R-matrix calculation ");
+  EXPECT_EQ(grid->text(3, 8), "min");
+  mode(3);
+  box("Text3(0)")->setText("0.2");
+  box("Text3(1)")->setText("0.6");
+  box("Text3(2)")->setText("0.4");
+  compute();
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("|").toStdString();
+  EXPECT_NEAR(grid->value(4, 4), Ref("one_El"), 2e-6);
+  EXPECT_NEAR(grid->value(4, 5), Ref("one_g2"), 2e-6);
+  EXPECT_NEAR(grid->value(4, 6), Ref("one_g"), 2e-13);
+  ASSERT_EQ(w->resultsHeaderRow(), 7);
+  EXPECT_EQ(grid->text(7, 3), "S th (MeV-b)");
+  // 0.2 and 0.6 MeV with C = 0.35: Sint as in the reference (C-independent), S ext. present.
+  EXPECT_NEAR(grid->value(8, 5), Ref("one_0.2_Sint"), 1e-5 * Ref("one_0.2_Sint"));
+  EXPECT_NEAR(grid->value(9, 5), Ref("one_0.6_Sint"), 1e-5 * Ref("one_0.6_Sint"));
+  EXPECT_GT(grid->value(8, 6), 0);
+  // The chart: the computed curve as "Fit R-matrix" with its two points.
+  auto *chart = control<Chart>(w, "ChartSpace1");
+  ASSERT_GE(chart->seriesCount(), 1);
+  const int fit = chart->seriesCount() - 1;
+  EXPECT_TRUE(chart->seriesName(fit).startsWith("Fit "));
+  EXPECT_EQ(chart->seriesX(fit).size(), 2);
+}
+
+TEST_F(RmatWindow, DoubleClickTogglesRedOnParametersOnly) {
+  doubleClick(4, 1);
+  doubleClick(1, 4);
+  doubleClick(2, 2);  // a title: nothing
+  doubleClick(4, 5);  // a calculated value: nothing
+  EXPECT_EQ(grid->fontColor(4, 1), 255);
+  EXPECT_EQ(grid->fontColor(1, 4), 255);
+  EXPECT_EQ(grid->fontColor(2, 2), 0);
+  EXPECT_EQ(grid->fontColor(4, 5), 0);
+  doubleClick(4, 1);
+  EXPECT_EQ(grid->fontColor(4, 1), 0);
+}
+
+TEST_F(RmatWindow, MinimisationWritesParametersAndTheLog) {
+  loadSynthetic();
+  data->grid()->setText(5, 5, "*");
+  mode(4);
+  compute();
+  EXPECT_EQ(Messages::log(), QStringList{"Please select parameters for minimization"});
+  Messages::clearLog();
+  grid->setText(4, 1, "0.423");
+  grid->setText(4, 2, "-0.033");
+  grid->setText(4, 3, "4.3E-7");
+  grid->setText(1, 4, "0.33");
+  for (auto [r, c] : {std::pair{4, 1}, {4, 2}, {4, 3}, {1, 4}}) doubleClick(r, c);
+  compute();
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("|").toStdString();
+  EXPECT_EQ(control<QLabel>(w, "Panel1")->text(), "39 points");
+  // Parameter rows under the pole: values and errors; the fit recovers the synthetic curve.
+  EXPECT_EQ(grid->text(6, 1), "parameter 1");
+  EXPECT_EQ(grid->text(9, 1), "parameter 4");
+  EXPECT_LT(std::fabs(grid->value(6, 2) - 0.4215), 2 * grid->value(6, 3));
+  EXPECT_LT(std::fabs(grid->value(9, 2) - 0.35), 2 * grid->value(9, 3));
+  EXPECT_EQ(grid->text(1, 4), grid->text(9, 2));
+  EXPECT_EQ(grid->text(10, 1), "chi2=");
+  // The starred row is in the table, marked.
+  EXPECT_TRUE(grid->text(w->resultsHeaderRow() + 4, 2).endsWith(" *"));
+  // The log window: one line per iteration, numbered from 1.
+  QWidget *mini = WindowRegistry::load("frmrmatmini");
+  const QStringList lines =
+      control<QWidget>(mini, "Text1")->property("plainText").toString().split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 2);
+  for (int k = 0; k < lines.size(); ++k)
+    EXPECT_TRUE(lines[k].startsWith(QString("Iteration %1 ").arg(k + 1))) << lines[k].toStdString();
+  EXPECT_EQ(mini->windowTitle(), "R-matrix minimization. Evolution of the chi2");
+
+  // A new calculation from the written cells reproduces the same table (the general number
+  // format carries every digit).
+  const auto before = snapshot();
+  mode(2);
+  compute();
+  const int h = w->resultsHeaderRow();
+  for (int row = h + 1; row <= h + 40; ++row)
+    EXPECT_EQ(grid->text(row, 3).toStdString(), before.at({row + 4, 3})) << "row " << row;
+}
+
+TEST_F(RmatWindow, StopKeepsTheLastAcceptedParameters) {
+  loadSynthetic();
+  mode(4);
+  grid->setText(4, 1, "0.425");
+  for (auto [r, c] : {std::pair{4, 1}, {4, 2}, {4, 3}, {1, 4}}) doubleClick(r, c);
+  control<QPushButton>(w, "Command1")->click();
+  BackgroundRun::stop(w);
+  BackgroundRun::waitAll();
+  // Either the run ended before the Stop arrived or it stopped after an iteration; in both
+  // cases the pole cells hold numbers and the window is ready for the next run.
+  EXPECT_TRUE(IsNumber(grid->text(4, 1).toStdString()));
+  EXPECT_TRUE(control<QPushButton>(w, "Command1")->isEnabled());
+  const QString status = control<QLabel>(w, "Panel1")->text();
+  if (status.contains("Stopped")) {
+    EXPECT_NE(grid->text(6, 1), "parameter 1");
+  }
+}
+
+TEST_F(RmatWindow, BadInputLeavesTheGridAndTheWindowUsable) {
+  mode(2);
+  loadSynthetic();
+  compute();
+  ASSERT_TRUE(Messages::log().isEmpty());
+  const auto good = snapshot();
+  struct Case {
+    const char *name;
+    std::function<void()> change, undo;
+  };
+  QString saved;
+  const std::vector<Case> cases = {
+      {"empty Li", [&] { saved = box("Text1(0)")->text(); box("Text1(0)")->clear(); },
+       [&] { box("Text1(0)")->setText(saved); }},
+      {"L = 3", [&] { box("Text1(2)")->setText("3"); }, [&] { box("Text1(2)")->setText("1"); }},
+      {"Npole 9", [&] { grid->setText(1, 2, "9"); }, [&] { grid->setText(1, 2, "1"); }},
+      {"Npole 2 with one row", [&] { grid->setText(1, 2, "2"); }, [&] { grid->setText(1, 2, "1"); }},
+      {"text in a pole cell", [&] { grid->setText(4, 2, "wide"); }, [&] { grid->setText(4, 2, "-0.0317"); }},
+      {"every point removed",
+       [&] { for (int r = 2; r <= 41; ++r) data->grid()->setText(r, 5, "*"); },
+       [&] { for (int r = 2; r <= 41; ++r) data->grid()->setText(r, 5, ""); }},
+  };
+  for (const Case &c : cases) {
+    Messages::clearLog();
+    c.change();
+    compute();
+    EXPECT_EQ(Messages::log(), QStringList{kGeneralFault}) << c.name;
+    c.undo();
+    EXPECT_EQ(snapshot(), good) << c.name;
+  }
+  Messages::clearLog();
+  compute();
+  EXPECT_TRUE(Messages::log().isEmpty());
+  EXPECT_EQ(snapshot(), good);
+}
+
+TEST_F(RmatWindow, DocumentKeepsWindowAndDataAndComputeRateHandsTheCurveOver) {
+  loadSynthetic();
+  data->grid()->setText(3, 5, "*");
+  mode(2);
+  compute();
+  const auto before = snapshot();
+  QTemporaryDir dir;
+  const QString file = dir.filePath("fit.trm");
+  Messages::queueAnswer(file);
+  QMetaObject::invokeMethod(w->findChild<QAction *>("mnuFileSaveAs"), "trigger");
+  ASSERT_TRUE(QFile::exists(file));
+  QMetaObject::invokeMethod(w->findChild<QAction *>("mnuFileNew"), "trigger");
+  EXPECT_EQ(grid->text(4, 1), "");
+  EXPECT_EQ(grid->text(1, 1), "Npole=");
+  data->grid()->clearAll();
+  Messages::queueAnswer(file);
+  QMetaObject::invokeMethod(w->findChild<QAction *>("mnuFileOpen"), "trigger");
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(data->grid()->text(3, 5), "*");
+  EXPECT_EQ(data->grid()->text(41, 1), "0.93");
+  EXPECT_EQ(w->resultsHeaderRow(), 8);
+  // A new calculation after Open gives the same numbers.
+  compute();
+  EXPECT_EQ(snapshot(), before);
+
+  control<QPushButton>(w, "Command4")->click();
+  QWidget *rate = WindowRegistry::loaded("frmRate");
+  ASSERT_NE(rate, nullptr);
+  Sheet *rateData = control<Sheet>(rate, "Spreadsheet1(0)");
+  EXPECT_EQ(rateData->text(2, 1), grid->text(9, 1));
+  EXPECT_EQ(rateData->text(2, 2), grid->text(9, 3));
+  EXPECT_EQ(rateData->text(41, 2), grid->text(48, 3));
+  EXPECT_EQ(control<QLineEdit>(rate, "Text2(2)")->text(), "12");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("|").toStdString();
+}
+
+}  // namespace
