@@ -2,6 +2,8 @@
 
 #include "common/format.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>

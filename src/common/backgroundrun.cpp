@@ -22,6 +22,11 @@ struct Run {
   QThread *thread = nullptr;
 };
 
+std::function<void(int, int)> &progressHook() {
+  static std::function<void(int, int)> hook;
+  return hook;
+}
+
 std::map<const QWidget *, std::shared_ptr<Run>> &runs() {
   static std::map<const QWidget *, std::shared_ptr<Run>> r;
   return r;
@@ -66,20 +71,20 @@ bool BackgroundRun::startErased(QWidget *window, BackgroundOptions options,
     }
   }
 
-  // Progress texts travel to the user-interface thread through the window's event queue; a
-  // window destroyed meanwhile drops them.
+  // Progress texts travel to the user-interface thread as events of the application object; the
+  // window is looked at only there, so a window destroyed meanwhile simply drops them.
   auto context = std::make_shared<RunContext>();
   context->cancel = &run->cancel;
-  QPointer<QWidget> target = window;
-  context->status = [target](const std::string &text) {
-    if (!target) return;
-    const QString q = QString::fromStdString(text);
-    QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
+  const QPointer<QWidget> target = window;
+  auto post = [target](const QString &text) {
+    QMetaObject::invokeMethod(
+        qApp, [target, text] { if (target) showStatus(target, text); }, Qt::QueuedConnection);
   };
-  context->progress = [target](int done, int total) {
-    if (!target) return;
-    const QString q = QStringLiteral("%1 of %2").arg(done).arg(total);
-    QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
+  context->status = [post](const std::string &text) { post(QString::fromStdString(text)); };
+  context->progress = [post, format = run->options.progressText,
+                       hook = progressHook()](int done, int total) {
+    if (hook) hook(done, total);
+    post(format.arg(done).arg(total));
   };
 
   run->thread = QThread::create([work = std::move(work), context] { work(*context); });
@@ -106,6 +111,10 @@ bool BackgroundRun::busy(const QWidget *window) {
 void BackgroundRun::stop(const QWidget *window) {
   auto it = runs().find(window);
   if (it != runs().end()) it->second->cancel = true;
+}
+
+void BackgroundRun::setProgressHook(std::function<void(int done, int total)> hook) {
+  progressHook() = std::move(hook);
 }
 
 void BackgroundRun::waitAll() {

@@ -1,5 +1,6 @@
 #include "potential/potential_engine.h"
 
+#include "common/calcfault.h"
 #include "common/format.h"
 #include "numerics/phystm.h"
 #include "potential/radial.h"
@@ -317,9 +318,12 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstant
       cell(2, column + 2, "S (MeV.b)");
 
       const InitialState state = initialState(input, s, Rc, q, mesh);
-      const double coupling =
-          ClebschGordan(2 * state.l, 2 * result.lambda, 2 * lf, 0, 0, 0) *
+      const std::optional<double> cg =
+          ClebschGordan(2 * state.l, 2 * result.lambda, 2 * lf, 0, 0, 0);
+      const std::optional<double> sixj =
           SixJ(Jfx2, state.Jx2, 2 * result.lambda, 2 * state.l, 2 * lf, Ix2);
+      if (!cg || !sixj) throw CalcFault("coupling coefficient beyond the double range");
+      const double coupling = *cg * *sixj;
       const double K = Clambda * (Jfx2 + 1) * (state.Jx2 + 1) * (2 * state.l + 1) * coupling *
                        coupling * spectroscopicFactor;
       if (K == 0.0) {

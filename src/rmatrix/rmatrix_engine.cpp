@@ -2,6 +2,7 @@
 // compute the S-factor at every energy and lay out the results.
 #include "rmatrix/rmatrix_engine.h"
 
+#include "common/calcfault.h"
 #include "common/format.h"
 
 #include <cmath>

@@ -123,13 +123,14 @@ bool Model::boundState() {
   b.T = std::sqrt(2.0 / t_.a) / b.Wa;
 
   const int L = t_.L;
-  const double cg = ClebschGordan(2 * t_.Li, 2 * L, 2 * t_.Lf, 0, 0, 0);
-  const double sixj = SixJ(t_.Jf2, 2 * t_.Lf, b.s, 2 * t_.Li, t_.Ji2, 2 * L);
+  const std::optional<double> cg = ClebschGordan(2 * t_.Li, 2 * L, 2 * t_.Lf, 0, 0, 0);
+  const std::optional<double> sixj = SixJ(t_.Jf2, 2 * t_.Lf, b.s, 2 * t_.Li, t_.Ji2, 2 * L);
+  if (!cg || !sixj) return false;  // angular momenta beyond the factorials of the double range
   const double A = q_.A1 + q_.A2;
   const double eL = q_.Z1 * std::pow(-q_.A2 / A, L) + q_.Z2 * std::pow(q_.A1 / A, L);
   const double root = std::sqrt((L + 1) * 11.52 * (2 * L + 1) * (t_.Jf2 + 1) * (2 * t_.Li + 1) /
                                 (L * kDoubleFactorialSquared[L]));
-  b.M = cg * sixj * root * eL / std::pow(2 * b.kappa, L + 1);
+  b.M = *cg * *sixj * root * eL / std::pow(2 * b.kappa, L + 1);
   return finite(b.J) && finite(b.T) && finite(b.M);
 }
 

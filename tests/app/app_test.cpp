@@ -138,7 +138,7 @@ TEST_F(ShellTest, ClosingAWorkWindowShowsTheLauncher) {
 }
 
 TEST_F(ShellTest, ConstantsWindowConfirmsOnlyNumbers) {
-  auto *w = qobject_cast<frmconstants *>(WindowRegistry::load("frmconstants"));
+  auto *w = qobject_cast<FrmConstants *>(WindowRegistry::load("frmconstants"));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Physical constants");
   EXPECT_EQ(control<QLineEdit>(w, "Text1(2)")->text(), "197.327");

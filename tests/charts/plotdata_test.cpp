@@ -18,11 +18,11 @@ using testing::DataPoint;
 using testing::fillDataGrid;
 
 QCheckBox *seriesBox(int k) {
-  return control<QCheckBox>(frmOptionRate::instance(), QString("Check2(%1)").arg(k));
+  return control<QCheckBox>(FrmOptionRate::instance(), QString("Check2(%1)").arg(k));
 }
 
 QString boundBox(int i) {
-  return control<QLineEdit>(frmOptionRate::instance(), QString("Text1(%1)").arg(i))->text();
+  return control<QLineEdit>(FrmOptionRate::instance(), QString("Text1(%1)").arg(i))->text();
 }
 
 TEST_F(ChartsFixture, ThreeReferencesGiveThreeSeriesAndTickedBoxes) {
@@ -118,7 +118,7 @@ TEST_F(ChartsFixture, LaterPlotWithFewerReferencesLeavesOnlyItsBoxes) {
   PlotData(&second, &chart, seriesCount, false);
   EXPECT_EQ(seriesCount, 0);
   EXPECT_EQ(chart.seriesCount(), 1);
-  EXPECT_EQ(frmOptionRate::instance()->seriesBoxCount(), 1);
+  EXPECT_EQ(FrmOptionRate::instance()->seriesBoxCount(), 1);
   EXPECT_EQ(seriesBox(1), nullptr);
   EXPECT_EQ(seriesBox(0)->text(), "Lee 1985");
 }
@@ -158,7 +158,7 @@ TEST_F(ChartsFixture, MoreThanTwentyOneReferencesPlotsTheFirstAndReports) {
   EXPECT_EQ(seriesCount, 20);
   EXPECT_EQ(chart.seriesCount(), 21);
   EXPECT_EQ(chart.seriesName(20), "Ref 20");
-  EXPECT_EQ(frmOptionRate::instance()->seriesBoxCount(), 21);
+  EXPECT_EQ(FrmOptionRate::instance()->seriesBoxCount(), 21);
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log().first().contains("3 more")) << Messages::log().first().toStdString();
 }
@@ -228,7 +228,7 @@ TEST_F(ChartsFixture, LogarithmicSAxisWhenTheDataSpanMoreThanTwoDecades) {
                      {"exactly two", "0.1", "10", false},
                      {"one decade", "0.5", "5", false},
                      {"a negative S", "-1", "1000", false}};
-  auto *logY = control<QCheckBox>(frmOptionRate::instance(), "Check1(1)");
+  auto *logY = control<QCheckBox>(FrmOptionRate::instance(), "Check1(1)");
   for (const auto &c : cases) {
     Sheet grid;
     fillDataGrid(grid, {{"0.1", c.sLow, "0", "A"}, {"0.2", c.sHigh, "0", ""}});

@@ -37,10 +37,13 @@ TEST(GammaFn, ExactAndReferenceValues) {
   }
 }
 
-TEST(GammaFn, NonPositiveArgumentHasNoValue) {
+TEST(GammaFn, NoValueOutsideThePositiveAxisOrTheDoubleRange) {
+  // Gamma(171.6) = 1.6E308 is the last value below the largest double.
   for (const double x : {0.0, -0.5, -3.0, -1e-9, std::numeric_limits<double>::quiet_NaN(),
-                         -std::numeric_limits<double>::infinity()})
+                         -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::infinity(), 171.7, 172.0, 1e300})
     EXPECT_FALSE(GammaFn(x).has_value()) << "x=" << x;
+  EXPECT_TRUE(GammaFn(171.5).has_value());
 }
 
 // Accuracy of the 24-point Gauss-Laguerre rule with range scaling, measured against whitw.
@@ -97,6 +100,15 @@ TEST(WhittakerW, BadArgumentsAreReported) {
     EXPECT_EQ(w, 0.0) << c.name;
     EXPECT_EQ(dw, 0.0) << c.name;
   }
+}
+
+// a = mu - kappa + 1/2 = 201: Gamma(a) leaves the double range, and W is reported as overflowing
+// rather than returned as 0.
+TEST(WhittakerW, GammaBeyondTheDoubleRangeIsAnOverflow) {
+  double w = 5.0, dw = 5.0;
+  EXPECT_EQ(WhittakerW(-200.0, 0.5, 1.0, w, dw), NumStatus::Overflow);
+  EXPECT_EQ(w, 0.0);
+  EXPECT_EQ(dw, 0.0);
 }
 
 }  // namespace

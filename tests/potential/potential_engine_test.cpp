@@ -3,6 +3,7 @@
 // (tests/data/potential/make_potential_reference.py), identities of the capture formula, and
 // the refusals of unusable input.
 #include "common/format.h"
+#include "common/calcfault.h"
 #include "potential/potential_engine.h"
 #include "potential/radial.h"
 

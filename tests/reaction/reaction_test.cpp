@@ -92,7 +92,7 @@ TEST(CompilationListsTest, ShippedListsLoad) {
                               [](const KestoEntry &e) { return e.name == "c12(p,g)n13"; });
   ASSERT_NE(k, lists.kesto.end());
   EXPECT_EQ(k->n, 54);
-  EXPECT_DOUBLE_EQ(k->yValue, 0.007);
+  EXPECT_DOUBLE_EQ(k->lowestT9, 0.007);
   EXPECT_EQ(k->scaled[1], 6);  // Z1 = f6 * f4
   EXPECT_EQ(k->scaled[2], 12); // A1 = f5 * f4
   EXPECT_EQ(k->scaled[3], 1);

@@ -32,7 +32,7 @@ namespace tarvena {
 
 namespace {
 
-constexpr const char *kVersion = "1.0.10";
+constexpr const char *kVersion = TARVENA_VERSION;  // the project's version, from CMake
 
 // A launcher pictogram: a rounded tile in the choice's colour with a short glyph.
 QPixmap pictogram(const QColor &colour, const QString &glyph) {
@@ -76,7 +76,7 @@ const LauncherChoice kChoices[6] = {
 
 // ---------------------------------------------------------------------------------------------
 
-frmSplash::frmSplash(QWidget *parent)
+FrmSplash::FrmSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("frmSplash");
   auto *layout = new QVBoxLayout(this);
@@ -156,7 +156,7 @@ void Demarrage::closeEvent(QCloseEvent *event) {
 
 // ---------------------------------------------------------------------------------------------
 
-frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
+FrmAbout::FrmAbout(QWidget *parent) : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle(QString::fromUtf8("À propos de Projet1"));
   auto *icon = new QLabel;
@@ -186,7 +186,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
   connect(ok, &QPushButton::clicked, this, &QDialog::close);
   auto *sysInfo = new QPushButton(QString::fromUtf8("Infos &système..."));
   sysInfo->setObjectName("cmdSysInfo");
-  connect(sysInfo, &QPushButton::clicked, this, &frmAbout::showSystemInformation);
+  connect(sysInfo, &QPushButton::clicked, this, &FrmAbout::showSystemInformation);
 
   auto *text = new QVBoxLayout;
   text->addWidget(title);
@@ -206,7 +206,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
   resize(460, 220);
 }
 
-void frmAbout::showSystemInformation() {
+void FrmAbout::showSystemInformation() {
   // The desktop's own system-information tools, where one is installed.
   for (const char *tool : {"hardinfo", "gnome-system-monitor", "ksysguard", "xfce4-taskmanager"}) {
     const QString path = QStandardPaths::findExecutable(tool);
@@ -219,7 +219,7 @@ void frmAbout::showSystemInformation() {
 
 // ---------------------------------------------------------------------------------------------
 
-frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
+FrmHelp::FrmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName("frmHelp");
   setWindowTitle("Tarvena help");
   browser_ = new QTextBrowser;
@@ -254,7 +254,7 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
 
 // ---------------------------------------------------------------------------------------------
 
-frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent, Qt::Window) {
+FrmBrowser::FrmBrowser(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName("frmBrowser");
   setWindowTitle("Tarvena Web site");
   // Every window that opens one wants the maker's web site unless it says otherwise.
@@ -262,7 +262,7 @@ frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DontShowOnScreen, true);
 }
 
-void frmBrowser::showEvent(QShowEvent *event) {
+void FrmBrowser::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   const QUrl url = QUrl::fromUserInput(startingAddress_);
   if (!startingAddress_.isEmpty() && url.isValid()) {
@@ -276,15 +276,15 @@ void frmBrowser::showEvent(QShowEvent *event) {
 }
 
 void registerShellWindows() {
-  WindowRegistry::registerWindow("frmSplash", [] { return new frmSplash; });
+  WindowRegistry::registerWindow("frmSplash", [] { return new FrmSplash; });
   WindowRegistry::registerWindow("Demarrage", [] { return new Demarrage; });
-  WindowRegistry::registerWindow("frmAbout", [] { return new frmAbout; });
-  WindowRegistry::registerWindow("frmHelp", [] { return new frmHelp; });
-  WindowRegistry::registerWindow("frmBrowser", [] { return new frmBrowser; }, true);
+  WindowRegistry::registerWindow("frmAbout", [] { return new FrmAbout; });
+  WindowRegistry::registerWindow("frmHelp", [] { return new FrmHelp; });
+  WindowRegistry::registerWindow("frmBrowser", [] { return new FrmBrowser; }, true);
 }
 
 void OpenWebSite() {
-  auto *browser = qobject_cast<frmBrowser *>(WindowRegistry::create("frmBrowser"));
+  auto *browser = qobject_cast<FrmBrowser *>(WindowRegistry::create("frmBrowser"));
   if (!browser) return;
   browser->setStartingAddress(websiteAddress());
   browser->show();
@@ -300,7 +300,7 @@ void Main(bool showSplash) {
     if (QWidget *splash = WindowRegistry::loaded("frmSplash")) WindowRegistry::unload(splash);
     launcher->show();
     // Reading the constants' boxes loads the constants window without showing it.
-    if (auto *constants = qobject_cast<frmconstants *>(WindowRegistry::load("frmconstants")))
+    if (auto *constants = qobject_cast<FrmConstants *>(WindowRegistry::load("frmconstants")))
       physicalConstants() = constants->readBoxes();
   };
   if (!showSplash) {

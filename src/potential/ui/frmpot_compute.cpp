@@ -233,7 +233,7 @@ void FrmPot::drawSFactorChart(const SFactorResult &result) {
   ChartSpace1->rescaleToData();
   // The figure options describe this plot.
   PlotBounds = bounds;
-  if (auto *options = frmOptionRate::instance()) {
+  if (auto *options = FrmOptionRate::instance()) {
     options->setBounds(bounds.XMin, bounds.YMin, bounds.XMax, bounds.YMax);
     options->setSeriesLabels(labels);
   }

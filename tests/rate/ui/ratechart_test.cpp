@@ -13,6 +13,8 @@
 #include "reaction/compilations.h"
 
 #include <QAction>
+#include "common/backgroundrun.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -78,6 +80,7 @@ protected:
     ctl<QCheckBox>("Check2(0)")->setChecked(true);
     ctl<QCheckBox>("Check2(1)")->setChecked(true);
     ctl<QPushButton>("Command4(4)")->click();
+    BackgroundRun::waitAll();           // the rate is computed off the interface thread
     QCoreApplication::processEvents(); // the rate chart follows the grid after it is written
     ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
     ASSERT_EQ(results()->text(1, 4), "CA88");
