@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "charts/chart.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPixmap>
@@ -304,6 +306,20 @@ bool BatchDriver::print(const QString &name) {
       QStringList cells;
       for (int c = 1; c <= columns; ++c) cells << sheet->text(r, c);
       out_ << cells.join('\t') << '\n';
+    }
+  } else if (auto *chart = qobject_cast<Chart *>(object)) {
+    // One line per drawn point: series name, x, y and, when the series has them, the error.
+    for (int k = 0; k < chart->seriesCount(); ++k) {
+      const QVector<double> x = chart->seriesX(k), y = chart->seriesY(k);
+      const QVector<double> e = chart->seriesErrors(k);
+      auto number = [](double v) {
+        return QString::number(v, 'g', QLocale::FloatingPointShortest);
+      };
+      for (qsizetype i = 0; i < x.size(); ++i) {
+        out_ << chart->seriesName(k) << '\t' << number(x[i]) << '\t' << number(y[i]);
+        if (chart->seriesHasErrorBars(k)) out_ << '\t' << number(e[i]);
+        out_ << '\n';
+      }
     }
   } else if (auto *line = qobject_cast<QLineEdit *>(object)) {
     out_ << line->text() << '\n';

@@ -3,6 +3,8 @@
 #include "charts/chart.h"
 #include "common/messages.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <memory>
@@ -32,13 +34,39 @@ void printOnOnePage(QPrinter &printer, QCustomPlot &plot) {
 
 } // namespace
 
+const char *const kFigureFilter = "Gif file (*.gif)|*.gif|PNG picture (*.png)|*.png|"
+                                  "SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf";
+
+QString failedSaveMessage(const QString &path, const QString &reason) {
+  return QString("The file %1 could not be written (%2). Any previous file of that name "
+                 "is unchanged.")
+      .arg(QDir::toNativeSeparators(path), reason);
+}
+
 void ExportFigure(QWidget *parent, Chart *chart) {
+  ExportFigure(parent, chart, kExportWidth, kExportHeight);
+}
+
+void ExportFigure(QWidget *parent, Chart *chart, int width, int height) {
   if (!chart) return;
-  const QString path = FileDialogs::saveFile(parent, "Gif file (*.gif)|*.gif");
+  ExportFigure(parent, {{chart, 1.0}}, width, height);
+}
+
+void ExportFigure(QWidget *parent, const std::vector<Chart::Panel> &panels, int width,
+                  int height) {
+  QString path = FileDialogs::saveFile(parent, kFigureFilter);
   if (path.isEmpty()) return;
-  if (!chart->exportPicture(path, kExportWidth, kExportHeight))
-    Messages::show(QString("The figure could not be written to %1.").arg(path),
-                   MessageKind::Critical, parent);
+  if (QFileInfo(path).suffix().isEmpty()) path += ".gif";
+  if (!Chart::exportFormatKnown(path)) {
+    Messages::show(QString("The figure cannot be written as %1: the picture formats are GIF "
+                           "(.gif), PNG (.png), SVG (.svg) and PDF (.pdf).")
+                       .arg(QDir::toNativeSeparators(path)),
+                   MessageKind::Info, parent);
+    return;
+  }
+  QString reason;
+  if (!Chart::exportStacked(panels, path, width, height, &reason))
+    Messages::show(failedSaveMessage(path, reason), MessageKind::Critical, parent);
 }
 
 void PrintChart(QWidget *parent, Chart *chart) {

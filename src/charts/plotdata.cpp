@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tarvena {
@@ -66,20 +67,42 @@ void prepareChart(Chart &chart) {
   chart.setAxisTitleVisible(Chart::Axis::Y, true);
 }
 
+// A cell that reads as a number beyond the range of a double (1e400 reads as an infinity).
+bool cellOverflows(const Sheet &grid, int row, int column) {
+  return cellIsNumber(grid, row, column) && !std::isfinite(grid.value(row, column));
+}
+
 // Widens the extent by the numbers of one block; the starting values 1000 and 0 bound it.
+// Values that are not finite are not drawn and leave the extent alone.
 void widenBounds(const Sheet &grid, const Block &block, PlotExtent &bounds) {
   for (int row = block.firstRow; row <= block.lastRow; ++row) {
-    if (cellIsNumber(grid, row, kEnergyColumn)) {
+    if (cellIsNumber(grid, row, kEnergyColumn) && !cellOverflows(grid, row, kEnergyColumn)) {
       const double e = grid.value(row, kEnergyColumn);
       bounds.XMax = std::max(bounds.XMax, e);
       bounds.XMin = std::min(bounds.XMin, e);
     }
-    if (cellIsNumber(grid, row, kSColumn)) {
+    if (cellIsNumber(grid, row, kSColumn) && !cellOverflows(grid, row, kSColumn)) {
       const double s = grid.value(row, kSColumn);
       bounds.YMax = std::max(bounds.YMax, s);
       bounds.YMin = std::min(bounds.YMin, s);
     }
   }
+}
+
+// Rows of the blocks whose energy, S-factor or uncertainty overflows a double.
+QStringList overflowingRows(const Sheet &grid, const std::vector<Block> &blocks) {
+  QStringList rows;
+  for (const Block &block : blocks)
+    for (int row = block.firstRow; row <= block.lastRow; ++row)
+      if (cellOverflows(grid, row, kEnergyColumn) || cellOverflows(grid, row, kSColumn) ||
+          cellOverflows(grid, row, kDsColumn))
+        rows << QString::number(row);
+  return rows;
+}
+
+// S-factors spanning more than two decades are read on a logarithmic axis.
+bool spansManyDecades(const PlotExtent &bounds) {
+  return bounds.YMin > 0 && bounds.YMax > 100 * bounds.YMin;
 }
 
 QString columnRange(const Block &block, int column) {
@@ -126,7 +149,15 @@ void PlotData(Sheet *grid, Chart *chart, int &SeriesCount, bool style) {
     labels << label;
   }
   PlotBounds = bounds;
+  const bool logS = spansManyDecades(bounds);
+  chart->setAxisLog(Chart::Axis::Y, logS);
+  options->setLogScale(1, logS);
   chart->rescaleToData();
+
+  const QStringList skipped = overflowingRows(*grid, blocks);
+  if (!skipped.isEmpty())
+    Messages::show(QString("Data rows %1 hold a number too large to plot and are not drawn.")
+                       .arg(skipped.join(", ")));
 
   options->setBounds(PlotBounds.XMin, PlotBounds.YMin, PlotBounds.XMax, PlotBounds.YMax);
   options->setSeriesLabels(labels);

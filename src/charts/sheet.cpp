@@ -2,14 +2,13 @@
 
 #include "common/format.h"
 
-#include <cmath>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace tarvena {
 
@@ -95,6 +94,38 @@ QString Sheet::text(int row, int column) const {
 
 double Sheet::value(int row, int column) const { return Val(text(row, column).toStdString()); }
 
+namespace {
+// The full value of a number cell and the text it was written with, in the cell's item.
+constexpr int kPreciseValueRole = Qt::UserRole + 1;
+constexpr int kPreciseTextRole = Qt::UserRole + 2;
+} // namespace
+
+void Sheet::setNumberText(int row, int column, const QString &text, double x) {
+  setText(row, column, text);
+  if (QTableWidgetItem *cell = (row >= 1 && column >= 1) ? item(row - 1, column - 1) : nullptr) {
+    cell->setData(kPreciseValueRole, x);
+    cell->setData(kPreciseTextRole, text);
+  }
+}
+
+void Sheet::setCellToolTip(int row, int column, const QString &tip) {
+  if (QTableWidgetItem *cell = (row >= 1 && column >= 1) ? item(row - 1, column - 1) : nullptr)
+    cell->setToolTip(tip);
+}
+
+QString Sheet::cellToolTip(int row, int column) const {
+  const QTableWidgetItem *cell = (row >= 1 && column >= 1) ? item(row - 1, column - 1) : nullptr;
+  return cell ? cell->toolTip() : QString();
+}
+
+double Sheet::preciseValue(int row, int column) const {
+  const QTableWidgetItem *cell = (row >= 1 && column >= 1) ? item(row - 1, column - 1) : nullptr;
+  if (cell && cell->data(kPreciseValueRole).isValid() &&
+      cell->data(kPreciseTextRole).toString() == cell->text())
+    return cell->data(kPreciseValueRole).toDouble();
+  return value(row, column);
+}
+
 void Sheet::setText(int row, int column, const QString &text) {
   if (row < 1 || column < 1) return;
   ensureSize(row, column);
@@ -105,9 +136,13 @@ void Sheet::setText(int row, int column, const QString &text) {
   }
 }
 
-void Sheet::setNumber(int row, int column, double x) {
-  // No control ever shows a value that is not a number: such a value leaves the cell empty.
-  setText(row, column, std::isfinite(x) ? QString::fromStdString(fmtGeneral(x)) : QString());
+bool Sheet::setNumber(int row, int column, double x) {
+  if (!std::isfinite(x)) {
+    setText(row, column, QString());
+    return false;
+  }
+  setText(row, column, QString::fromStdString(fmtGeneral(x)));
+  return true;
 }
 
 int Sheet::fontColor(int row, int column) const {
@@ -129,6 +164,7 @@ void Sheet::setFontColor(int row, int column, int color) {
     cell->setData(Qt::ForegroundRole, QVariant());
   else
     cell->setForeground(colorFromNumber(color));
+  emit fontColorsChanged();
 }
 
 int Sheet::usedRows() const { return filled_.empty() ? 0 : filled_.rbegin()->first + 1; }

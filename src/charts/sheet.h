@@ -20,11 +20,20 @@ public:
   QString text(int row, int column) const; // "" for a never-written or cleared cell
   double value(int row, int column) const; // Val() of the text (0 when not a number)
   void setText(int row, int column, const QString &text);
-  void setNumber(int row, int column, double x); // general number format; empty when not finite
+  // Shown in the general number format. A value that is not finite has no text: the cell is
+  // left empty and false returned, so that the caller can say which value was refused.
+  bool setNumber(int row, int column, double x);
+  // A number shown as `text` (a fixed-width format with few digits) whose full value is kept
+  // beside it for exports; preciseValue gives it back as long as the cell still shows `text`.
+  void setNumberText(int row, int column, const QString &text, double x);
+  double preciseValue(int row, int column) const; // the kept value, or value() once edited
 
   // Font colours as colour numbers with red in the lowest byte: 0 black, 255 red.
   int fontColor(int row, int column) const;
   void setFontColor(int row, int column, int color);
+
+  void setCellToolTip(int row, int column, const QString &tip); // shown over the cell
+  QString cellToolTip(int row, int column) const;
 
   int usedRows() const;    // last row holding data (0 when none)
   int usedColumns() const; // last column holding data (0 when none)
@@ -54,6 +63,7 @@ public:
 
 signals:
   void contentsEdited(); // any change of cell text, by the user or by code
+  void fontColorsChanged(); // a cell's font colour was set (a data point switched off or on)
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;

@@ -108,7 +108,8 @@ int compareHeaders(const RateRequest &request, const CompilationLists &lists,
     }
     comparison.showCA88 = comparison.ca88 != nullptr;
     if (!comparison.showCA88) {
-      result.notices.emplace_back(kNotFoundCA88);
+      result.notices.push_back(std::string(kNotFoundCA88) + ": looked for " +
+                               EntranceChannelLabel(q.A1, q.Z1, q.A2, q.Z2) + ", in either order");
       result.uncheckCA88 = true;
     }
   }
@@ -125,7 +126,8 @@ int compareHeaders(const RateRequest &request, const CompilationLists &lists,
     }
     comparison.showKesto = comparison.kesto != nullptr;
     if (!comparison.showKesto) {
-      result.notices.emplace_back(kNotFoundKesto);
+      result.notices.push_back(std::string(kNotFoundKesto) + ": looked for " +
+                               EntranceChannelLabel(q.A1, q.Z1, q.A2, q.Z2) + ", in either order");
       result.uncheckKesto = true;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "common/format.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +31,64 @@ std::string lineError(std::size_t lineIndex, const std::string &what) {
 }
 
 } // namespace
+
+namespace {
+
+bool sameEntrance(double entryA1, double entryZ1, double entryA2, double entryZ2, double A1,
+                  double Z1, double A2, double Z2) {
+  A1 = std::nearbyint(A1);
+  Z1 = std::nearbyint(Z1);
+  A2 = std::nearbyint(A2);
+  Z2 = std::nearbyint(Z2);
+  const bool direct = entryA1 == A1 && entryZ1 == Z1 && entryA2 == A2 && entryZ2 == Z2;
+  const bool exchanged = entryA1 == A2 && entryZ1 == Z2 && entryA2 == A1 && entryZ2 == Z1;
+  return direct || exchanged;
+}
+
+std::string nucleusLabel(double A, double Z) {
+  static const char *const symbols[] = {
+      "n",  "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al",
+      "Si", "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co",
+      "Ni", "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr"};
+  const long a = std::lround(A), z = std::lround(Z);
+  if (a == 1 && z == 0) return "n";
+  if (a == 1 && z == 1) return "p";
+  if (a == 2 && z == 1) return "d";
+  if (a == 3 && z == 1) return "t";
+  if (a == 4 && z == 2) return "a";
+  if (z >= 1 && z < static_cast<long>(std::size(symbols)))
+    return std::to_string(a) + symbols[z];
+  return "(A=" + std::to_string(a) + " Z=" + std::to_string(z) + ")";
+}
+
+std::string wholeNumber(double x) {
+  return std::isfinite(x) ? std::to_string(std::lround(x)) : std::string("?");
+}
+
+} // namespace
+
+const CA88Entry *FindCA88Entry(const CompilationLists &lists, double A1, double Z1, double A2,
+                               double Z2) {
+  for (const CA88Entry &e : lists.ca88)
+    if (sameEntrance(e.nuclei[2], e.nuclei[1], e.nuclei[4], e.nuclei[3], A1, Z1, A2, Z2)) return &e;
+  return nullptr;
+}
+
+const KestoEntry *FindKestoEntry(const CompilationLists &lists, double A1, double Z1, double A2,
+                                 double Z2) {
+  for (const KestoEntry &e : lists.kesto)
+    if (sameEntrance(e.scaled[2], e.scaled[1], e.scaled[4], e.scaled[3], A1, Z1, A2, Z2))
+      return &e;
+  return nullptr;
+}
+
+std::string EntranceChannelLabel(double A1, double Z1, double A2, double Z2) {
+  if (!std::isfinite(A1) || !std::isfinite(Z1) || !std::isfinite(A2) || !std::isfinite(Z2))
+    return "A1=" + wholeNumber(A1) + " Z1=" + wholeNumber(Z1) + ", A2=" + wholeNumber(A2) +
+           " Z2=" + wholeNumber(Z2);
+  return nucleusLabel(A1, Z1) + " + " + nucleusLabel(A2, Z2) + " (A1=" + wholeNumber(A1) +
+         " Z1=" + wholeNumber(Z1) + ", A2=" + wholeNumber(A2) + " Z2=" + wholeNumber(Z2) + ")";
+}
 
 CompilationLists &compilationLists() {
   static CompilationLists lists;

@@ -45,6 +45,18 @@ inline constexpr std::size_t kMaxKestoEntries = 88;
 std::optional<std::vector<CA88Entry>> ParseCA88List(std::string_view text, std::string &error);
 std::optional<std::vector<KestoEntry>> ParseKestoList(std::string_view text, std::string &error);
 
+// The entries of a reaction: the first in file order whose entrance channel is (A1, Z1) on
+// (A2, Z2), in either order, each number rounded to the nearest integer (halves to even), as the
+// rate window's comparison matches them. Null when the list holds no such entry.
+const CA88Entry *FindCA88Entry(const CompilationLists &lists, double A1, double Z1, double A2,
+                               double Z2);
+const KestoEntry *FindKestoEntry(const CompilationLists &lists, double A1, double Z1, double A2,
+                                 double Z2);
+
+// The entrance channel as a reader names it: "p + 14N (A1=1 Z1=1, A2=14 Z2=7)"; the light
+// particles n, p, d, t and a (alpha) by their letters, other nuclei by mass number and symbol.
+std::string EntranceChannelLabel(double A1, double Z1, double A2, double Z2);
+
 // Reads "list_ca88" and "list_kesto" from `folder` into `lists`. Returns an empty string on
 // success, otherwise a message naming the file; `lists` is then left as it was.
 std::string LoadCompilationLists(const std::string &folder, CompilationLists &lists);

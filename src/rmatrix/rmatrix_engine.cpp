@@ -224,8 +224,10 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
                                        formal.E[p],   formal.W[p],   formal.G[p]};
       for (int c = 0; c < 6; ++c) out.text(row, c + 1, parameterText(v[c]));
     }
+    // The results area starts right below the poles (an empty row, then the results), so that
+    // no line of an earlier run with fewer poles is left between.
+    result.clearFrom = kFirstPoleRow + npole;
     int row = kFirstPoleRow + npole + 1;
-    result.clearFrom = row;
     if (fitted) {
       for (int j = 0; j < n; ++j) {
         if (vary[j] != 1) continue;

@@ -6,8 +6,9 @@
 //   row 2: group titles; row 3: "E" "G" "Gg" "E" "G" "Gg" | (7 empty) | "min" "max"
 //   rows 4 ... 3 + npole: observed E, G, Gg (columns 1-3), calculated E, G, Gg (columns 4-6)
 //   rows 3 + k, columns 8-9: bounds of the k-th varied parameter (by rank), empty = none
-//   from row 5 + npole, columns 1-6: "parameter n" rows, "chi2=", then the results table under
-//   its header row "E(MeV)" "S exp(MeV-b)" "S th (MeV-b)" "delta" "S int." "S ext.".
+//   from row 4 + npole, columns 1-7, the results area: an empty row, the "parameter n" rows,
+//   "chi2=", an empty row, then the results table under its header row "E(MeV)",
+//   "S exp(MeV-b)", "S th (MeV-b)", "delta", "S int.", "S ext.".
 #pragma once
 
 #include "common/runcontext.h"

@@ -195,3 +195,29 @@ TEST(BatchRateDocument, SaveAndReopenGivesTheSameRates) {
 }
 
 } // namespace
+
+// The rate chart through the headless driver: the CA88 curve of 12C(p,g)13N printed point by
+// point carries the shipped list's rates on the standard grid.
+TEST(BatchRateChart, PrintsTheCompilationCurveOfTheRateChart) {
+  QFile list(TARVENA_SOURCE_DIR "/data/list_ca88");
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList expected;
+  while (!list.atEnd()) {
+    const QString line = QString::fromUtf8(list.readLine());
+    if (line.startsWith("c12(p,g)n13 ")) expected = line.split(' ', Qt::SkipEmptyParts).mid(8);
+  }
+  ASSERT_EQ(expected.size(), 60);
+  const BatchRun run = runBatch({"--window", "frmRate", "--set", "Text2(0)=1", "--set",
+                                 "Text2(1)=1", "--set", "Text2(2)=12", "--set", "Text2(3)=6",
+                                 "--set", "Text2(4)=1", "--set", "Text2(5)=0", "--set",
+                                 "txts0(0)=1.45E-03", "--set", "Check2(0)=1", "--click",
+                                 "Command4(4)", "--print", "RateChart1"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  QStringList ca88;
+  for (const QString &line : run.out.split('\n'))
+    if (line.startsWith("CA88\t")) ca88 << line;
+  ASSERT_EQ(ca88.size(), 60);
+  EXPECT_TRUE(ca88.first().startsWith("CA88\t0.001\t"));
+  for (int j = 0; j < 60; ++j)
+    EXPECT_EQ(ca88[j].split('\t')[2].toDouble(), expected[j].toDouble()) << j;
+}

@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 #include <gif_lib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace tarvena {
 namespace {
@@ -112,6 +116,66 @@ TEST_F(Export, ExportFigureAsksForAFileAndReportsFailures) {
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log().first().contains(unwritable));
   EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+TEST_F(Export, UnknownSuffixRefusedAndNoSuffixMeansGif) {
+  const QString jpeg = dir.filePath("chart.jpg");
+  Messages::queueAnswer(jpeg);
+  ExportFigure(nullptr, &chart);
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().first().contains("chart.jpg"));
+  EXPECT_FALSE(QFile::exists(jpeg));
+  QString reason;
+  EXPECT_FALSE(chart.exportPicture(jpeg, 600, 800, &reason));
+  EXPECT_TRUE(reason.contains(".jpg")) << reason.toStdString();
+  EXPECT_FALSE(QFile::exists(jpeg));
+
+  Messages::clearLog();
+  Messages::queueAnswer(dir.filePath("chart"));
+  ExportFigure(nullptr, &chart);
+  EXPECT_TRUE(Messages::log().isEmpty());
+  EXPECT_TRUE(head(dir.filePath("chart.gif"), 4).startsWith("GIF8"));
+}
+
+TEST_F(Export, FilesGetTheUsualPermissions) {
+  const mode_t previous = ::umask(022);
+  for (const char *name : {"figure.gif", "figure.png", "figure.pdf"}) {
+    const QString path = dir.filePath(name);
+    ASSERT_TRUE(chart.exportPicture(path, 600, 800)) << name;
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << name; // 0666 less the umask 022
+  }
+  ::umask(previous);
+}
+
+// A write that fails midway (here a file-size limit of 2 KB, as a full disk would) leaves the
+// previous file as it was and reports the system's reason.
+TEST_F(Export, FailedWriteKeepsThePreviousFile) {
+  const QString path = dir.filePath("figure.png");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous figure");
+  }
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 2048;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Messages::queueAnswer(path);
+  ExportFigure(nullptr, &chart);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  ASSERT_EQ(Messages::log().size(), 1);
+  const QString message = Messages::log().first();
+  EXPECT_TRUE(message.contains(path)) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << message.toStdString();
+  EXPECT_EQ(head(path, 100), QByteArray("previous figure"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"figure.png"})); // no leftovers
 }
 
 TEST_F(Export, PrintInHeadlessModeDoesNothing) {

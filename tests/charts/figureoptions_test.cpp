@@ -117,6 +117,14 @@ TEST_F(FigureOptions, BoundThatIsNotANumberIsRefusedAndTheDialogStays) {
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(finished);
 
+  Messages::clearLog();
+  text1(2)->setText("-1e400");
+  click(1);
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_EQ(Messages::log().first(), "The value of xmax is too large.");
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(finished);
+
   text1(2)->setText("3.5");
   click(1);
   EXPECT_TRUE(finished);

@@ -3,9 +3,12 @@
 #include "charts/chart.h"
 #include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
+#include "common/format.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <cmath>
+#include <string>
 
 namespace tarvena {
 namespace {
@@ -185,6 +188,57 @@ TEST_F(ChartsFixture, ComputedCurveStyleDrawsLines) {
   ASSERT_EQ(chart.seriesCount(), 1);
   EXPECT_TRUE(chart.seriesLineStyle(0));
   EXPECT_EQ(chart.seriesErrors(0), QVector<double>({0.0, 0.0}));
+}
+
+TEST_F(ChartsFixture, NumbersBeyondADoubleAreSkippedWithANotice) {
+  const std::string longNumber(100000, '9'); // 1E100000 reads as +inf
+  struct Case {
+    const char *what, *energy, *s, *ds;
+  } const cases[] = {{"energy 1e400", "1e400", "2", "0.1"},
+                     {"S -1e400", "0.3", "-1e400", "0.1"},
+                     {"dS 1e400", "0.3", "2", "1E+400"},
+                     {"100 000 digits", "0.3", longNumber.c_str(), "0.1"}};
+  for (const auto &c : cases) {
+    Messages::clearLog();
+    Sheet grid;
+    fillDataGrid(grid,
+                 {{"0.1", "1.5", "0.1", "A"}, {c.energy, c.s, c.ds, ""}, {"0.5", "3", "0.2", ""}});
+    Chart chart;
+    int seriesCount = 0;
+    PlotData(&grid, &chart, seriesCount, false);
+    ASSERT_EQ(seriesCount, 0) << c.what;
+    EXPECT_EQ(chart.seriesX(0), QVector<double>({0.1, 0.5})) << c.what;
+    EXPECT_EQ(chart.skippedPoints(0), 1) << c.what;
+    ASSERT_EQ(Messages::log().size(), 1) << c.what;
+    EXPECT_TRUE(Messages::log().first().contains("rows 3 "))
+        << Messages::log().first().toStdString();
+    // The extent and its boxes hold the finite points only.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(IsNumber(boundBox(i).toStdString())) << c.what << i;
+    EXPECT_DOUBLE_EQ(PlotBounds.XMax, 0.5) << c.what;
+    EXPECT_TRUE(std::isfinite(PlotBounds.YMin) && std::isfinite(PlotBounds.YMax)) << c.what;
+  }
+}
+
+TEST_F(ChartsFixture, LogarithmicSAxisWhenTheDataSpanMoreThanTwoDecades) {
+  struct Case {
+    const char *what, *sLow, *sHigh;
+    bool logarithmic;
+  } const cases[] = {{"three decades", "0.01", "10", true},
+                     {"just over two", "0.0999", "10", true},
+                     {"exactly two", "0.1", "10", false},
+                     {"one decade", "0.5", "5", false},
+                     {"a negative S", "-1", "1000", false}};
+  auto *logY = control<QCheckBox>(FrmOptionRate::instance(), "Check1(1)");
+  for (const auto &c : cases) {
+    Sheet grid;
+    fillDataGrid(grid, {{"0.1", c.sLow, "0", "A"}, {"0.2", c.sHigh, "0", ""}});
+    Chart chart;
+    int seriesCount = 0;
+    PlotData(&grid, &chart, seriesCount, false);
+    EXPECT_EQ(chart.axisLog(Chart::Axis::Y), c.logarithmic) << c.what;
+    EXPECT_EQ(logY->isChecked(), c.logarithmic) << c.what;
+    EXPECT_FALSE(chart.axisLog(Chart::Axis::X)) << c.what;
+  }
 }
 
 } // namespace

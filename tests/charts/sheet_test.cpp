@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 namespace tarvena {
 namespace {
@@ -54,6 +55,21 @@ TEST_F(ChartsFixture, SheetCellsUsedRangeAndGrowth) {
   EXPECT_EQ(sheet.usedRows(), 7);
   EXPECT_EQ(sheet.usedColumns(), 3);
   EXPECT_GE(edits.count(), 3);
+
+  // A value that is not finite has no text: the cell is emptied and the caller told.
+  EXPECT_TRUE(sheet.setNumber(5, 1, 2.0));
+  EXPECT_FALSE(sheet.setNumber(5, 1, std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(sheet.setNumber(6, 1, std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_EQ(sheet.text(5, 1), "");
+  EXPECT_EQ(sheet.text(6, 1), "");
+
+  // A fixed-width text keeps the full value beside it until the cell is edited.
+  sheet.setNumberText(8, 1, "  1.23E-05 ", 1.2345678901234e-5);
+  EXPECT_EQ(sheet.text(8, 1), "  1.23E-05 ");
+  EXPECT_EQ(sheet.preciseValue(8, 1), 1.2345678901234e-5);
+  sheet.setText(8, 1, "2E-5");
+  EXPECT_EQ(sheet.preciseValue(8, 1), 2e-5);
+  sheet.clearRow(8);
 
   sheet.setText(7, 3, "");
   EXPECT_EQ(sheet.usedRows(), 4);

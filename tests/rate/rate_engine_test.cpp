@@ -286,7 +286,10 @@ TEST(RateCompilations, UnknownReactionIsReportedAndItsColumnsStayEmpty) {
   r.ca88 = r.kesto = true;
   const RateResult result =
       ComputeRate(RateMethod::Simple, r, FitRegistry{}, ShippedLists(), PhysicalConstants{});
-  EXPECT_EQ(result.notices, (std::vector<std::string>{"not found in CA88", "not found in KESTO"}));
+  // A1=2 Z1=1 on A2=20 Z2=10 is d + 20Ne; the messages name what was looked for.
+  const std::string lookedFor = ": looked for d + 20Ne (A1=2 Z1=1, A2=20 Z2=10), in either order";
+  EXPECT_EQ(result.notices, (std::vector<std::string>{"not found in CA88" + lookedFor,
+                                                      "not found in KESTO" + lookedFor}));
   EXPECT_TRUE(result.uncheckCA88);
   EXPECT_TRUE(result.uncheckKesto);
   EXPECT_EQ(result.rateColumn, 8);

@@ -23,6 +23,19 @@ namespace {
 
 using Cells = std::map<std::pair<int, int>, std::string>;
 
+double Ref(const std::string &key) {
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/reference.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string k;
+    double v = 0;
+    if (f >> k >> v && k == key) return v;
+  }
+  ADD_FAILURE() << "no reference value " << key;
+  return NAN;
+}
+
 std::string At(const Cells &cells, int row, int column) {
   const auto it = cells.find({row, column});
   return it == cells.end() ? std::string() : it->second;
@@ -70,7 +83,7 @@ TEST(RunRMatrix, ResultsLayoutAtExperimentalPoints) {
   EXPECT_NEAR(ValAt(cells, 4, 4), -0.54772976612724, 2e-6);
   EXPECT_NEAR(ValAt(cells, 4, 5), 1.09023272631683, 2e-6);
   // chi2= two rows below the poles (one empty row), then the table after one more empty row.
-  EXPECT_EQ(r.clearFrom, 6);
+  EXPECT_EQ(r.clearFrom, 5) << "the results area starts right below the pole";
   EXPECT_EQ(At(cells, 6, 1), "chi2=");
   ASSERT_EQ(r.resultsHeaderRow, 8);
   const std::vector<std::string> headers = {"E(MeV)", "S exp(MeV-b)", "S th (MeV-b)",
@@ -115,6 +128,29 @@ TEST(RunRMatrix, EnergyGridAndDirectCaptureSwitchedOff) {
   q.energyGrid = {"0.35", "0.35", "0.1"};
   r = RunRMatrix(q, PhysicalConstants{});
   EXPECT_EQ(r.resultCount, 1) << "min = max gives one energy";
+}
+
+TEST(RunRMatrix, DirectCaptureAlone) {
+  // No pole: the S-factor is the external part, with the amplitude of the one-pole reference.
+  RMatrixRequest q = C12pg(Mode::AtEnergies);
+  q.npole = "0";
+  q.C = "1.5";
+  q.energyGrid = {"0.2", "0.6", "0.4"};
+  const RMatrixResult r = RunRMatrix(q, PhysicalConstants{});
+  ASSERT_FALSE(r.fault);
+  const Cells cells = ToMap(r);
+  const int h = r.resultsHeaderRow;
+  ASSERT_EQ(h, 6);
+  for (int row : {h + 1, h + 2}) {
+    EXPECT_EQ(ValAt(cells, row, 5), 0.0);
+    EXPECT_EQ(At(cells, row, 3), At(cells, row, 6));
+  }
+  // Against mpmath (reference.py, keys nopole_*): the bound-state tail holds 2E-5, the
+  // table 6 digits.
+  for (const auto &[row, key] : {std::pair{h + 1, "nopole_0.2_Sext"}, {h + 2, "nopole_0.6_Sext"}}) {
+    const double expected = Ref(key);
+    EXPECT_NEAR(ValAt(cells, row, 6), expected, 5e-5 * expected) << key;
+  }
 }
 
 TEST(RunRMatrix, CalculatedToObservedFillsTheObservedColumns) {

@@ -6,8 +6,6 @@
 #include "common/messages.h"
 #include "common/windows.h"
 
-#include <cmath>
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tarvena {
 
@@ -25,6 +24,7 @@ namespace {
 
 const char *const kBoxNames[4] = {"xmin", "ymin", "xmax", "ymax"};
 
+// A bound as the user reads it; a value that is not finite leaves the box empty, to be typed.
 QString numberText(double x) {
   return std::isfinite(x) ? QString::fromStdString(fmtGeneral(x)) : QString();
 }
@@ -128,6 +128,10 @@ void FrmOptionRate::setBounds(double xMin, double yMin, double xMax, double yMax
   text1(*this, 3)->setText(numberText(yMax));
 }
 
+void FrmOptionRate::setLogScale(int axis, bool logarithmic) {
+  if (QCheckBox *box = check1(*this, axis)) box->setChecked(logarithmic);
+}
+
 int FrmOptionRate::seriesBoxCount() const {
   int count = 0;
   while (check2(*this, count)) ++count;
@@ -155,8 +159,14 @@ void FrmOptionRate::restoreDefaults() {
 
 bool FrmOptionRate::boundsAreNumbers() const {
   for (int i = 0; i < 4; ++i) {
-    if (!IsNumber(text1(*this, i)->text().toStdString())) {
+    const std::string text = text1(*this, i)->text().toStdString();
+    if (!IsNumber(text)) {
       Messages::show(QString("The value of %1 is not a number.").arg(kBoxNames[i]),
+                     MessageKind::Info, const_cast<FrmOptionRate *>(this));
+      return false;
+    }
+    if (!std::isfinite(Val(text))) { // 1e400: beyond the numbers an axis can hold
+      Messages::show(QString("The value of %1 is too large.").arg(kBoxNames[i]),
                      MessageKind::Info, const_cast<FrmOptionRate *>(this));
       return false;
     }

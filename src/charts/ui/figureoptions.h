@@ -33,6 +33,8 @@ public:
   // the series' reference labels (none shown for an empty list).
   void setBounds(double xMin, double yMin, double xMax, double yMax);
   void setSeriesLabels(const QStringList &labels);
+  // Ticks "logX scale" (axis 0) or "logY scale" (axis 1) as PlotData chose for the data.
+  void setLogScale(int axis, bool logarithmic);
   int seriesBoxCount() const; // number of Check2 boxes that exist
 
   // Runs once when the dialog is next hidden (OK, or closed by its frame), then is forgotten.

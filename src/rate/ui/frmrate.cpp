@@ -325,8 +325,9 @@ void FrmRate::buildMenus() {
   connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
           &FrmRate::mnuFileSaveAs_Click);
   file->addSeparator();
-  connect(action(file, "mnuFileExport", "Export data plot as"), &QAction::triggered, this,
-          [this] { ExportFigure(this, ChartSpace1); });
+  QAction *exportData = action(file, "mnuFileExport", "Export data plot as");
+  connect(exportData, &QAction::triggered, this, [this] { ExportFigure(this, ChartSpace1); });
+  buildChartTabAndExports(file, exportData);
   connect(action(file, "mnuFilePrint", "&Print..."), &QAction::triggered, this,
           [this] { PrintChart(this, ChartSpace1); });
   file->addSeparator();

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -27,6 +28,7 @@ class QTextEdit;
 namespace tarvena {
 
 class Chart;
+class RateChart;
 class Sheet;
 
 class FrmRate : public QMainWindow, public TaggedWindow, public DocumentListener {
@@ -103,6 +105,10 @@ private:
 
   static void showNotices(const std::vector<std::string> &notices);
 
+  // Charts and exports (frmrate_charts.cpp).
+  void buildChartTabAndExports(QMenu *file, QAction *after);
+  void drawExternalCurve(int pointCount);
+
   // Controls, owned by the window through Qt parenthood.
   QTabWidget *SSTab1 = nullptr;
   std::array<QLineEdit *, 6> Text2{};
@@ -128,6 +134,7 @@ private:
   std::array<Sheet *, 2> Spreadsheet1{};
   Sheet *Spreadsheet3 = nullptr;
   Chart *ChartSpace1 = nullptr;
+  RateChart *rateChart_ = nullptr;
   QGroupBox *nonResonantFrame_ = nullptr;
   QGroupBox *resonantFrame_ = nullptr;
   QLabel *statusPanel_ = nullptr;

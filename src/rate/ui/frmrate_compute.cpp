@@ -131,8 +131,12 @@ void FrmRate::writeRateResult(const RateResult &result) {
     Spreadsheet3->setUpdatesEnabled(false);
     Spreadsheet3->clearAll();
     RichTextBox4->clear();
-    for (const CellText &cell : result.cells)
-      Spreadsheet3->setText(cell.row, cell.column, qstr(cell.text));
+    for (const CellText &cell : result.cells) {
+      if (cell.numeric) // the full value is kept beside the shown digits for exports
+        Spreadsheet3->setNumberText(cell.row, cell.column, qstr(cell.text), cell.value);
+      else
+        Spreadsheet3->setText(cell.row, cell.column, qstr(cell.text));
+    }
     if (result.formulaNonResonant) RichTextBox2->setPlainText(boxText(*result.formulaNonResonant));
     if (!result.formulaResonant.empty()) RichTextBox4->setPlainText(boxText(result.formulaResonant));
     Spreadsheet3->setUpdatesEnabled(true);
@@ -226,6 +230,7 @@ void FrmRate::Command3_Click(int index) {
       Spreadsheet1[0]->setText(static_cast<int>(n) + 2, 15, qstr(curve.cells[n][0]));
       Spreadsheet1[0]->setText(static_cast<int>(n) + 2, 16, qstr(curve.cells[n][1]));
     }
+    drawExternalCurve(static_cast<int>(curve.cells.size()));
     if (curve.ok) {
       externalCubic_ = curve.ext;
       Command3[1]->setEnabled(true);

@@ -12,6 +12,7 @@
 #include "rmatrix/ui/ratehandover.h"
 #include "server/ui/importdata.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -99,7 +100,10 @@ void FrmRmat::Command1_Click() {
   const PhysicalConstants constants = physicalConstants();
   BackgroundOptions options;
   options.commands = {Command1, Command4};
+  // Nothing that rewrites the grids while the run lasts: its results go into them at the end.
   options.actions = {mnuFileImport};
+  for (const char *name : {"mnuFileNew", "mnuFileOpen"})
+    if (auto *action = findChild<QAction *>(name)) options.actions.append(action);
   options.startText = "Calculation in progress...";
   const QPointer<FrmRmat> self(this);
   BackgroundRun::start<rmatrix::RMatrixResult>(
@@ -208,6 +212,11 @@ void FrmRmat::documentRestored(DocAction action) {
   resultsHeaderRow_ = 0;
   resultCount_ = 0;
   if (action == DocAction::New) {
+    // A new calculation starts as the window first opens: first mode, the default energy grid.
+    Option1[0]->setChecked(true);
+    Text3[0]->setText("0.1");
+    Text3[1]->setText("1");
+    Text3[2]->setText("0.01");
     statusPanel_->clear();
     ChartSpace1->deleteAllSeries();
     return;

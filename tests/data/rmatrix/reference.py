@@ -239,6 +239,10 @@ for E in ['0.2', '0.35', '0.43', '0.6', '1.0']:
     put('one_%s_S' % E, Stot)
     put('one_%s_delta' % E, d)
 
+# Direct capture alone (no pole): delta is the hard-sphere phase.
+for E in ['0.2', '0.6']:
+    put('nopole_%s_Sext' % E, sfactor(r, t, b, [], mp.mpf('1.5'), E)[1])
+
 # A narrow pole (1 keV) against the textbook Breit-Wigner formula, C = 0.
 narrow = [('0.4215', '-0.001', '4.5e-7')]
 fn = link_to_formal(r, t, narrow)

@@ -261,6 +261,8 @@ TEST_F(RmatWindow, DocumentKeepsWindowAndDataAndComputeRateHandsTheCurveOver) {
   QMetaObject::invokeMethod(w->findChild<QAction *>("mnuFileNew"), "trigger");
   EXPECT_EQ(grid->text(4, 1), "");
   EXPECT_EQ(grid->text(1, 1), "Npole=");
+  EXPECT_TRUE(control<QRadioButton>(w, "Option1(0)")->isChecked());
+  EXPECT_EQ(box("Text3(2)")->text(), "0.01");
   data->grid()->clearAll();
   Messages::queueAnswer(file);
   QMetaObject::invokeMethod(w->findChild<QAction *>("mnuFileOpen"), "trigger");

@@ -1,0 +1,25 @@
+// "Export rates...": the results grid of the rate window as a CSV or TSV table, every number at
+// full precision, under a comment header that names the reaction and the source of each column.
+#pragma once
+
+#include <QString>
+#include <array>
+
+class QLineEdit;
+class QWidget;
+
+namespace tarvena {
+
+class Sheet;
+
+// The table text: comment lines starting with "#", then one header line (titles with units),
+// then one line per temperature. `separator` is ',' or '\t'.
+QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &record,
+                   QChar separator);
+
+// Asks for a file name (.csv for commas, .tsv or .txt for tabs; no suffix means .csv) and writes
+// the table. Cancelling writes nothing; another suffix is refused with a message; a failed write
+// gives the message of every failed save and keeps any previous file.
+void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record);
+
+} // namespace tarvena
