@@ -265,7 +265,7 @@ void FrmPot::buildMenus() {
   QMenu *data = menuBar()->addMenu("&Data");
   data->setObjectName("mnuData");
   mnuload[0] = action(data, "mnuload(0)", "Kesto server...");
-  mnuload[0]->setEnabled(false); // the compilation server is not reachable from this window yet
+  connect(mnuload[0], &QAction::triggered, this, &FrmPot::mnuKesto_Click);
   mnuload[1] = action(data, "mnuload(1)", "Options...");
   connect(mnuload[1], &QAction::triggered, this, [this] { showWindow("frmconstants"); });
 

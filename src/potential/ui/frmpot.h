@@ -85,6 +85,7 @@ private:
   void mnuFileSave_Click();
   void mnuFileSaveAs_Click();
   void mnuFileImport_Click();
+  void mnuKesto_Click();
   void redrawDataChart();
 
   static void showNotices(const std::vector<std::string> &notices, QWidget *parent);

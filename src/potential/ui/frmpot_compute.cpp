@@ -13,6 +13,7 @@
 #include "potential/ui/frmplot.h"
 #include "potential/ui/ratehandover.h"
 #include "reaction/ui/reactionui.h"
+#include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
 
 #include <QAction>
@@ -116,6 +117,7 @@ void FrmPot::Command2_Click() {
   BackgroundOptions options;
   for (int i : {1, 2, 3, 4}) options.commands << Command[i];
   for (QAction *a : fileActions_) options.actions << a;
+  options.actions << mnuload[0]; // the run's totals go into the data window's grid
   options.startText = "Calculation in progress...";
   const QPointer<FrmPot> self(this);
   BackgroundRun::start<SFactorResult>(
@@ -370,6 +372,19 @@ void FrmPot::mnuFileImport_Click() {
       self->Text2[i]->setText(result.titles[i].trimmed());
     self->copyReactionToRateWindow();
     self->redrawDataChart();
+  });
+}
+
+// "Kesto server...": a reaction of the compilation server becomes the experimental data and is
+// drawn as an imported file is. A server file carries a title, not the reaction record, on its
+// first line: the reaction boxes stay as they are. While a list or a file is still loading
+// nothing new is started.
+void FrmPot::mnuKesto_Click() {
+  Sheet *grid = experimentalDataGrid();
+  if (!grid) return;
+  const QPointer<FrmPot> self(this);
+  FrmFtp::showtot(this, grid, ChartSpace1, [self](const ImportResult &result) {
+    if (self && !result.cancelled) self->redrawDataChart();
   });
 }
 

@@ -233,7 +233,7 @@ void FrmRmat::buildMenus() {
   QMenu *data = menuBar()->addMenu("&Data");
   data->setObjectName("mnuData");
   mnuload[0] = action(data, "mnuload(0)", "K&esto server...");
-  mnuload[0]->setEnabled(false);  // the server download comes with the server window
+  connect(mnuload[0], &QAction::triggered, this, &FrmRmat::mnuKesto_Click);
   mnuload[1] = action(data, "mnuload(1)", "Options");
   connect(mnuload[1], &QAction::triggered, this, [this] { showWindow("frmconstants"); });
 

@@ -23,6 +23,7 @@ namespace tarvena {
 
 class Chart;
 class Sheet;
+struct ImportResult;
 
 // The log window frmrmatmini: the iteration lines of the last successful minimisation.
 class FrmRmatmini : public QWidget {
@@ -75,6 +76,8 @@ private:
   void mnuFileOpen_Click();
   void mnuFileSaveAs_Click();
   void mnuFileImport_Click();
+  void mnuKesto_Click();
+  void dataImported(const ImportResult &result);
 
   std::array<QLineEdit *, 6> Text2{};
   std::array<QLineEdit *, 7> Text1{};

@@ -10,6 +10,7 @@
 #include "reaction/reaction.h"
 #include "rmatrix/ui/frmrmatdata.h"
 #include "rmatrix/ui/ratehandover.h"
+#include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
 
 #include <QAction>
@@ -101,7 +102,7 @@ void FrmRmat::Command1_Click() {
   BackgroundOptions options;
   options.commands = {Command1, Command4};
   // Nothing that rewrites the grids while the run lasts: its results go into them at the end.
-  options.actions = {mnuFileImport};
+  options.actions = {mnuFileImport, mnuload[0]};
   for (const char *name : {"mnuFileNew", "mnuFileOpen"})
     if (auto *action = findChild<QAction *>(name)) options.actions.append(action);
   options.startText = "Calculation in progress...";
@@ -238,21 +239,41 @@ void FrmRmat::mnuFileImport_Click() {
   request.grid = data->grid();
   request.parent = this;
   const QPointer<FrmRmat> self(this);
-  ImportData(request, [self, data](const ImportResult &result) {
-    if (!self || result.cancelled) return;
-    // New points: no star of the previous data set carries over.
-    for (int row = 2; row <= data->grid()->usedRows(); ++row)
-      if (!data->grid()->text(row, FrmRmatdata::kSelectionColumn).isEmpty())
-        data->grid()->setText(row, FrmRmatdata::kSelectionColumn, QString());
-    data->writeHeaders();
+  ImportData(request, [self](const ImportResult &result) {
+    if (self && !result.cancelled) self->dataImported(result);
+  });
+}
+
+// "K&esto server...": a reaction of the compilation server becomes the experimental data, drawn
+// as an imported file is. While a list or a file is still loading nothing new is started.
+void FrmRmat::mnuKesto_Click() {
+  FrmRmatdata *data = rmatDataWindow();
+  if (!data) return;
+  const QPointer<FrmRmat> self(this);
+  FrmFtp::showtot(this, data->grid(), ChartSpace1, [self](const ImportResult &result) {
+    if (self && !result.cancelled) self->dataImported(result);
+  });
+}
+
+// New points in the data window: no star of the previous data set carries over. A local file
+// brings the reaction record on its first line; a server file has a title there and leaves
+// the record as it is.
+void FrmRmat::dataImported(const ImportResult &result) {
+  FrmRmatdata *data = rmatDataWindow();
+  if (!data) return;
+  for (int row = 2; row <= data->grid()->usedRows(); ++row)
+    if (!data->grid()->text(row, FrmRmatdata::kSelectionColumn).isEmpty())
+      data->grid()->setText(row, FrmRmatdata::kSelectionColumn, QString());
+  data->writeHeaders();
+  if (!result.titles.isEmpty()) {
     QStringList record;
     for (int i = 0; i < 6 && i < result.titles.size(); ++i) {
       record << result.titles[i].trimmed();
-      self->Text2[i]->setText(record.back());
+      Text2[i]->setText(record.back());
     }
     copyRecordToRate(record);
-    self->drawChart();
-  });
+  }
+  drawChart();
 }
 
 } // namespace tarvena

@@ -11,15 +11,20 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "server/ui/frmftp.h"
+#include "server/ui/serverconnection.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -351,8 +356,8 @@ TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
   EXPECT_EQ(window->windowTitle(), "Potential calculation - " + file);
 }
 
-TEST_F(PotWindowTest, ServerItemStaysDisabledAndMenusCarryTheirCaptions) {
-  EXPECT_FALSE(ctl<QAction>("mnuload(0)")->isEnabled());
+TEST_F(PotWindowTest, MenusCarryTheirCaptions) {
+  EXPECT_TRUE(ctl<QAction>("mnuload(0)")->isEnabled());
   EXPECT_EQ(ctl<QAction>("mnuload(0)")->text(), "Kesto server...");
   const QStringList plotItems = {"Bound state", "Scattering state", "Integrant", "Integral",
                                  "Options..."};
@@ -360,6 +365,68 @@ TEST_F(PotWindowTest, ServerItemStaysDisabledAndMenusCarryTheirCaptions) {
     EXPECT_EQ(ctl<QAction>(QString("menuplot(%1)").arg(i))->text(), plotItems[i]);
   EXPECT_EQ(ctl<QPushButton>("Command2")->toolTip(), "Computes the S factor");
   EXPECT_EQ(ctl<QPushButton>("Command4")->text(), "Compute rate");
+}
+
+// "Kesto server..." with the bundled server: 14N(p,g)15O comes into the experimental-data window
+// as the same points as the example file in MeV and MeV b (the server holds them in keV and
+// keV b) and the chart shows its four data sets; the reaction boxes keep what was typed. While
+// the list is loading, the R-matrix window's item starts nothing and does not take it over.
+TEST_F(PotWindowTest, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
+  qputenv("TARVENA_SERVER_URL",
+          QUrl::fromLocalFile(TARVENA_SOURCE_DIR "/data/server").toString().toUtf8());
+  registerServerWindows();
+  auto settle = [] {
+    BackgroundRun::waitAll();
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+  };
+  QFile example(TARVENA_SOURCE_DIR "/data/examples/n14pg_nacre2_compiled.dat");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly | QIODevice::Text));
+  const QStringList lines = QString::fromUtf8(example.readAll()).split('\n', Qt::SkipEmptyParts);
+  const int points = static_cast<int>(lines.size()) - 1; // below the reaction record
+  ASSERT_EQ(points, 110);
+  type("Text2(0)", "12");
+  QWidget *rmat = WindowRegistry::load("frmRmat");
+  ASSERT_NE(rmat, nullptr);
+
+  ctl<QAction>("mnuload(0)")->trigger();
+  auto *ftp = qobject_cast<FrmFtp *>(WindowRegistry::loaded("frmFtp"));
+  ASSERT_NE(ftp, nullptr);
+  ASSERT_TRUE(ftp->pending()) << "the list is still loading";
+  ctl<QAction>("mnuload(0)", rmat)->trigger();
+  settle();
+  auto *combo = ctl<QComboBox>("Combo1", ftp);
+  combo->setCurrentIndex(combo->findText("14N(p,g)15O"));
+  ASSERT_GE(combo->currentIndex(), 0);
+  Messages::queueAnswer("import");
+  ctl<QPushButton>("Command1", ftp)->click();
+  settle();
+
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join('\n').toStdString();
+  const Sheet *d = experimentalDataGrid();
+  for (int i = 1; i <= points; ++i) {
+    const QStringList f = lines[i].split(' ', Qt::SkipEmptyParts);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(d->value(i + 1, c + 1), f[c].toDouble(), 1e-12 * std::abs(f[c].toDouble()))
+          << "row " << i + 1 << " column " << c + 1;
+    EXPECT_EQ(d->text(i + 1, 4), f.size() > 3 ? f[3] : QString()) << "row " << i + 1;
+  }
+  EXPECT_EQ(d->text(points + 2, 1), "");
+  EXPECT_EQ(ctl<QLineEdit>("Text2(0)")->text(), "12");
+
+  auto *chart = ctl<Chart>("ChartSpace1");
+  ASSERT_EQ(chart->seriesCount(), 4);
+  int drawn = 0;
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(chart->seriesName(k), QString("NACREII_set%1").arg(k + 1));
+    drawn += chart->seriesX(k).size();
+  }
+  EXPECT_EQ(drawn, points);
+  EXPECT_DOUBLE_EQ(chart->seriesX(0).front(), 0.223);
+  EXPECT_EQ(ctl<Chart>("ChartSpace1", rmat)->seriesCount(), 0);
+  qunsetenv("TARVENA_SERVER_URL");
 }
 
 } // namespace

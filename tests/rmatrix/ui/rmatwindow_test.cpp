@@ -11,15 +11,20 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "rmatrix/ui/frmrmatdata.h"
+#include "server/ui/frmftp.h"
+#include "server/ui/serverconnection.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -283,6 +288,82 @@ TEST_F(RmatWindow, DocumentKeepsWindowAndDataAndComputeRateHandsTheCurveOver) {
   EXPECT_EQ(rateData->text(41, 2), grid->text(48, 3));
   EXPECT_EQ(control<QLineEdit>(rate, "Text2(2)")->text(), "12");
   EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("|").toStdString();
+}
+
+// "K&esto server..." with the bundled server: 12C(p,g)13N comes into the data window as the
+// same points as the example file in MeV and MeV b (the server holds them in keV and keV b, two
+// data sets), the stars and the rows of the previous data go, the reaction record stays, and
+// the chart shows the two sets. While the list or the file is loading, the rate window's item
+// starts nothing and does not take the download over.
+TEST_F(RmatWindow, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
+  qputenv("TARVENA_SERVER_URL",
+          QUrl::fromLocalFile(TARVENA_SOURCE_DIR "/data/server").toString().toUtf8());
+  registerServerWindows();
+  auto settle = [] {
+    BackgroundRun::waitAll();
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+  };
+  QFile example(TARVENA_SOURCE_DIR "/data/examples/c12pg_rolfs1974.dat");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly | QIODevice::Text));
+  const QStringList lines = QString::fromUtf8(example.readAll()).split('\n', Qt::SkipEmptyParts);
+  const int points = static_cast<int>(lines.size()) - 1; // below the reaction record
+  ASSERT_EQ(points, 161);
+
+  Sheet *d = data->grid();
+  for (int row = 2; row <= points + 4; ++row) d->setText(row, 1, "9");
+  d->setText(5, FrmRmatdata::kSelectionColumn, "*");
+  d->setText(points + 4, FrmRmatdata::kSelectionColumn, "*");
+  d->setText(points + 8, FrmRmatdata::kSelectionColumn, "*"); // below a gap, out of the import's reach
+  box("Text2(0)")->setText("4"); // a record the server's title line must not replace
+  Sheet *rateGrid = control<Sheet>(WindowRegistry::load("frmRate"), "Spreadsheet1(0)");
+  ASSERT_NE(rateGrid, nullptr);
+  rateGrid->setText(2, 1, "untouched");
+
+  control<QAction>(w, "mnuload(0)")->trigger();
+  auto *ftp = qobject_cast<FrmFtp *>(WindowRegistry::loaded("frmFtp"));
+  ASSERT_NE(ftp, nullptr);
+  ASSERT_TRUE(ftp->pending()) << "the list is still loading";
+  control<QAction>(WindowRegistry::loaded("frmRate"), "mnuload(0)")->trigger();
+  settle();
+  auto *combo = control<QComboBox>(ftp, "Combo1");
+  ASSERT_EQ(combo->count(), 9); // every reaction of the bundled list
+  combo->setCurrentIndex(combo->findText("12C(p,g)13N"));
+  ASSERT_GE(combo->currentIndex(), 0);
+  Messages::queueAnswer("import");
+  control<QPushButton>(ftp, "Command1")->click();
+  ASSERT_TRUE(ftp->pending()) << "the file is still coming in";
+  control<QAction>(WindowRegistry::loaded("frmRate"), "mnuload(0)")->trigger();
+  settle();
+
+  EXPECT_EQ(WindowRegistry::loaded("frmFtp"), nullptr);
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join('\n').toStdString();
+  EXPECT_EQ(d->text(1, 5), "Selection");
+  for (int i = 1; i <= points; ++i) {
+    const QStringList f = lines[i].split(' ', Qt::SkipEmptyParts);
+    const int row = i + 1;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(d->value(row, c + 1), f[c].toDouble(), 1e-12 * std::abs(f[c].toDouble()))
+          << "row " << row << " column " << c + 1;
+    EXPECT_EQ(d->text(row, 4), f.size() > 3 ? f[3] : QString()) << "row " << row;
+    EXPECT_EQ(d->text(row, FrmRmatdata::kSelectionColumn), "") << "row " << row;
+  }
+  for (int row = points + 2; row <= points + 8; ++row)
+    for (int c : {1, FrmRmatdata::kSelectionColumn})
+      EXPECT_EQ(d->text(row, c), "") << "stale row " << row;
+  EXPECT_EQ(box("Text2(0)")->text(), "4");
+  EXPECT_EQ(rateGrid->text(2, 1), "untouched");
+
+  auto *chart = control<Chart>(w, "ChartSpace1");
+  ASSERT_EQ(chart->seriesCount(), 2);
+  EXPECT_EQ(chart->seriesName(0), "Rolfs74_0deg");
+  EXPECT_EQ(chart->seriesName(1), "Rolfs74_90deg");
+  EXPECT_EQ(chart->seriesX(0).size() + chart->seriesX(1).size(), points);
+  EXPECT_DOUBLE_EQ(chart->seriesX(0).front(), 0.130154);
+  EXPECT_DOUBLE_EQ(chart->seriesY(1).back(), 0.000140374);
+  qunsetenv("TARVENA_SERVER_URL");
 }
 
 }  // namespace
