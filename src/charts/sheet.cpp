@@ -2,8 +2,6 @@
 
 #include "common/format.h"
 
-#include <cmath>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>

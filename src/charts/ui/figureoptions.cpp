@@ -6,8 +6,6 @@
 #include "common/messages.h"
 #include "common/windows.h"
 
-#include <cmath>
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -7,15 +7,14 @@
 #include "charts/chart.h"
 #include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "reaction/compilations.h"
 
 #include <QAction>
-#include "common/backgroundrun.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -32,7 +31,6 @@
 using namespace tarvena;
 
 namespace {
-
 
 // The fields of the line of a list file that starts with `name`.
 std::vector<std::string> listLine(const std::string &file, const std::string &name) {
@@ -80,7 +78,7 @@ protected:
     ctl<QCheckBox>("Check2(0)")->setChecked(true);
     ctl<QCheckBox>("Check2(1)")->setChecked(true);
     ctl<QPushButton>("Command4(4)")->click();
-    BackgroundRun::waitAll();           // the rate is computed off the interface thread
+    BackgroundRun::waitAll();          // the rate is computed off the interface thread
     QCoreApplication::processEvents(); // the rate chart follows the grid after it is written
     ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
     ASSERT_EQ(results()->text(1, 4), "CA88");
