@@ -3,6 +3,7 @@
 // only moves values between its controls and the rate engine, and draws.
 #pragma once
 
+#include "common/decimalcomma.h"
 #include "common/windows.h"
 #include "documents/documentio.h"
 #include "rate/rate_engine.h"
@@ -23,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
+class QTimer;
 
 namespace tarvena {
 
@@ -98,8 +100,16 @@ private:
   void rebuildResonanceList(int count);
   void SSTab1_Changed(int index);
   void updateCaption();
+  void scheduleStatusRefresh();
+  void refreshStatus();
 
   static void showNotices(const std::vector<std::string> &notices);
+
+  // Decimal commas in what a calculation is about to read: a message naming the box or cell,
+  // and true, when one is found.
+  bool refuseDecimalCommas(RateMethod method);
+  bool refuseDecimalCommas(const std::vector<NamedText> &texts);
+  std::vector<NamedText> dataPointTexts() const;
 
   // Controls, owned by the window through Qt parenthood.
   QTabWidget *SSTab1 = nullptr;
@@ -129,6 +139,7 @@ private:
   QGroupBox *nonResonantFrame_ = nullptr;
   QGroupBox *resonantFrame_ = nullptr;
   QLabel *statusPanel_ = nullptr;
+  QTimer *statusTimer_ = nullptr;
   std::array<QAction *, 2> mnuFileImport{};
   std::array<QAction *, 5> mnuload{};
 

@@ -106,6 +106,7 @@ void FrmRate::setComputeEnabled(bool enabled) {
 // One rate computation. The commands that would start a second run stay disabled meanwhile and
 // the status bar follows the temperature loop.
 void FrmRate::computeRate(RateMethod method) {
+  if (refuseDecimalCommas(method)) return;
   const RateRequest request = readRateRequest(method);
   setComputeEnabled(false);
   RunContext context;
@@ -162,6 +163,9 @@ std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
 }
 
 void FrmRate::Command2_Click() {
+  std::vector<NamedText> inputs = dataPointTexts();
+  inputs.insert(inputs.begin(), NamedText{"Order", Text1->text().toStdString()});
+  if (refuseDecimalCommas(inputs)) return;
   ensureDataPlotted();
   const frmOptionRate *options = frmOptionRate::instance();
   const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
@@ -224,6 +228,7 @@ void FrmRate::Command3_Click(int index) {
     showNotices(curve.notices);
     return;
   }
+  if (refuseDecimalCommas(dataPointTexts())) return;
   ensureDataPlotted();
   try {
     Label3[1]->setText(qstr(Normalize(externalCubic_, selectedFitPoints(false))));
