@@ -12,7 +12,10 @@ namespace tarvena {
 
 namespace {
 
-inline const char *const kOrderMessage = "The order of the fit must be between 0 and 9.";
+// "Order" holds the degree of the polynomial: "1.5" or "x" would silently give another fit.
+std::string orderRefusal(const std::string &orderText) {
+  return "\"Order\" accepts a whole number from 0 to 9; it holds \"" + Trim(orderText) + "\".";
+}
 inline const char *const kLogOfNonPositiveMessage =
     "Fit log(S) needs S-factors greater than 0 at every point fitted.";
 
@@ -83,9 +86,9 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
     result.notices.emplace_back(kTooManyFitsMessage);
     return result;
   }
-  const double order = std::nearbyint(Val(orderText));
-  if (!(order >= 0 && order < kMaxFitCoefficients)) {
-    result.notices.emplace_back(kOrderMessage);
+  const double order = Val(orderText);
+  if (!IsNumber(orderText) || order != std::floor(order) || !(order >= 0 && order < kMaxFitCoefficients)) {
+    result.notices.push_back(orderRefusal(orderText));
     return result;
   }
   const int m = static_cast<int>(order) + 1;

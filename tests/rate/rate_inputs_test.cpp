@@ -3,6 +3,7 @@
 #include "rate/compilation_values.h"
 #include "rate/rate_inputs.h"
 
+#include "common/format.h"
 #include "reaction/compilations.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,26 @@ TEST(RateInputs, RefusedWithTheBoxAndWhatItAccepts) {
     }
     ASSERT_TRUE(message) << c.what;
     EXPECT_EQ(*message, c.message) << c.what;
+  }
+}
+
+TEST(RateInputs, PolynomialFitOrderIsAWholeNumberFrom0To9) {
+  const std::vector<DataPoint> points = {{0.1, 1, 1}, {0.2, 2, 1}, {0.3, 2.5, 1}};
+  struct Case {
+    const char *order;
+    bool accepted;
+  } cases[] = {{"1", true}, {"2.0", true}, {" 0 ", true}, {"1.5", false}, {"x", false},
+               {"", false}, {"10", false}, {"-1", false}, {"1x", false}};
+  for (const auto &c : cases) {
+    FitRegistry fits;
+    const auto fit = NewPolynomialFit(fits, points, c.order, false, 0, 1);
+    EXPECT_EQ(fit.ok, c.accepted) << "order \"" << c.order << "\"";
+    EXPECT_EQ(fits.count(), c.accepted ? 1 : 0) << c.order;
+    if (!c.accepted) {
+      ASSERT_EQ(fit.notices.size(), 1u) << c.order;
+      EXPECT_EQ(fit.notices[0], "\"Order\" accepts a whole number from 0 to 9; it holds \"" +
+                                    Trim(c.order) + "\".");
+    }
   }
 }
 
