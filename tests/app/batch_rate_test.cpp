@@ -92,7 +92,7 @@ BatchCase readCase(const QString &name) {
       for (int col = 1; col <= 3; ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
     } else if (kind == "datarow") {
       ++dataRow;
-      for (int col = 1; col <= 2; ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
+      for (int col = 1; col <= 3 && col < f.size(); ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
     } else if (kind == "resonance") {
       resonant = true;
       ++resonanceRow;
@@ -151,16 +151,18 @@ TEST_P(BatchRateCase, RatesGridHasTheExpectedTexts) {
                     << ") empty";
       continue;
     }
-    if (!expected.ambiguous)
+    if (!expected.ambiguous) {
       EXPECT_EQ(it->second.toStdString(), expected.text.toStdString())
           << name.toStdString() << ": cell (" << where.first << "," << where.second << ")";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, BatchRateCase,
                          ::testing::Values("c12pg_simple_standard", "he3ag_simple_regular",
                                            "c12pg_nonres_polyfit", "c12pg_nonres_logfit_regular",
-                                           "c12pg_nonres_interpolation", "c12pg_resonant_each",
+                                           "c12pg_nonres_interpolation",
+                                           "c12pg_nonres_interpolation_sets", "c12pg_resonant_each",
                                            "he3ag_resonant_multi"),
                          [](const auto &info) { return std::string(info.param); });
 

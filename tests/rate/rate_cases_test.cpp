@@ -100,7 +100,7 @@ RateCase ReadCase(const std::string &name) {
     } else if (kind == "fitformula") {
       c.fitFormula = f[1];
     } else if (kind == "datarow") {
-      r.dataRows.push_back({f[1], f[2]});
+      r.dataRows.push_back({f[1], f[2], f.size() > 3 ? f[3] : ""});
     } else if (kind == "resonance") {
       std::array<std::string, 9> row;
       for (int i = 0; i < 9; ++i) row[static_cast<std::size_t>(i)] = f[1 + i];
@@ -196,7 +196,8 @@ TEST_P(RateCaseTest, GridMatchesIndependentCalculation) {
 INSTANTIATE_TEST_SUITE_P(Tables, RateCaseTest,
                          ::testing::Values("c12pg_simple_standard", "he3ag_simple_regular",
                                            "c12pg_nonres_polyfit", "c12pg_nonres_logfit_regular",
-                                           "c12pg_nonres_interpolation", "c12pg_resonant_each",
+                                           "c12pg_nonres_interpolation",
+                                           "c12pg_nonres_interpolation_sets", "c12pg_resonant_each",
                                            "he3ag_resonant_multi"),
                          [](const auto &info) { return std::string(info.param); });
 

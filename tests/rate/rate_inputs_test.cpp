@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -129,6 +130,37 @@ TEST(RateInputs, PolynomialFitOrderIsAWholeNumberFrom0To9) {
       EXPECT_EQ(fit.notices[0], "\"Order\" accepts a whole number from 0 to 9; it holds \"" +
                                     Trim(c.order) + "\".");
     }
+  }
+}
+
+// Data sets follow one another down the grid, so the interpolation points come in any order.
+// Expected values by hand: straight lines between the sorted points; at a shared energy the
+// weighted mean with weights 1/dS^2.
+TEST(RateInputs, InterpolationOverPointsInAnyOrder) {
+  using Rows = std::vector<std::array<std::string, 3>>;
+  struct Case {
+    const char *what;
+    Rows rows;
+    bool logS;
+    double E, S;
+  } cases[] = {
+      {"decreasing energies, inside", {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}}, false, 0.15, 3},
+      {"decreasing energies, second interval", {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}}, false, 0.25, 4.5},
+      {"decreasing energies, below the lowest", {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}}, false, 0.05, 1},
+      {"two sets overlapping", {{"0.1", "2", "1"}, {"0.3", "6", "1"}, {"0.2", "3", "1"}, {"0.4", "7", "1"}}, false, 0.25, 4.5},
+      // weights 1 and 1/4: (4 + 6/4) / (5/4) = 4.4
+      {"shared energy, weighted", {{"0.1", "2", "1"}, {"0.2", "4", "1"}, {"0.2", "6", "2"}}, false, 0.2, 4.4},
+      {"shared energy, between", {{"0.2", "6", "2"}, {"0.1", "2", "1"}, {"0.2", "4", "1"}}, false, 0.15, 3.2},
+      // one dS of 0: plain mean (4 + 6) / 2
+      {"shared energy, a dS of 0", {{"0.1", "2", "1"}, {"0.2", "4", "0"}, {"0.2", "6", "2"}}, false, 0.2, 5},
+      // ln S = 0 and 2 with dS/S = 0.1 and 0.2: weights 100 and 25, mean ln S = 50/125 = 0.4
+      {"shared energy, ln S", {{"1", "1", "0.1"}, {"1", "7.38905609893065", "1.47781121978613"}, {"2", "1", "1"}}, true, 1, std::exp(0.4)},
+  };
+  for (const auto &c : cases) {
+    const auto points = LoadInterpolationPoints(c.rows, c.logS);
+    for (std::size_t k = 1; k < points.energy.size(); ++k)
+      EXPECT_LT(points.energy[k - 1], points.energy[k]) << c.what;
+    EXPECT_NEAR(interlin(points, c.E), c.S, 1E-12 * std::fabs(c.S) + 1E-14) << c.what;
   }
 }
 

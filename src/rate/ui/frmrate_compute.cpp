@@ -38,11 +38,11 @@ QString boxText(const std::string &text) {
   return qstr(text).replace("\r\n", "\n");
 }
 
-// The data grid's columns 1 and 2 from row 2 down to the first empty energy cell.
-std::vector<std::array<std::string, 2>> interpolationRows(const Sheet *grid) {
-  std::vector<std::array<std::string, 2>> rows;
+// The data grid's columns 1 to 3 (E, S, dS) from row 2 down to the first empty energy cell.
+std::vector<std::array<std::string, 3>> interpolationRows(const Sheet *grid) {
+  std::vector<std::array<std::string, 3>> rows;
   for (int row = 2; !grid->text(row, 1).trimmed().isEmpty(); ++row)
-    rows.push_back({str(grid->text(row, 1)), str(grid->text(row, 2))});
+    rows.push_back({str(grid->text(row, 1)), str(grid->text(row, 2)), str(grid->text(row, 3))});
   return rows;
 }
 
