@@ -1,10 +1,10 @@
 // tarvena-batch: the workbench's windows without a display, driven by steps on the command line.
 #include "batch.h"
-#include "shellwindows.h"
+#include "app/ui/shellwindows.h"
 
 #include "common/messages.h"
 #include "common/windows.h"
-#include "reaction/frmconstants.h"
+#include "reaction/ui/frmconstants.h"
 #include "reaction/reaction.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // tarvena: the workbench.
-#include "shellwindows.h"
+#include "app/ui/shellwindows.h"
 
 #include <QApplication>
 #include <clocale>

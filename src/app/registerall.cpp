@@ -1,24 +1,17 @@
-#include "shellwindows.h"
+#include "app/ui/shellwindows.h"
 
 #include "common/windows.h"
-#include "reaction/frmconstants.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <utility>
 
 namespace tarvena {
 
-#ifdef TARVENA_HAVE_CHARTS
-void registerChartWindows();
-#endif
-#ifdef TARVENA_HAVE_RATEUI
-void registerRateWindow();
-#endif
-#ifdef TARVENA_HAVE_SERVER
-void registerImportWindows();
-#endif
+// Generated at configure time: calls the registration function of every window library.
+void RegisterWindowLibraries();
 
 namespace {
 // A work window that later releases fill: its caption, a File menu to return or quit, and the
@@ -58,30 +51,20 @@ QWidget *placeholder(const QString &name, const QString &caption) {
 } // namespace
 
 void RegisterAllWindows() {
-  WindowRegistry::registerWindow("frmSplash", [] { return new frmSplash; });
-  WindowRegistry::registerWindow("Demarrage", [] { return new Demarrage; });
-  WindowRegistry::registerWindow("frmAbout", [] { return new frmAbout; });
-  WindowRegistry::registerWindow("frmHelp", [] { return new frmHelp; });
-  WindowRegistry::registerWindow("frmBrowser", [] { return new frmBrowser; }, true);
-  registerConstantsWindow();
-  // Work windows of later releases: their captions, a way back to the launcher.
-  WindowRegistry::registerWindow("frmMain", [] {
-    return placeholder("frmMain", "Web access to the Kesto server");
-  });
-  WindowRegistry::registerWindow("frmRmat", [] { return placeholder("frmRmat", "R-matrix calculation"); });
-  WindowRegistry::registerWindow("frmpot", [] { return placeholder("frmpot", "Potential calculation"); });
-  WindowRegistry::registerWindow("frmRate", [] {
-    return placeholder("frmRate", "Tarvena 1.0 - Rate Calculation - document1.ttp");
-  });
-#ifdef TARVENA_HAVE_CHARTS
-  registerChartWindows();
-#endif
-#ifdef TARVENA_HAVE_RATEUI
-  registerRateWindow();
-#endif
-#ifdef TARVENA_HAVE_SERVER
-  registerImportWindows();
-#endif
+  RegisterWindowLibraries();
+  // Work windows of subsystems that have no window library yet: their captions and a way back to
+  // the launcher. A library that registers one of these names replaces its placeholder.
+  const std::pair<const char *, const char *> placeholders[] = {
+      {"frmMain", "Web access to the Kesto server"},
+      {"frmRmat", "R-matrix calculation"},
+      {"frmpot", "Potential calculation"},
+  };
+  for (const auto &[name, caption] : placeholders) {
+    if (WindowRegistry::isRegistered(name)) continue;
+    WindowRegistry::registerWindow(name, [name = QString(name), caption = QString(caption)] {
+      return placeholder(name, caption);
+    });
+  }
 }
 
 } // namespace tarvena

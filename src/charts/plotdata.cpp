@@ -1,7 +1,7 @@
 #include "charts/plotdata.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"

@@ -2,6 +2,8 @@
 
 #include "common/format.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -104,7 +106,8 @@ void Sheet::setText(int row, int column, const QString &text) {
 }
 
 void Sheet::setNumber(int row, int column, double x) {
-  setText(row, column, QString::fromStdString(fmtGeneral(x)));
+  // No control ever shows a value that is not a number: such a value leaves the cell empty.
+  setText(row, column, std::isfinite(x) ? QString::fromStdString(fmtGeneral(x)) : QString());
 }
 
 int Sheet::fontColor(int row, int column) const {

@@ -20,7 +20,7 @@ public:
   QString text(int row, int column) const; // "" for a never-written or cleared cell
   double value(int row, int column) const; // Val() of the text (0 when not a number)
   void setText(int row, int column, const QString &text);
-  void setNumber(int row, int column, double x); // shown in the general number format
+  void setNumber(int row, int column, double x); // general number format; empty when not finite
 
   // Font colours as colour numbers with red in the lowest byte: 0 black, 255 red.
   int fontColor(int row, int column) const;

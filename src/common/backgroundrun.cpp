@@ -22,6 +22,11 @@ struct Run {
   QThread *thread = nullptr;
 };
 
+std::function<void(int, int)> &progressHook() {
+  static std::function<void(int, int)> hook;
+  return hook;
+}
+
 std::map<const QWidget *, std::shared_ptr<Run>> &runs() {
   static std::map<const QWidget *, std::shared_ptr<Run>> r;
   return r;
@@ -76,9 +81,11 @@ bool BackgroundRun::startErased(QWidget *window, BackgroundOptions options,
     const QString q = QString::fromStdString(text);
     QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
   };
-  context->progress = [target](int done, int total) {
+  context->progress = [target, format = run->options.progressText,
+                       hook = progressHook()](int done, int total) {
+    if (hook) hook(done, total);
     if (!target) return;
-    const QString q = QStringLiteral("%1 of %2").arg(done).arg(total);
+    const QString q = format.arg(done).arg(total);
     QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
   };
 
@@ -106,6 +113,10 @@ bool BackgroundRun::busy(const QWidget *window) {
 void BackgroundRun::stop(const QWidget *window) {
   auto it = runs().find(window);
   if (it != runs().end()) it->second->cancel = true;
+}
+
+void BackgroundRun::setProgressHook(std::function<void(int done, int total)> hook) {
+  progressHook() = std::move(hook);
 }
 
 void BackgroundRun::waitAll() {

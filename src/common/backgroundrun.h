@@ -21,6 +21,8 @@ struct BackgroundOptions {
   QList<QPointer<QWidget>> commands;  // disabled while the run lasts
   QList<QPointer<QAction>> actions;   // menu items disabled while the run lasts
   QString startText;                  // first status text ("Calculation in progress...")
+  // Status text of the engine's counted progress, %1 steps done of %2.
+  QString progressText = QStringLiteral("%1 of %2");
   bool stoppable = true;              // shows the Stop button
 };
 
@@ -47,6 +49,11 @@ public:
   // Processes events until no run is left, the results delivered. Used by tarvena-batch after
   // each step, by tests, and before a window is closed.
   static void waitAll();
+
+  // For tests: called on the worker thread at every progress report of every run, before the
+  // report is passed on to the window, so that a test can hold a run at a chosen step. Empty
+  // (the default) for none.
+  static void setProgressHook(std::function<void(int done, int total)> hook);
 
 private:
   static bool startErased(QWidget *window, BackgroundOptions options,

@@ -1,5 +1,7 @@
 #include "format.h"
 
+#include "common/calcfault.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>

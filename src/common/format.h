@@ -2,25 +2,18 @@
 // parse used for every box and cell, and the blank-separated field splitter.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvena {
 
-// Raised when a calculation meets a value it cannot use (a non-finite number to be written,
-// an index beyond a table's bound, a division by zero). A calculation driver catches it, keeps
-// the rows already written and reports the general failure message.
-class CalcFault : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 // Formats x with a pattern made of literal blanks, a mantissa with one digit before the point and
 // `decimals` digits after it, and, when `scientific`, an exponent "E" of at least two digits that
 // carries a minus sign only when negative. A negative number gets its minus sign in front of the
-// whole pattern. Throws CalcFault for a non-finite x.
+// whole pattern. Throws CalcFault (common/calcfault.h) for a non-finite x: the formats are the
+// engines' way of writing result cells, and a non-finite cell ends the calculation. Window code
+// formats only finite numbers.
 std::string formatPattern(double x, int decimals, bool scientific, std::string_view lead,
                           std::string_view trail);
 
@@ -36,6 +29,7 @@ std::string fmtfix6(int n, double x);     // "0.<n zeros>" in 6
 
 // The general number format: at most 15 significant digits, no trailing zeros, an exponent
 // ("1.5E-07", "6.0221E+23") only below 1E-4 and from 1E+15 on.
+// Throws CalcFault for a non-finite x.
 std::string fmtGeneral(double x);
 
 // The longest leading part of `text` that forms a number (sign, digits, decimal point, exponent),

@@ -142,9 +142,10 @@ void exportRow(std::string &out, const Sheet &sheet, int row, int columns) {
       out += text;
       continue;
     }
-    // A number prints with its sign (a blank when positive) and one trailing blank.
+    // A number prints with its sign (a blank when positive) and one trailing blank. decodeNumber
+    // gives finite numbers only, so the encoding always exists.
     out += *number < 0 ? "-" : " ";
-    out += encodeNumber(std::fabs(*number));
+    out += encodeNumber(std::fabs(*number)).value_or(text);
     out += ' ';
   }
   out += " \r\n";

@@ -65,10 +65,6 @@ bool save(const QString &fileName, const std::vector<DocumentControl> &controls,
     for (const DocumentControl &c : controls) saveControl(writer, c.control, c.form);
   } catch (const DocumentMismatch &e) {
     return fail(QString("The document %1 could not be saved: %2.").arg(fileName, e.reason), parent);
-  } catch (const CalcFault &) {
-    return fail(QString("The document %1 could not be saved: a value cannot be written.")
-                    .arg(fileName),
-                parent);
   }
   return writeFile(fileName, writer.text(), parent);
 }

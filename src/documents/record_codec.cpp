@@ -68,11 +68,13 @@ RecordField RecordField::fromBool(bool value) {
   return f;
 }
 
-RecordField RecordField::fromNumber(double value) {
+std::optional<RecordField> RecordField::fromNumber(double value) {
+  const auto text = encodeNumber(value);
+  if (!text) return std::nullopt;
   RecordField f;
   f.kind = Kind::Number;
   f.number = value;
-  f.text = encodeNumber(value);
+  f.text = *text;
   return f;
 }
 
@@ -89,8 +91,8 @@ bool RecordField::isInteger() const {
          number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
 }
 
-std::string encodeNumber(double value) {
-  if (!std::isfinite(value)) throw CalcFault("non-finite value to be written");
+std::optional<std::string> encodeNumber(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   if (value == 0) return "0"; // also -0, which would otherwise be written "-0"
   char buf[64];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);

@@ -24,8 +24,8 @@ struct RecordField {
 
   static RecordField fromString(std::string value);
   static RecordField fromBool(bool value);
-  // Throws CalcFault for a non-finite value, which the format cannot hold.
-  static RecordField fromNumber(double value);
+  // std::nullopt for a non-finite value, which the format cannot hold.
+  static std::optional<RecordField> fromNumber(double value);
   static RecordField fromInteger(long long value);
 
   bool isString() const { return kind == Kind::String; }
@@ -45,8 +45,9 @@ std::string encodeField(const RecordField &field);
 std::string encodeRecord(const Record &record);
 
 // The shortest text of a finite number that reads back to the same double: a point as decimal
-// separator whatever the locale, "E" and a signed exponent for large and small magnitudes.
-std::string encodeNumber(double value);
+// separator whatever the locale, "E" and a signed exponent for large and small magnitudes;
+// std::nullopt for a value that is not finite.
+std::optional<std::string> encodeNumber(double value);
 
 // Strict number syntax of an unquoted field: optional sign, digits with an optional point (a
 // leading zero may be missing), optional exponent (E or e, optional sign, digits).

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <vector>
 
 #include "numerics/phystm.h"
@@ -61,10 +60,10 @@ bool ClebschGordanAllowed(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int M
 
 }  // namespace
 
-double ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2) {
+std::optional<double> ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2) {
   if (!ClebschGordanAllowed(j1x2, j2x2, Jx2, m1x2, m2x2, Mx2)) return 0.0;
   FactorialTable &fact = Factorials();
-  if (!fact.Reserve((j1x2 + j2x2 + Jx2) / 2 + 1)) return std::numeric_limits<double>::quiet_NaN();
+  if (!fact.Reserve((j1x2 + j2x2 + Jx2) / 2 + 1)) return std::nullopt;
 
   // Undoubled combinations; each is a whole number once the selection rules hold.
   const int j1PlusM1 = (j1x2 + m1x2) / 2;
@@ -91,17 +90,19 @@ double ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2) {
                          fact(k - JMinusJ2MinusM1));
     sum += IsEven(k + j1MinusM1) ? term : -term;
   }
-  return std::sqrt(prefactor) * sum;
+  const double value = std::sqrt(prefactor) * sum;
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
-double TriangleCoef(int a, int b, int c) {
+std::optional<double> TriangleCoef(int a, int b, int c) {
   if (!Triad(a, b, c)) return 0.0;
   FactorialTable &fact = Factorials();
-  if (!fact.Reserve((a + b + c) / 2 + 1)) return std::numeric_limits<double>::quiet_NaN();
+  if (!fact.Reserve((a + b + c) / 2 + 1)) return std::nullopt;
   return Triangle(fact, a, b, c);
 }
 
-double SixJ(int a, int b, int c, int d, int e, int f) {
+std::optional<double> SixJ(int a, int b, int c, int d, int e, int f) {
   if (!Triad(a, b, c) || !Triad(c, d, e) || !Triad(b, d, f) || !Triad(a, f, e)) return 0.0;
   const int t1 = (a + b + c) / 2;
   const int t2 = (a + f + e) / 2;
@@ -113,7 +114,7 @@ double SixJ(int a, int b, int c, int d, int e, int f) {
   const int kMin = std::max({t1, t2, t3, t4});
   const int kMax = std::min({q1, q2, q3});
   FactorialTable &fact = Factorials();
-  if (!fact.Reserve(std::max(kMin, kMax) + 1)) return std::numeric_limits<double>::quiet_NaN();
+  if (!fact.Reserve(std::max(kMin, kMax) + 1)) return std::nullopt;
 
   double sum = 0.0;
   for (int k = kMin; k <= kMax; ++k) {
@@ -121,8 +122,10 @@ double SixJ(int a, int b, int c, int d, int e, int f) {
                                        fact(q1 - k) * fact(q2 - k) * fact(q3 - k));
     sum += IsEven(k) ? term : -term;
   }
-  return sum * Triangle(fact, a, b, c) * Triangle(fact, c, d, e) * Triangle(fact, b, d, f) *
-         Triangle(fact, a, f, e);
+  const double value = sum * Triangle(fact, a, b, c) * Triangle(fact, c, d, e) *
+                      Triangle(fact, b, d, f) * Triangle(fact, a, f, e);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace tarvena

@@ -96,11 +96,12 @@ std::optional<double> GammaFn(double x) {
     for (int i = 0; i < n; ++i) divisor *= t - i;
     return GammaOnePlus(t) / divisor;
   }
-  if (u > 171.0) return std::numeric_limits<double>::infinity();  // beyond the double range
+  if (u > 171.0) return std::nullopt;  // Gamma(172) is beyond the double range
   const int n = static_cast<int>(u);
   const double t = u - n;
   double product = GammaOnePlus(t);
   for (int i = 1; i <= n; ++i) product *= i + t;
+  if (!std::isfinite(product)) return std::nullopt;
   return product;
 }
 
@@ -111,9 +112,10 @@ NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW) {
     return NumStatus::BadArguments;
   const double a = mu - kappa + 0.5;
   const double c = 2.0 * mu + 1.0;
+  if (!(a > 0.0)) return NumStatus::BadArguments;  // the integral diverges at t = 0
   const std::optional<double> gammaA = GammaFn(a);
   const std::optional<double> gammaA1 = GammaFn(a + 1.0);
-  if (!gammaA || !gammaA1) return NumStatus::BadArguments;  // the integral diverges at t = 0
+  if (!gammaA || !gammaA1) return NumStatus::Overflow;
 
   const double s = RangeScale(a, c, z);
   double sum1 = 0.0;  // quadrature of W_{kappa,mu}

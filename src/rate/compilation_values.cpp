@@ -66,7 +66,7 @@ std::optional<std::array<double, 3>> KestoRatesAt(const KestoEntry &entry, doubl
   // The tabulation starts at the first grid temperature that reaches Tmin.
   const auto &grid = T9Grid();
   std::size_t start = 0;
-  while (start < grid.size() && !(grid[start] > entry.yValue - 0.0001)) ++start;
+  while (start < grid.size() && !(grid[start] > entry.lowestT9 - 0.0001)) ++start;
   const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(entry.n, 0)),
                                                   grid.size() - start);
   const std::vector<double> temperatures(grid.begin() + static_cast<long>(start),

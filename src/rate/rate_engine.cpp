@@ -1,11 +1,14 @@
-// The three rate computations of the rate window: the simple Gamow-peak approximation from
-// S(0), S'(0), S''(0); the non-resonant rate integrated over the Gamow window from an S-factor
-// fit; the resonant rate from narrow resonances and Breit-Wigner tails. Each writes one row of
-// the results grid per temperature and then fits the analytic forms of the computed rate.
+// The layout of the three rate computations of the rate window in the results grid: the
+// temperature grid, the headers, the comparison with the compilations, one row per temperature
+// with the numbers of rate/rate_physics.h (simple Gamow-peak approximation, non-resonant
+// integral over the Gamow window, narrow resonances and Breit-Wigner tails), and then the
+// analytic forms fitted to the computed rate.
 #include "rate/rate_engine.h"
 
+#include "common/calcfault.h"
 #include "common/format.h"
 #include "numerics/phystm.h"
+#include "rate/rate_physics.h"
 #include "reaction/compilations.h"
 
 #include <cmath>
@@ -14,8 +17,11 @@ namespace tarvena {
 
 namespace {
 
-constexpr double kPi = 3.1415926535;
-constexpr double kTwoPi = 6.283185307;
+// A physics routine without a value ends the calculation with the general failure.
+template <class T> T valueOr(std::optional<T> value, const char *what) {
+  if (!value) throw CalcFault(what);
+  return *value;
+}
 
 // ------------------------------------------------------------------------------------------
 // Results grid.
@@ -66,31 +72,6 @@ std::vector<double> BuildGrid(const RateRequest &request) {
   return grid;
 }
 
-// Gamow-peak quantities of one temperature.
-struct GamowWindow {
-  double T = 0;       // T9
-  double kT = 0;      // MeV
-  double E0 = 0;      // Gamow-peak energy, MeV
-  double dE0 = 0;     // Gamow-window width, MeV
-  double tau = 0;     // 3 E0 / kT
-  double factor = 0;  // fit factor F = T^(2/3) exp(tau)
-};
-
-GamowWindow Gamow(double T, const ReactionQuantities &q) {
-  const double K = q.constants.invBoltzmann;
-  GamowWindow g;
-  g.T = T;
-  g.kT = T / K;
-  const double cubeRoot = std::cbrt(T);
-  g.E0 = q.CE0 * cubeRoot * cubeRoot;
-  g.dE0 = 4.0 * std::sqrt(g.E0 * g.kT / 3.0);
-  g.tau = 3.0 * g.E0 * K / T;
-  g.factor = cubeRoot * cubeRoot * std::exp(g.tau);
-  if (!std::isfinite(g.factor) || !std::isfinite(g.dE0))
-    throw CalcFault("Gamow factor out of range");
-  return g;
-}
-
 // ------------------------------------------------------------------------------------------
 // Comparison with the compilations.
 
@@ -120,7 +101,7 @@ int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
     out.text(1, column, "CA88");
     ++column;
     for (const CA88Entry &e : lists.ca88) {
-      if (SameEntrance(e.coef[2], e.coef[1], e.coef[4], e.coef[3], q)) {
+      if (SameEntrance(e.nuclei[2], e.nuclei[1], e.nuclei[4], e.nuclei[3], q)) {
         comparison.ca88 = &e;
         break;
       }
@@ -159,7 +140,7 @@ void CompareRow(int i, double T, const RateRequest &request, Comparison &compari
     const double rate = comparison.ca88->rate.at(static_cast<std::size_t>(i));
     out.number(row, 4, fmtsci12(2, rate), rate);
   }
-  if (comparison.showKesto && T > comparison.kesto->yValue - 0.0001) {
+  if (comparison.showKesto && T > comparison.kesto->lowestT9 - 0.0001) {
     ++comparison.kestoRow;
     const int r = comparison.kestoRow;
     if (r > kMaxTemperatures) throw CalcFault("more than 60 KESTO rows");
@@ -182,57 +163,20 @@ struct SimpleInputs {
   double S0 = 0, S1 = 0, S2 = 0;
 };
 
-double SimpleRate(const GamowWindow &g, const SimpleInputs &s, const ReactionQuantities &q) {
-  const double E0 = g.E0, kT = g.kT;
-  const double effectiveS = s.S0 * (1.0 + 5.0 / (12.0 * g.tau)) +
-                            s.S1 * (E0 + 35.0 * kT / 36.0) +
-                            (s.S2 * E0 / 2.0) * (E0 + 89.0 * kT / 36.0);
-  return q.Csim * g.dE0 * effectiveS * std::exp(-g.tau) * std::pow(kT, -1.5);
-}
-
-// The S-factor curve the non-resonant rate integrates: fit f >= 1 or the interpolation (f = 0).
-struct SFactorCurve {
+// The S-factor the non-resonant rate integrates: fit f >= 1 or the interpolation (f = 0).
+struct SFactorSource {
   const SFactorFit *fit = nullptr;
   InterpolationPoints points;
-  double at(double E) const { return fit ? EvaluateFit(*fit, E) : interlin(points, E); }
+  std::optional<double> at(double E) const {
+    if (fit) return EvaluateFit(*fit, E);
+    return interlin(points, E);
+  }
 };
 
 struct IntegrationSteps {
-  double widths = 3;  // nw: half-width of the window in units of the Gamow width
+  double widths = 3;    // nw: half-width of the window in units of the Gamow width
   double points = 100;  // npts
 };
-
-double NonResonantRate(const GamowWindow &g, const SFactorCurve &curve,
-                       const IntegrationSteps &steps, const ReactionQuantities &q) {
-  const double K = q.constants.invBoltzmann;
-  double Emin = g.E0 - steps.widths * g.dE0;
-  if (Emin < 0) Emin = 0;
-  const double Emax = g.E0 + steps.widths * g.dE0;
-  if (steps.points == 0) throw CalcFault("division by zero: number of points");
-  const double dE = (Emax - Emin) / steps.points;
-  // Right-endpoint rectangle sum of S(E) exp(-2 pi eta - E/kT).
-  double sum = 0.0;
-  double E = Emin;
-  for (int j = 1; j <= steps.points; ++j) {
-    E += dE;
-    if (!(E > 0)) throw CalcFault("division by zero: energy 0 in the Gamow factor");
-    sum += curve.at(E) * std::exp(-q.C2pieta / std::sqrt(E) - E * K / g.T);
-  }
-  return q.Cnr * dE * sum / std::sqrt(q.mu * g.T * g.T * g.T);
-}
-
-// Penetration factor P = rho / (F_l^2 + G_l^2) at channel radius a and energy E.
-double Penetration(int l, double a, double E, const ReactionQuantities &q) {
-  const double rho = a * std::sqrt(E / q.Kh);
-  const double eta = q.Ceta / std::sqrt(E);
-  std::array<double, 13> FC{}, FCP{}, GC{}, GCP{};
-  const NumStatus status = CoulombFG(rho, eta, l, l, FC, FCP, GC, GCP);
-  const auto L = static_cast<std::size_t>(l) + 1;
-  const double denominator = FC[L] * FC[L] + GC[L] * GC[L];
-  if (status != NumStatus::Ok || !(denominator > 0) || !std::isfinite(denominator))
-    throw CalcFault("Coulomb functions unavailable for the penetration factor");
-  return rho / denominator;
-}
 
 // One row of the resonance table.
 struct Resonance {
@@ -282,13 +226,14 @@ void PrepareResonances(std::vector<Resonance> &resonances, int rateColumn,
   int column = rateColumn + 3;
   for (Resonance &r : resonances) {
     if (!r.selected) continue;
-    r.P = (r.Er > 0 && r.a > 0) ? Penetration(r.l, r.a, r.Er, q) : 0.5;
+    r.P = (r.Er > 0 && r.a > 0)
+              ? valueOr(PenetrationFactor(r.l, r.a, r.Er, q), "no penetration factor at Er")
+              : 0.5;
     if (r.hasTailColumn()) out.text(1, column++, "Tail ");
     if (r.Er > 0) out.text(1, column++, fmtGeneral(r.Er) + " MeV");
   }
 }
 
-// Breit-Wigner tail of resonance r at the Gamow peak, in the Gamow-peak approximation.
 // Penetration factors at the Gamow peak of one temperature. Resonances of one channel (same l
 // and radius) share them, which spares most Coulomb-function calls of a long resonance list.
 class GamowPenetrations {
@@ -296,7 +241,7 @@ class GamowPenetrations {
   double at(int l, double a, double E0, const ReactionQuantities &q) {
     for (const Entry &e : entries_)
       if (e.l == l && e.a == a) return e.P;
-    const double P = Penetration(l, a, E0, q);
+    const double P = valueOr(PenetrationFactor(l, a, E0, q), "no penetration factor at E0");
     entries_.push_back({l, a, P});
     return P;
   }
@@ -309,30 +254,23 @@ class GamowPenetrations {
   std::vector<Entry> entries_;
 };
 
-double TailRate(const Resonance &r, double omega, double otherWidth, const GamowWindow &g,
-                const ReactionQuantities &q, GamowPenetrations &penetrations) {
-  const PhysicalConstants &c = q.constants;
-  const double K = c.invBoltzmann;
-  const double E0 = g.E0;
-  const double eta0 = q.Ceta / std::sqrt(E0);
-  const double particleWidth = r.Gp * penetrations.at(r.l, r.a, E0, q) / r.P;
-  if (r.Er == r.Ef) throw CalcFault("division by zero: resonance at the final-state energy");
-  const double gammaWidth = r.Gg * std::pow((E0 - r.Ef) / (r.Er - r.Ef), 2.0 * r.lambda + 1.0);
-  const double totalWidth = otherWidth + particleWidth + gammaWidth;
-  const double denominator = (E0 - r.Er) * (E0 - r.Er) + totalWidth * totalWidth / 4.0;
-  if (denominator == 0) throw CalcFault("division by zero: Breit-Wigner denominator");
-  const double sfactor = std::exp(kTwoPi * eta0) * kPi * q.Kh * omega * particleWidth *
-                         gammaWidth / denominator;  // MeV fm^2
-  return 1E-39 * std::exp(-3.0 * E0 * K / g.T) * std::sqrt(32.0 * E0 / (3.0 * c.nucleonMass * q.mu)) *
-         c.avogadro * c.lightVelocity * sfactor * K / g.T;
+double ResonanceTailRate(const Resonance &r, double omega, double otherWidth, const GamowPeak &g,
+                         const ReactionQuantities &q, GamowPenetrations &penetrations) {
+  TailResonance tail;
+  tail.l = r.l;
+  tail.Er = r.Er;
+  tail.particleWidth = r.Gp;
+  tail.gammaWidth = r.Gg;
+  tail.otherWidth = otherWidth;
+  tail.Ef = r.Ef;
+  tail.multipolarity = r.lambda;
+  tail.omega = omega;
+  tail.penetrationAtEr = r.P;
+  const double P0 = penetrations.at(r.l, r.a, g.E0, q);
+  return valueOr(TailRate(tail, g, P0, q), "Breit-Wigner tail without value");
 }
 
-double NarrowRate(const Resonance &r, const GamowWindow &g, const ReactionQuantities &q) {
-  const double K = q.constants.invBoltzmann;
-  return r.strength * q.Cnar / std::pow(q.mu * g.T, 1.5) * std::exp(-r.Er * K / g.T);
-}
-
-double ResonantRate(int i, const GamowWindow &g, std::vector<Resonance> &resonances,
+double ResonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonances,
                     int rateColumn, const ReactionQuantities &q, ResultWriter &out,
                     RateResult &result) {
   const int row = i + 1;
@@ -352,20 +290,20 @@ double ResonantRate(int i, const GamowWindow &g, std::vector<Resonance> &resonan
       const double widthSum = r.Gp + r.Gg + otherWidth;
       if (widthSum == 0) throw CalcFault("division by zero: total width");
       r.strength = omega * r.Gp * r.Gg / widthSum;
-      const bool tail = r.Er < 0 || g.E0 < r.Er - 0.75 * (r.Gp + g.dE0);
+      const bool tail = r.Er < 0 || g.E0 < r.Er - 0.75 * (r.Gp + g.width);
       if (tail) {
         if (!(r.a > 0)) {
           result.notices.emplace_back(kTailRadiusMessage);
           throw CalcFault("tail without channel radius");
         }
         ++r.tailCount;
-        tailRate = TailRate(r, omega, otherWidth, g, q, penetrations);
+        tailRate = ResonanceTailRate(r, omega, otherWidth, g, q, penetrations);
         r.tail[static_cast<std::size_t>(i - 1)] = tailRate;
       }
       out.number(row, column, fmtsci12(2, tailRate), tailRate);
     }
     if (r.Er > 0) {
-      narrow = NarrowRate(r, g, q);
+      narrow = NarrowResonanceRate(r.strength, r.Er, g.T9, q);
       ++column;
       out.number(row, column, fmtsci12(2, narrow), narrow);
     }
@@ -402,7 +340,7 @@ void WriteFitColumns(const GridState &grid, const std::vector<double> &fit, bool
 void FitNonResonant(const GridState &grid, const std::vector<double> &rates, int m,
                     ResultWriter &out, RateResult &result) {
   std::string box;
-  const auto c = calcul(grid.T9, rates, grid.factor, m, grid.B, box);
+  const auto c = valueOr(calcul(grid.T9, rates, grid.factor, m, grid.B, box), "rate fit failed");
   result.formulaNonResonant = box;
   std::vector<double> fit;
   for (std::size_t i = 0; i < grid.T9.size(); ++i) {
@@ -426,9 +364,7 @@ void FitResonant(const GridState &grid, const std::vector<Resonance> &resonances
   for (const Resonance &r : resonances) {
     if (!r.selected) continue;
     if (r.Er > 0) {
-      const double chargeProduct = q.Z1 * q.Z2;
-      if (chargeProduct == 0) throw CalcFault("division by zero: Z1 Z2");
-      const double T0 = 19.92 * std::sqrt(r.Er * r.Er * r.Er / q.mu) / chargeProduct;
+      const double T0 = valueOr(NarrowResonanceTemperature(r.Er, q), "division by zero: Z1 Z2");
       const double W = r.strength * q.Cnar / std::pow(q.mu, 1.5);
       box += fmtGeneral(r.Er) + " MeV : T0=" + fmtfix6(2, T0) + " MeV" + "\r\n" + "Na<sv>=" +
              fmtsci10(2, W) + "/T32*exp(-" + fmtfix6(3, K * r.Er) + "/T)" + "\r\n";
@@ -439,7 +375,7 @@ void FitResonant(const GridState &grid, const std::vector<Resonance> &resonances
       box += "tail=";
       const auto count = static_cast<std::size_t>(r.tailCount);
       const std::vector<double> tails(r.tail.begin(), r.tail.begin() + static_cast<long>(count));
-      const auto c = calcul(grid.T9, tails, grid.factor, 3, grid.B, box);
+      const auto c = valueOr(calcul(grid.T9, tails, grid.factor, 3, grid.B, box), "tail fit failed");
       for (std::size_t i = 0; i < count; ++i) {
         const double T = grid.T9[i];
         tailFit[i] += (c[0] + c[1] * T + c[2] * T * T) / grid.factor[i];
@@ -457,7 +393,10 @@ void FitResonant(const GridState &grid, const std::vector<Resonance> &resonances
       logNarrow.push_back(std::log(narrow[i]));
       basis.push_back({1.0, std::log(grid.T9[i]), 1.0 / grid.T9[i]});
     }
-    const auto c = lsqfit(basis, logNarrow);
+    // ln(rate) = c1 + c2 ln T9 + c3 / T9, by linear least squares with unit weights.
+    const LeastSquaresResult solved = LinearLeastSquares(basis, logNarrow);
+    if (!solved.ok()) throw CalcFault("multiresonance fit failed");
+    const std::vector<double> &c = solved.coefficients;
     box += std::string("Multiresonance") + "\r\n" + fmtsci10(3, std::exp(c[0])) + "*T^" +
            fmtfix6(3, c[1]) + "*exp(" + fmtfix6(3, c[2]) + "/T)";
     for (std::size_t i = 0; i < N; ++i)
@@ -500,8 +439,10 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   result.resultsCleared = true;
   ResultWriter out(result);
 
-  SFactorCurve curve;
-  if (fitNumber == 0) curve.points = LoadInterpolationPoints(request.dataRows, request.logS);
+  SFactorSource curve;
+  if (fitNumber == 0)
+    curve.points = valueOr(LoadInterpolationPoints(request.dataRows, request.logS),
+                           "logarithm of a non-positive S-factor");
 
   out.text(1, 1, "T9");
   out.text(1, 2, "Eg");
@@ -517,7 +458,10 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
 
   // A fit number beyond the registry faults once the headers stand, where the first S-factor
   // would be evaluated.
-  if (fitNumber >= 1 && method == RateMethod::NonResonant) curve.fit = &fits.fit(fitNumber);
+  if (fitNumber >= 1 && method == RateMethod::NonResonant) {
+    curve.fit = fits.fit(fitNumber);
+    if (!curve.fit) throw CalcFault("fit number beyond the registry");
+  }
 
   std::vector<Resonance> resonances;
   if (method == RateMethod::Resonant) {
@@ -527,26 +471,33 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
 
   std::vector<double> rates;
   for (int i = 1; i <= N; ++i) {
-    if (context && context->cancel && context->cancel->load()) {
+    if (context && context->cancelled()) {
       result.cancelled = true;
       return;
     }
     const double T = grid.T9[static_cast<std::size_t>(i - 1)];
-    const GamowWindow g = Gamow(T, q);
-    grid.factor.push_back(g.factor);
+    const GamowPeak g = valueOr(GamowPeakAt(T, q), "Gamow factor out of range");
+    grid.factor.push_back(g.fitFactor);
     out.number(i + 1, 1, fmtGeneral(T), T);
     out.number(i + 1, 2, fmtfix8(3, g.E0), g.E0);
-    out.number(i + 1, 3, fmtfix8(3, g.dE0), g.dE0);
+    out.number(i + 1, 3, fmtfix8(3, g.width), g.width);
     CompareRow(i, T, request, comparison, out);
     double rate = 0.0;
     switch (method) {
-      case RateMethod::Simple: rate = SimpleRate(g, simple, q); break;
-      case RateMethod::NonResonant: rate = NonResonantRate(g, curve, steps, q); break;
+      case RateMethod::Simple:
+        rate = SimpleApproximationRate(g, simple.S0, simple.S1, simple.S2, q);
+        break;
+      case RateMethod::NonResonant:
+        rate = valueOr(NonResonantIntegral(
+                           g, [&curve](double E) { return curve.at(E); }, steps.widths,
+                           steps.points, q),
+                       "non-resonant integral without value");
+        break;
       case RateMethod::Resonant: rate = ResonantRate(i, g, resonances, c, q, out, result); break;
     }
     rates.push_back(rate);
     out.number(i + 1, c, fmtsci12(2, rate), rate);
-    if (context && context->progress) context->progress(i, N);
+    if (context) context->report(i, N);
   }
 
   if (method == RateMethod::NonResonant) {

@@ -10,7 +10,11 @@
 // point, writes the returned cells and formula texts into its grid and boxes, and passes the
 // returned notices, in order, to the message service as OK-only messages. When `fault` is set,
 // the window shows the general message "An error occured somewhere. Please check your data."
-// after writing the cells that were produced before the fault.
+// after writing the cells that were produced before the fault. No entry point throws.
+//
+// The rate physics itself (Gamow peak, simple approximation, penetration factors, narrow and tail
+// rates, non-resonant integral) is in rate/rate_physics.h; ComputeRate lays its numbers out as
+// the cells and headers of the results grid.
 //
 // Division of the common start of the three compute commands:
 //   - ComputeRate runs the whole common start itself: the reaction-record check (its messages
@@ -23,11 +27,10 @@
 //   - The window unchecks Check2(0) / Check2(1) when uncheckCA88 / uncheckKesto are set.
 #pragma once
 
+#include "common/runcontext.h"
 #include "reaction/reaction.h"
 
 #include <array>
-#include <atomic>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,14 +66,6 @@ inline const char *const kSingularFitMessage =
     "The fit has no unique solution (too few distinct energies for this order).";
 inline const char *const kNoFitPointsMessage = "There is no data point to fit.";
 
-// Progress and cancellation for long loops. `progress(done, total)` is called after each
-// temperature; when `cancel` becomes true the loop stops after the current row and the result
-// carries `cancelled`.
-struct RunContext {
-  std::function<void(int done, int total)> progress;
-  const std::atomic<bool> *cancel = nullptr;
-};
-
 // ---------------------------------------------------------------------------------------------
 // S-factor fits.
 
@@ -81,15 +76,21 @@ struct SFactorFit {
   bool logS = false;             // fit of ln S ("Fit log(S)")
   std::vector<double> coef;      // m coefficients
   std::string text;              // formula text, e.g. "S(E)=  1.234E00 +  5.000E-01 E^1"
+  // Quality of the least-squares fit: standard uncertainties of the coefficients (of ln S when
+  // logS) from the points' uncertainties (1 for points without dS), chi^2 and its degrees of
+  // freedom.
+  std::vector<double> uncertainty;
+  double chiSquare = 0;
+  int degreesOfFreedom = 0;
 };
 
 // The fits kept by the window, numbered 1 ... 10 (0 is the linear interpolation).
 class FitRegistry {
  public:
   int count() const { return static_cast<int>(fits_.size()); }
-  const SFactorFit &fit(int f) const;  // f = 1 ... count(); throws CalcFault beyond
+  const SFactorFit *fit(int f) const;  // f = 1 ... count(); nullptr beyond
   void clear() { fits_.clear(); }      // imports and every "&Data" command empty the registry
-  int add(SFactorFit fit);             // returns the new fit number
+  int add(SFactorFit fit);             // the new fit number; 0 (nothing added) when 10 are kept
  private:
   std::vector<SFactorFit> fits_;
 };
@@ -112,6 +113,7 @@ struct PolynomialFitResult {
   bool ok = false;                 // false: refused (notices say why), registry unchanged
   int fitNumber = 0;               // f; the combo item is "Fit " + f
   std::string formula;             // text(f), for RichTextBox1
+  std::string quality;             // SFactorFitQualityText of the fit, shown beside the formula
   std::string label;               // "Fit " + f, for column 17 of the curve's first row
   std::vector<CurvePoint> curve;   // 11 points from Emin to Emax, for columns 15 and 16
   std::vector<std::string> notices;
@@ -126,8 +128,18 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
 // The formula text of a fit: "S(E)=" ["Exp("] fmtsci3(c1) {sign fmtsci3(cj) "E^" (j-1)} [" )"].
 std::string SFactorFitText(const std::vector<double> &coef, bool logS);
 
+// "chi2/nu = 0.84 (nu = 8)" and the coefficients' uncertainties "dc(1) = 1.2E-03 ...", one line
+// each; "chi2/nu: no degree of freedom" when the fit has as many coefficients as points.
+std::string SFactorFitQualityText(const SFactorFit &fit);
+
 // S-factor of a polynomial fit at energy E (MeV).
 double EvaluateFit(const SFactorFit &fit, double E);
+
+// An S-factor curve handed to the rate window by another calculation (the R-matrix or potential
+// S-factor): energies in MeV (centre of mass) and S in MeV b, point by point.
+struct SFactorCurve {
+  std::vector<double> energy, sfactor;
+};
 
 // Points of the linear interpolation (fit 0): the energy, S and dS columns of the data grid from
 // row 2 down to the first empty energy cell, ln S when `logS`. The data sets of a grid follow one
@@ -140,11 +152,14 @@ struct InterpolationPoints {
   bool logS = false;
 };
 // `rows` are the texts of columns 1, 2 and 3 from row 2 to the first empty energy cell.
-InterpolationPoints LoadInterpolationPoints(const std::vector<std::array<std::string, 3>> &rows,
-                                            bool logS);
+// std::nullopt when logS and an S-factor is not positive.
+std::optional<InterpolationPoints> LoadInterpolationPoints(
+    const std::vector<std::array<std::string, 3>> &rows, bool logS);
 
-// Linear interpolation (extrapolation beyond the ends) of the points at energy E.
-double interlin(const InterpolationPoints &points, double E);
+// Linear interpolation (extrapolation beyond the ends) of the points at energy E. std::nullopt
+// when E is not a tabulated energy and there are fewer than two points, the energies do not
+// increase, or the two bracketing points share their energy.
+std::optional<double> interlin(const InterpolationPoints &points, double E);
 
 // External theoretical curve: a text file of two numbers per line (energy, S).
 struct ExternalCurve {
@@ -156,9 +171,11 @@ struct ExternalCurve {
 ExternalCurve LoadExternalCurve(const std::vector<std::string> &lines);
 
 // Normalisation factor of the switched-on points to the theoretical cubic:
-// "coefficient: " a CR LF "erreur: " e. Throws CalcFault when the cubic vanishes at a point's
-// energy or no point contributes.
-std::string Normalize(const std::array<double, 4> &ext, const std::vector<DataPoint> &points);
+// "coefficient: " a CR LF "erreur: " e. std::nullopt (the window shows the general failure
+// message) when the cubic vanishes at a point's energy, no point contributes, or the factor is
+// not finite.
+std::optional<std::string> Normalize(const std::array<double, 4> &ext,
+                                     const std::vector<DataPoint> &points);
 
 // ---------------------------------------------------------------------------------------------
 // Rates.
@@ -210,15 +227,11 @@ struct RateResult {
 // `calcul`: fits F(i)*rate(i) ~ c(1) + c(2) T9 + ... + c(m) T9^(m-1) with unit uncertainties,
 // i = 1 ... rates.size() (the first temperatures of T9 and fitFactor), and appends the formula
 // c(1)/T23*exp(-B/T13)*(1 + c(2)/c(1)*T^1 + ...) to `box`. Returns c(1) ... c(m) as c[0 .. m-1].
-// Throws CalcFault for a singular fit, m outside 1 ... 10, or c(1) = 0 when m > 1.
-std::vector<double> calcul(const std::vector<double> &T9, std::vector<double> rates,
-                           const std::vector<double> &fitFactor, int m, double B,
-                           std::string &box);
-
-// `lsqfit`: linear least squares with unit weights; basis[p][j] is basis function j at point p.
-// Throws CalcFault when the normal matrix is singular.
-std::vector<double> lsqfit(const std::vector<std::vector<double>> &basis,
-                           const std::vector<double> &y);
+// std::nullopt, with `box` unchanged, for a singular fit, m outside 1 ... 10, fewer factors or
+// temperatures than rates, c(1) = 0 when m > 1, or a coefficient that is not finite.
+std::optional<std::vector<double>> calcul(const std::vector<double> &T9, std::vector<double> rates,
+                                          const std::vector<double> &fitFactor, int m, double B,
+                                          std::string &box);
 
 RateResult ComputeRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
                        const CompilationLists &lists, const PhysicalConstants &constants,

@@ -31,12 +31,16 @@ struct WeightedPoints {
   }
 };
 
-std::optional<std::vector<double>> fitPolynomial(const WeightedPoints &points, int m) {
+std::optional<LeastSquaresResult> fitPolynomial(const WeightedPoints &points, int m) {
   std::vector<double> c(static_cast<std::size_t>(m) + 1, 0.0);
-  if (PolynomialFit(points.count(), m, points.x, points.y, points.sigma, c) != NumStatus::Ok)
+  LeastSquaresResult fit;
+  if (PolynomialFit(points.count(), m, points.x, points.y, points.sigma, c, &fit) != NumStatus::Ok)
     return std::nullopt;
-  return std::vector<double>(c.begin() + 1, c.end());
+  return fit;
 }
+
+// A number of the quality text: "1.234E-03".
+std::string shortNumber(double x) { return std::isfinite(x) ? Trim(fmtsci3(x)) : "-"; }
 
 // c(1) + c(2) E + ... with the powers built by successive multiplication.
 double polynomialAt(const std::vector<double> &coef, double E) {
@@ -51,13 +55,13 @@ double polynomialAt(const std::vector<double> &coef, double E) {
 
 }  // namespace
 
-const SFactorFit &FitRegistry::fit(int f) const {
-  if (f < 1 || f > count()) throw CalcFault("fit number beyond the registry");
-  return fits_[static_cast<std::size_t>(f - 1)];
+const SFactorFit *FitRegistry::fit(int f) const {
+  if (f < 1 || f > count()) return nullptr;
+  return &fits_[static_cast<std::size_t>(f - 1)];
 }
 
 int FitRegistry::add(SFactorFit fit) {
-  if (count() >= kMaxFits) throw CalcFault("more than 10 fits");
+  if (count() >= kMaxFits) return 0;
   fits_.push_back(std::move(fit));
   return count();
 }
@@ -71,6 +75,22 @@ std::string SFactorFitText(const std::vector<double> &coef, bool logS) {
     text += fmtsci3(coef[j]) + "E^" + std::to_string(j);
   }
   if (logS) text += " )";
+  return text;
+}
+
+std::string SFactorFitQualityText(const SFactorFit &fit) {
+  std::string text;
+  if (fit.degreesOfFreedom > 0) {
+    text = "chi2/nu = " + shortNumber(fit.chiSquare / fit.degreesOfFreedom) +
+           " (nu = " + std::to_string(fit.degreesOfFreedom) + ")";
+  } else {
+    text = "chi2/nu: no degree of freedom";
+  }
+  text += "\r\n";
+  for (std::size_t j = 0; j < fit.uncertainty.size(); ++j) {
+    if (j > 0) text += "  ";
+    text += "dc(" + std::to_string(j + 1) + ") = " + shortNumber(fit.uncertainty[j]);
+  }
   return text;
 }
 
@@ -119,8 +139,8 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
     weighted.add(p.energy, y, sigma);
   }
 
-  const auto coef = fitPolynomial(weighted, m);
-  if (!coef) {
+  const auto solved = fitPolynomial(weighted, m);
+  if (!solved) {
     result.notices.emplace_back(kSingularFitMessage);
     return result;
   }
@@ -128,8 +148,11 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
   SFactorFit fit;
   fit.order = m;
   fit.logS = logS;
-  fit.coef = *coef;
+  fit.coef = solved->coefficients;
   fit.text = SFactorFitText(fit.coef, logS);
+  for (int j = 0; j < m; ++j) fit.uncertainty.push_back(solved->uncertainty(j));
+  fit.chiSquare = solved->chiSquare;
+  fit.degreesOfFreedom = solved->degreesOfFreedom;
 
   // Curve of the fit between the plot limits, 11 points.
   const double step = (Emax - Emin) / 10.0;
@@ -140,14 +163,15 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
   }
 
   result.formula = fit.text;
+  result.quality = SFactorFitQualityText(fit);
   result.fitNumber = registry.add(std::move(fit));
   result.label = "Fit " + std::to_string(result.fitNumber);
   result.ok = true;
   return result;
 }
 
-InterpolationPoints LoadInterpolationPoints(const std::vector<std::array<std::string, 3>> &rows,
-                                            bool logS) {
+std::optional<InterpolationPoints> LoadInterpolationPoints(
+    const std::vector<std::array<std::string, 3>> &rows, bool logS) {
   struct Row {
     double energy, value, sigma;
   };
@@ -160,7 +184,7 @@ InterpolationPoints LoadInterpolationPoints(const std::vector<std::array<std::st
     double Y = rows.empty() ? 0.0 : Val(rows[n][1]);
     double sigma = rows.empty() ? 0.0 : Val(rows[n][2]);
     if (logS) {
-      if (!(Y > 0)) throw CalcFault("logarithm of a non-positive S-factor");
+      if (!(Y > 0)) return std::nullopt;  // no logarithm of a non-positive S-factor
       sigma /= Y; // the relative uncertainty of S is the uncertainty of ln S
       Y = std::log(Y);
     }
@@ -183,7 +207,7 @@ InterpolationPoints LoadInterpolationPoints(const std::vector<std::array<std::st
       weightedValue += w * read[k].value;
       weights += w;
     }
-    if (!(weights > 0) || !std::isfinite(weights)) throw CalcFault("interpolation weights");
+    if (!(weights > 0) || !std::isfinite(weights)) return std::nullopt;
     points.energy.push_back(energy / static_cast<double>(end - first));
     points.value.push_back(weightedValue / weights);
     first = end;
@@ -191,14 +215,14 @@ InterpolationPoints LoadInterpolationPoints(const std::vector<std::array<std::st
   return points;
 }
 
-double interlin(const InterpolationPoints &points, double E) {
+std::optional<double> interlin(const InterpolationPoints &points, double E) {
   const auto &x = points.energy;
   const auto &y = points.value;
   const std::size_t n = x.size();
   auto finish = [&](double value) { return points.logS ? std::exp(value) : value; };
   for (std::size_t j = 0; j < n; ++j)
     if (std::fabs(x[j] - E) < 1E-6) return finish(y[j]);
-  if (n < 2) throw CalcFault("linear interpolation needs two points");
+  if (n < 2) return std::nullopt;
 
   std::size_t i1 = 0;
   if (E <= x[0]) {
@@ -215,11 +239,11 @@ double interlin(const InterpolationPoints &points, double E) {
       }
     }
     // Energies that do not increase down the table leave E without a bracket.
-    if (!found) throw CalcFault("interpolation energies do not increase");
+    if (!found) return std::nullopt;
   }
   const std::size_t i2 = i1 + 1;
   const double width = x[i2] - x[i1];
-  if (width == 0) throw CalcFault("two interpolation points at the same energy");
+  if (width == 0) return std::nullopt;
   return finish(y[i1] + (y[i2] - y[i1]) * (E - x[i1]) / width);
 }
 
@@ -247,26 +271,28 @@ ExternalCurve LoadExternalCurve(const std::vector<std::string> &lines) {
     curve.notices.emplace_back(kSingularFitMessage);
     return curve;
   }
-  for (std::size_t j = 0; j < 4; ++j) curve.ext[j] = (*cubic)[j];
+  for (std::size_t j = 0; j < 4; ++j) curve.ext[j] = cubic->coefficients[j];
   curve.ok = true;
   return curve;
 }
 
-std::string Normalize(const std::array<double, 4> &ext, const std::vector<DataPoint> &points) {
+std::optional<std::string> Normalize(const std::array<double, 4> &ext,
+                                     const std::vector<DataPoint> &points) {
   double weightedRatios = 0.0;  // sum of (S/th)/sigma^2
   double weights = 0.0;         // sum of 1/sigma^2
   for (const DataPoint &p : points) {
     const double E = p.energy;
     const double theory = ext[0] + ext[1] * E + ext[2] * E * E + ext[3] * E * E * E;
-    if (theory == 0) throw CalcFault("the theoretical curve vanishes at a data point");
+    if (theory == 0) return std::nullopt;  // the theoretical curve vanishes at a data point
     double sigma = (p.hasUncertainty ? p.uncertainty : 0.0) / theory;
     if (sigma == 0) sigma = 1.0;
     weightedRatios += (p.sfactor / theory) / (sigma * sigma);
     weights += 1.0 / (sigma * sigma);
   }
-  if (!(weights > 0) || !std::isfinite(weights)) throw CalcFault("no point to normalise");
+  if (!(weights > 0) || !std::isfinite(weights)) return std::nullopt;  // no point to normalise
   const double factor = weightedRatios / weights;
   const double error = 1.0 / std::sqrt(weights);
+  if (!std::isfinite(factor) || !std::isfinite(error)) return std::nullopt;
   return "coefficient: " + fmtGeneral(factor) + "\r\n" + "erreur: " + fmtGeneral(error);
 }
 

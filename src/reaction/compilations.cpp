@@ -57,8 +57,8 @@ std::optional<std::vector<CA88Entry>> ParseCA88List(std::string_view text, std::
     }
     CA88Entry e;
     e.name = fields[0];
-    e.value = Val(fields[1]);
-    for (int j = 1; j <= 6; ++j) e.coef[j] = Val(fields[1 + j]);
+    e.qValue = Val(fields[1]);
+    for (int j = 1; j <= 6; ++j) e.nuclei[j] = Val(fields[1 + j]);
     for (int j = 1; j <= 60; ++j) {
       if (!IsNumber(fields[7 + j])) {
         error = lineError(i, "rate " + std::to_string(j) + " is not a number");
@@ -95,8 +95,8 @@ std::optional<std::vector<KestoEntry>> ParseKestoList(std::string_view text, std
     }
     KestoEntry e;
     e.name = header[0];
-    e.xValue = Val(header[1]);
-    e.yValue = Val(header[2]);
+    e.qValue = Val(header[1]);
+    e.lowestT9 = Val(header[2]);
     const double n = Val(header[3]);
     if (n < 1 || n > 60 || n != static_cast<int>(n)) {
       error = lineError(r, "the number of temperatures must be a whole number from 1 to 60");

@@ -23,24 +23,30 @@ const std::array<double, 60> &T9Grid() {
 
 ReactionQuantities ReactionConstants(double A1, double A2, double Z1, double Z2, double I1,
                                      double I2, const PhysicalConstants &c) {
-  // pi and 2 pi carry the digits the rate formulas were built with.
-  constexpr double kPi = 3.1415926535;
-  constexpr double kTwoPi = 6.283185307;
   ReactionQuantities q;
   q.A1 = A1; q.A2 = A2; q.Z1 = Z1; q.Z2 = Z2; q.I1 = I1; q.I2 = I2;
   q.constants = c;
-  const double mu_ = c.nucleonMass;
+  const double nucleonMass = c.nucleonMass;  // MeV; q.mu is the reduced mass in mass units
   const double K = c.invBoltzmann;
+  const double twoPi = 2.0 * kRatePi;
   q.mu = A1 * A2 / (A1 + A2);
-  q.Kh = c.hbarC * c.hbarC / 2.0 / mu_ / q.mu;
-  q.Ceta = Z1 * Z2 * std::sqrt(mu_ * q.mu / 2.0) / c.invFineStructure;
-  q.C2pieta = kTwoPi * q.Ceta;
-  q.CE0 = std::pow(std::sqrt(mu_ / 2.0) * kPi / c.invFineStructure / K, 2.0 / 3.0) *
+  q.Kh = c.hbarC * c.hbarC / 2.0 / nucleonMass / q.mu;
+  // eta = Z1 Z2 alpha sqrt(mu c^2 / 2E).
+  q.Ceta = Z1 * Z2 * std::sqrt(nucleonMass * q.mu / 2.0) / c.invFineStructure;
+  q.C2pieta = twoPi * q.Ceta;
+  // E0 = (pi alpha Z1 Z2 kT sqrt(mu c^2 / 2))^(2/3).
+  q.CE0 = std::pow(std::sqrt(nucleonMass / 2.0) * kRatePi / c.invFineStructure / K, 2.0 / 3.0) *
           std::pow(std::pow(Z1 * Z2, 2) * q.mu, 1.0 / 3.0);
-  q.Cnr = std::sqrt((8.0 / kPi) / mu_ * K * K * K) * c.lightVelocity * c.avogadro * 1E-37;
-  const double s = std::sqrt(kTwoPi * K / mu_);
+  // N_A <sigma v> = N_A sqrt(8 / (pi mu)) (kT)^(-3/2) Int S(E) exp(-2 pi eta - E/kT) dE, with
+  // S in MeV b and c in fm/s: 1E-37 = 1E-24 cm^2 per barn times 1E-13 cm per fm.
+  q.Cnr = std::sqrt((8.0 / kRatePi) / nucleonMass * K * K * K) * c.lightVelocity * c.avogadro *
+          1E-37;
+  // Narrow resonance: N_A (2 pi / (mu kT))^(3/2) hbar^2 omega gamma exp(-Er/kT), with hbar c in
+  // MeV fm and c in fm/s: 1E-39 = 1E-26 cm^2 per fm^2 times 1E-13 cm per fm.
+  const double s = std::sqrt(twoPi * K / nucleonMass);
   q.Cnar = s * s * s * c.hbarC * c.hbarC * c.avogadro * c.lightVelocity * 1E-39;
-  q.Csim = std::sqrt(2.0 / (q.mu * mu_)) * c.avogadro * c.lightVelocity * 1E-37;
+  // Simple approximation: N_A sqrt(2 / mu) Delta S_eff exp(-tau) / (kT)^(3/2), 1E-37 as for Cnr.
+  q.Csim = std::sqrt(2.0 / (q.mu * nucleonMass)) * c.avogadro * c.lightVelocity * 1E-37;
   const int massNumber1 = static_cast<int>(std::floor(A1 + 0.1));
   const int massNumber2 = static_cast<int>(std::floor(A2 + 0.1));
   // Spins of odd-A nuclei are entered doubled (factor 1), of even-A nuclei as they are (factor 2).

@@ -8,6 +8,11 @@
 
 namespace tarvena {
 
+// pi to the ten decimals that the rate prefactors and the Breit-Wigner tails were built with
+// (2 pi = 6.283185307 exactly in these digits); the published rate tables of this program follow
+// from these digits. Everything else uses std::numbers::pi.
+inline constexpr double kRatePi = 3.1415926535;
+
 // The six physical constants shared by every calculation, in the units of the field.
 struct PhysicalConstants {
   double invFineStructure = 137.036;   // 1/alpha

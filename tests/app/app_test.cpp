@@ -1,12 +1,13 @@
 // The application shell: launcher choices, the window registry, quitting, the constants window
 // and the headless driver.
-#include "app/shellwindows.h"
+#include "app/ui/shellwindows.h"
 #include "common/messages.h"
 #include "common/windows.h"
-#include "reaction/frmconstants.h"
+#include "reaction/ui/frmconstants.h"
 #include "reaction/reaction.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,11 +293,3 @@ TEST(BatchDriverTest, MessagesGoToStandardError) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,7 +1,7 @@
 #include "chart_fixture.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+#include "common/calcfault.h"
 #include "common/format.h"
 
 #include <gtest/gtest.h>

@@ -108,8 +108,8 @@ TEST(RecordWriter, WritesTheClassicConvention) {
   writer.write({RecordField::fromString("12.5, with comma"), RecordField::fromBool(true)});
   writer.write({RecordField::fromBool(false)});
   writer.write({RecordField::fromInteger(3), RecordField::fromInteger(-12),
-                RecordField::fromNumber(0.5), RecordField::fromNumber(-2.0),
-                RecordField::fromNumber(1.5e-20), RecordField::fromNumber(-0.0)});
+                *RecordField::fromNumber(0.5), *RecordField::fromNumber(-2.0),
+                *RecordField::fromNumber(1.5e-20), *RecordField::fromNumber(-0.0)});
   writer.write({RecordField::fromString("say \"hi\"")});
   EXPECT_EQ(writer.text(), "\"12.5, with comma\",#TRUE#\r\n"
                            "#FALSE#\r\n"
@@ -122,14 +122,15 @@ TEST(RecordWriter, NumbersReadBackToTheSameDouble) {
                            std::numeric_limits<double>::max(),
                            std::numeric_limits<double>::denorm_min(), 123456789012345.0};
   for (const double x : values) {
-    const std::string text = encodeNumber(x);
+    const std::string text = encodeNumber(x).value_or("");
     EXPECT_EQ(text.find(','), std::string::npos) << text;
     const auto back = decodeNumber(text);
     ASSERT_TRUE(back.has_value()) << text;
     EXPECT_EQ(*back, x) << text;
   }
-  EXPECT_THROW(encodeNumber(std::numeric_limits<double>::infinity()), CalcFault);
-  EXPECT_THROW(encodeNumber(std::numeric_limits<double>::quiet_NaN()), CalcFault);
+  EXPECT_FALSE(encodeNumber(std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(encodeNumber(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(RecordField::fromNumber(-std::numeric_limits<double>::infinity()));
 }
 
 } // namespace

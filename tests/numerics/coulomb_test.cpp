@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "numerics/phystm.h"
-#include "reference_table.h"
+#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -28,7 +28,7 @@ struct CoulombCase {
 
 std::vector<CoulombCase> ReadCoulombCases() {
   std::vector<CoulombCase> cases;
-  for (const ReferenceRow &row : ReadReferenceTable("coulomb_reference.txt", 2)) {
+  for (const ReferenceRow &row : ReadReferenceTable("numerics/coulomb_reference.txt", 2)) {
     const std::vector<double> &v = row.values;
     cases.push_back({row.labels[0], std::stoi(row.labels[1]), v[0], v[1], v[2], v[3], v[4], v[5]});
   }

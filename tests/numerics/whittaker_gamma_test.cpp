@@ -10,7 +10,7 @@
 #include <string>
 
 #include "numerics/phystm.h"
-#include "reference_table.h"
+#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -26,7 +26,7 @@ TEST(GammaFn, ExactAndReferenceValues) {
   for (const auto &c : exact)
     EXPECT_LE(RelativeError(GammaFn(c.x).value_or(0.0), c.want), 1e-14) << "x=" << c.x;
 
-  for (const auto &row : testing::ReadReferenceTable("gamma_reference.txt", 0)) {
+  for (const auto &row : testing::ReadReferenceTable("numerics/gamma_reference.txt", 0)) {
     const double x = row.values[0];
     // Tolerances: 1E-14 on the Chebyshev range and a few recurrence steps. Below 1E-6 the
     // two-term small-argument form 1/(x(1 + gamma x)) is used; its relative error is
@@ -37,10 +37,13 @@ TEST(GammaFn, ExactAndReferenceValues) {
   }
 }
 
-TEST(GammaFn, NonPositiveArgumentHasNoValue) {
+TEST(GammaFn, NoValueOutsideThePositiveAxisOrTheDoubleRange) {
+  // Gamma(171.6) = 1.6E308 is the last value below the largest double.
   for (const double x : {0.0, -0.5, -3.0, -1e-9, std::numeric_limits<double>::quiet_NaN(),
-                         -std::numeric_limits<double>::infinity()})
+                         -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::infinity(), 171.7, 172.0, 1e300})
     EXPECT_FALSE(GammaFn(x).has_value()) << "x=" << x;
+  EXPECT_TRUE(GammaFn(171.5).has_value());
 }
 
 // Accuracy of the 24-point Gauss-Laguerre rule with range scaling, measured against whitw.
@@ -53,7 +56,7 @@ double WhittakerTolerance(const std::string &label) { return label == "generic" 
 TEST(WhittakerW, MatchesMpmathWhitw) {
   double worstBound = 0.0, worstGeneric = 0.0;
   int count = 0;
-  for (const auto &row : testing::ReadReferenceTable("whittaker_reference.txt", 1)) {
+  for (const auto &row : testing::ReadReferenceTable("numerics/whittaker_reference.txt", 1)) {
     const double kappa = row.values[0], mu = row.values[1], z = row.values[2];
     double w = 0.0, dw = 0.0;
     ASSERT_EQ(WhittakerW(kappa, mu, z, w, dw), NumStatus::Ok) << row.labels[0];
@@ -97,6 +100,15 @@ TEST(WhittakerW, BadArgumentsAreReported) {
     EXPECT_EQ(w, 0.0) << c.name;
     EXPECT_EQ(dw, 0.0) << c.name;
   }
+}
+
+// a = mu - kappa + 1/2 = 201: Gamma(a) leaves the double range, and W is reported as overflowing
+// rather than returned as 0.
+TEST(WhittakerW, GammaBeyondTheDoubleRangeIsAnOverflow) {
+  double w = 5.0, dw = 5.0;
+  EXPECT_EQ(WhittakerW(-200.0, 0.5, 1.0, w, dw), NumStatus::Overflow);
+  EXPECT_EQ(w, 0.0);
+  EXPECT_EQ(dw, 0.0);
 }
 
 }  // namespace

@@ -3,26 +3,17 @@
 #include "rate/rate_engine.h"
 
 #include "reaction/compilations.h"
+#include "support/reference_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 
 namespace tarvena {
 namespace {
-
-std::vector<std::string> SplitTabs(const std::string &line) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, '\t')) fields.push_back(field);
-  if (!line.empty() && line.back() == '\t') fields.emplace_back();
-  return fields;
-}
 
 std::string Unescape(const std::string &text) {
   std::string out;
@@ -54,17 +45,12 @@ struct RateCase {
 };
 
 RateCase ReadCase(const std::string &name) {
-  const std::string path = std::string(TARVENA_TEST_DATA_DIR) + "/rate/" + name + ".txt";
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
   RateCase c;
   std::vector<DataPoint> fitPoints;
   std::string fitOrder;
   bool fitLog = false, makeFit = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto f = SplitTabs(line);
+  for (const auto &row : testing::ReadTable("rate/" + name + ".txt", testing::FieldSeparator::Tabs)) {
+    const auto &f = row.fields;
     const std::string &kind = f[0];
     RateRequest &r = c.request;
     if (kind == "input" && f[1] == "method") {

@@ -305,14 +305,18 @@ TEST(SFactorFits, OrderZeroIsTheWeightedMean) {
   auto fit = NewPolynomialFit(fits, {{0.1, 1, 0, false}, {0.2, 2, 0, false}, {0.3, 6, 0, false}},
                               "0", false, 0, 1);
   ASSERT_TRUE(fit.ok);
-  EXPECT_NEAR(fits.fit(1).coef[0], 3.0, 1E-14);
+  EXPECT_NEAR(fits.fit(1)->coef[0], 3.0, 1E-14);
   EXPECT_EQ(fit.formula, "S(E)=   3.000E00 ");
   // Weights 1/dS^2 = 100, 25: (100*1 + 25*2)/125 = 1.2. A point with dS = 0 has weight 1:
   // (100*1 + 25*2 + 1*7)/126 = 157/126.
   fit = NewPolynomialFit(fits, {{0.1, 1, 0.1}, {0.2, 2, 0.2}}, "0", false, 0, 1);
-  EXPECT_NEAR(fits.fit(2).coef[0], 1.2, 1E-14);
+  EXPECT_NEAR(fits.fit(2)->coef[0], 1.2, 1E-14);
+  // chi2 = (1 - 1.2)^2 / 0.01 + (2 - 1.2)^2 / 0.04 = 4 + 16 = 20 with nu = 1; the mean's
+  // uncertainty is 1/sqrt(100 + 25) = 8.944E-02.
+  EXPECT_EQ(fit.quality, "chi2/nu = 2.000E01 (nu = 1)\r\ndc(1) = 8.944E-02");
+  EXPECT_EQ(fits.fit(4), nullptr);
   fit = NewPolynomialFit(fits, {{0.1, 1, 0.1}, {0.2, 2, 0.2}, {0.3, 7, 0}}, "0", false, 0, 1);
-  EXPECT_NEAR(fits.fit(3).coef[0], 157.0 / 126.0, 1E-14);
+  EXPECT_NEAR(fits.fit(3)->coef[0], 157.0 / 126.0, 1E-14);
   EXPECT_EQ(fit.fitNumber, 3);
   EXPECT_EQ(fit.label, "Fit 3");
 }
@@ -335,6 +339,9 @@ TEST(SFactorFits, LogFitFormulaAndCurve) {
   // 12-character pattern pushes its trailing blank out of the field.
   const auto falling = NewPolynomialFit(fits, {{0, 2, 1}, {1, 1.5, 1}}, "1", false, 0, 1);
   EXPECT_EQ(falling.formula, "S(E)=   2.000E00 -  5.000E-01E^1");
+  // Two points, two coefficients: the line passes through both. With unit uncertainties at
+  // E = 0 and 1, c(1) = S(0) has uncertainty 1 and c(2) = S(1) - S(0) has sqrt(2).
+  EXPECT_EQ(falling.quality, "chi2/nu: no degree of freedom\r\ndc(1) = 1.000E00  dc(2) = 1.414E00");
 }
 
 TEST(SFactorFits, RefusalsLeaveTheRegistryUnchanged) {
@@ -358,7 +365,7 @@ TEST(SFactorFits, RefusalsLeaveTheRegistryUnchanged) {
 }
 
 TEST(SFactorFits, InterpolationExtrapolatesAtBothEnds) {
-  const auto points = LoadInterpolationPoints({{"0.1", "2"}, {"0.2", "4"}, {"0.4", "5"}}, false);
+  const auto points = *LoadInterpolationPoints({{"0.1", "2"}, {"0.2", "4"}, {"0.4", "5"}}, false);
   struct Case {
     double E, S;
     const char *what;
@@ -369,11 +376,16 @@ TEST(SFactorFits, InterpolationExtrapolatesAtBothEnds) {
                {0.15, 3, "inside"},
                {0.3, 4.5, "inside, second interval"},
                {0.6, 6, "above the last point: line through the last two"}};
-  for (const auto &c : cases) EXPECT_NEAR(interlin(points, c.E), c.S, 1E-12) << c.what;
+  for (const auto &c : cases) EXPECT_NEAR(interlin(points, c.E).value_or(NAN), c.S, 1E-12) << c.what;
 
   // ln S is interpolated: halfway between S = 1 and S = e^2 gives e.
-  const auto logPoints = LoadInterpolationPoints({{"1", "1"}, {"2", "7.38905609893065"}}, true);
-  EXPECT_NEAR(interlin(logPoints, 1.5), std::exp(1.0), 1E-12);
+  const auto logPoints = *LoadInterpolationPoints({{"1", "1"}, {"2", "7.38905609893065"}}, true);
+  EXPECT_NEAR(interlin(logPoints, 1.5).value_or(NAN), std::exp(1.0), 1E-12);
+
+  // No value: ln of S = 0; one point away from its energy; two points at one energy.
+  EXPECT_FALSE(LoadInterpolationPoints({{"1", "1"}, {"2", "0"}}, true));
+  EXPECT_FALSE(interlin(*LoadInterpolationPoints({{"0.1", "2"}}, false), 0.3));
+  EXPECT_FALSE(interlin(*LoadInterpolationPoints({{"0.1", "2"}, {"0.1", "3"}}, false), 0.3));
 }
 
 TEST(SFactorFits, ExternalCurveAndNormalisation) {
@@ -395,14 +407,16 @@ TEST(SFactorFits, ExternalCurveAndNormalisation) {
 
   // Theory th = 2. Points S = 1 (dS 0.1) and S = 3 (dS 0.2): sigma = 0.05, 0.1;
   // sum1 = 0.5/0.0025 + 1.5/0.01 = 350, sum2 = 400 + 100 = 500: a = 0.7, e = 1/sqrt(500).
-  const std::string normalised = Normalize({2, 0, 0, 0}, {{0.1, 1, 0.1}, {0.2, 3, 0.2}});
+  const std::string normalised = Normalize({2, 0, 0, 0}, {{0.1, 1, 0.1}, {0.2, 3, 0.2}}).value_or("");
   const std::string head = "coefficient: 0.7\r\nerreur: ";
   ASSERT_EQ(normalised.substr(0, head.size()), head);
   EXPECT_NEAR(Val(normalised.substr(head.size())), 1 / std::sqrt(500.0), 1E-15);
   // dS = 0 gives sigma = 1: a = mean of S/th = (0.5 + 1.5)/2, e = 1/sqrt(2).
   EXPECT_EQ(Normalize({2, 0, 0, 0}, {{0.1, 1, 0}, {0.2, 3, 0}}),
             "coefficient: 1\r\nerreur: " + fmtGeneral(1 / std::sqrt(2.0)));
-  EXPECT_THROW(Normalize({0, 0, 0, 0}, {{0.1, 1, 0.1}}), CalcFault);
+  // A theory that vanishes at a point, and no point at all, have no normalisation.
+  EXPECT_FALSE(Normalize({0, 0, 0, 0}, {{0.1, 1, 0.1}}));
+  EXPECT_FALSE(Normalize({2, 0, 0, 0}, {}));
 }
 
 // ------------------------------------------------------------------------------------------
@@ -416,12 +430,21 @@ TEST(RateFits, CalculFormulaText) {
   for (const double t : T) rates.push_back(2 + 3 * t - t * t);
   std::string box = "tail=";
   const auto c = calcul(T, rates, unitFactor, 3, 13.5, box);
-  EXPECT_NEAR(c[2], -1.0, 1E-12);
+  ASSERT_TRUE(c);
+  EXPECT_NEAR((*c)[2], -1.0, 1E-12);
   EXPECT_EQ(box, "tail=  2.00E00 /T23*exp(-13.500/T13)\r\n*(1+ 1.500E00 *T^1-5.000E-01*T^2)\r\n\r\n");
 
   box.clear();
   calcul(T, std::vector<double>(4, 4.0), unitFactor, 1, 13.5, box);
   EXPECT_EQ(box, "  4.00E00 /T23*exp(-13.500/T13)\r\n*(1)\r\n\r\n");
+
+  // No fit leaves the box as it was: four coefficients from three temperatures, c(1) = 0, more
+  // coefficients than allowed.
+  box = "kept";
+  EXPECT_FALSE(calcul({1, 2, 3}, {1, 2, 3}, unitFactor, 4, 13.5, box));
+  EXPECT_FALSE(calcul(T, {0, 0, 0, 0}, unitFactor, 2, 13.5, box));
+  EXPECT_FALSE(calcul(T, rates, unitFactor, 11, 13.5, box));
+  EXPECT_EQ(box, "kept");
 }
 
 }  // namespace

@@ -158,9 +158,12 @@ TEST(RateInputs, InterpolationOverPointsInAnyOrder) {
   };
   for (const auto &c : cases) {
     const auto points = LoadInterpolationPoints(c.rows, c.logS);
-    for (std::size_t k = 1; k < points.energy.size(); ++k)
-      EXPECT_LT(points.energy[k - 1], points.energy[k]) << c.what;
-    EXPECT_NEAR(interlin(points, c.E), c.S, 1E-12 * std::fabs(c.S) + 1E-14) << c.what;
+    ASSERT_TRUE(points) << c.what;
+    for (std::size_t k = 1; k < points->energy.size(); ++k)
+      EXPECT_LT(points->energy[k - 1], points->energy[k]) << c.what;
+    const auto S = interlin(*points, c.E);
+    ASSERT_TRUE(S) << c.what;
+    EXPECT_NEAR(*S, c.S, 1E-12 * std::fabs(c.S) + 1E-14) << c.what;
   }
 }
 

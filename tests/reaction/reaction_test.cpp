@@ -1,22 +1,12 @@
 #include "reaction/compilations.h"
 #include "reaction/reaction.h"
+#include "support/reference_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 using namespace tarvena;
-
-namespace {
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-} // namespace
 
 TEST(CheckNucleiTest, MessagesInOrder) {
   const std::string masses = kMassesMessage, spins = kSpinsMessage;
@@ -55,17 +45,14 @@ TEST(T9GridTest, SixtyTemperaturesFromAThousandthToTen) {
 // Against tests/data/reaction/reaction_constants.txt, written by make_reaction_constants.py with
 // mpmath from the physical definitions.
 TEST(ReactionConstantsTest, MatchIndependentValues) {
-  std::istringstream table(readFile(std::string(TARVENA_TEST_DATA_DIR) + "/reaction/reaction_constants.txt"));
-  std::string line;
   int cases = 0;
-  while (std::getline(table, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string name;
-    double A1, Z1, A2, Z2, I1, I2, expected[8], gI, sJ;
-    in >> name >> A1 >> Z1 >> A2 >> Z2 >> I1 >> I2;
-    for (double &e : expected) in >> e;
-    in >> gI >> sJ;
+  for (const auto &row : tarvena::testing::ReadReferenceTable("reaction/reaction_constants.txt", 1)) {
+    const std::string &name = row.labels[0];
+    ASSERT_EQ(row.values.size(), 16u) << "line " << row.line;
+    const auto &v = row.values;
+    const double A1 = v[0], Z1 = v[1], A2 = v[2], Z2 = v[3], I1 = v[4], I2 = v[5];
+    const double *expected = &v[6];
+    const double gI = v[14], sJ = v[15];
     const ReactionQuantities q = ReactionConstants(A1, A2, Z1, Z2, I1, I2, PhysicalConstants{});
     const double got[8] = {q.mu, q.Kh, q.Ceta, q.C2pieta, q.CE0, q.Cnr, q.Cnar, q.Csim};
     const char *names[8] = {"mu", "Kh", "Ceta", "C2pieta", "CE0", "Cnr", "Cnar", "Csim"};
@@ -105,7 +92,7 @@ TEST(CompilationListsTest, ShippedListsLoad) {
                               [](const KestoEntry &e) { return e.name == "c12(p,g)n13"; });
   ASSERT_NE(k, lists.kesto.end());
   EXPECT_EQ(k->n, 54);
-  EXPECT_DOUBLE_EQ(k->yValue, 0.007);
+  EXPECT_DOUBLE_EQ(k->lowestT9, 0.007);
   EXPECT_EQ(k->scaled[1], 6);  // Z1 = f6 * f4
   EXPECT_EQ(k->scaled[2], 12); // A1 = f5 * f4
   EXPECT_EQ(k->scaled[3], 1);

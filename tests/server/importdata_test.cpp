@@ -1,9 +1,9 @@
-#include "server/importdata.h"
+#include "server/ui/importdata.h"
 
 #include "charts/sheet.h"
 #include "common/messages.h"
 #include "common/windows.h"
-#include "server/importdialog.h"
+#include "server/ui/importdialog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -150,6 +150,10 @@ QGroupBox *FrmRate::buildPolynomialFitFrame() {
   Command2 = button("Command2", "OK");
   RichTextBox1 = richTextBox("RichTextBox1", QString());
   RichTextBox1->setMaximumHeight(60);
+  fitQuality_ = named(new QLabel, "lblFitQuality");
+  fitQuality_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  fitQuality_->setToolTip("Quality of the fit: chi-square per degree of freedom and the standard "
+                          "uncertainties of the coefficients c(1), c(2), ...");
   auto *note = new QLabel("This fit (or a linear interpolation) is used for the rate.");
   note->setWordWrap(true);
   grid->addWidget(orderLabel, 0, 0);
@@ -157,7 +161,8 @@ QGroupBox *FrmRate::buildPolynomialFitFrame() {
   grid->addWidget(Check1, 0, 2);
   grid->addWidget(Command2, 0, 3);
   grid->addWidget(RichTextBox1, 1, 0, 1, 4);
-  grid->addWidget(note, 2, 0, 1, 4);
+  grid->addWidget(fitQuality_, 2, 0, 1, 4);
+  grid->addWidget(note, 3, 0, 1, 4);
   return frame;
 }
 

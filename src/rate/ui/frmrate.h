@@ -40,9 +40,12 @@ public:
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
 
-  // Loads an S-factor curve computed by another window as the rate window's data: energies from
-  // column 1 of `grid`, S-factors from `column`, from the row after `firstRow` down to the first
-  // empty energy cell; redraws the data chart and shows the window.
+  // Loads an S-factor curve computed by another window (R-matrix, potential model) as the rate
+  // window's data, in place of the data grid's points (at most 500; the curve ends at its first
+  // point that is not a pair of finite numbers); redraws the data chart and shows the window.
+  void loadSFactorCurve(const SFactorCurve &curve);
+  // The same from a grid: energies from column 1 of `grid`, S-factors from `column`, from the row
+  // after `firstRow` down to the first empty energy cell.
   void calrate(int firstRow, int column, Sheet *grid);
 
   // The number of resonances of the resonance grid the calculations use (rows 2 … Nres + 1).
@@ -76,7 +79,6 @@ private:
   void computeRate(RateMethod method);
   RateRequest readRateRequest(RateMethod method) const;
   void writeRateResult(const RateResult &result);
-  void setComputeEnabled(bool enabled);
   void Command2_Click();
   std::vector<DataPoint> selectedFitPoints(bool onlyFitSeries) const;
   void addFitCurve(const PolynomialFitResult &fit);
@@ -140,6 +142,7 @@ private:
   QGroupBox *resonantFrame_ = nullptr;
   QLabel *statusPanel_ = nullptr;
   QTimer *statusTimer_ = nullptr;
+  QLabel *fitQuality_ = nullptr; // chi2/nu and the coefficients' uncertainties of the last fit
   std::array<QAction *, 2> mnuFileImport{};
   std::array<QAction *, 5> mnuload{};
 

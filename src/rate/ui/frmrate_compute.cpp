@@ -5,9 +5,10 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "reaction/compilations.h"
@@ -98,27 +99,32 @@ RateRequest FrmRate::readRateRequest(RateMethod method) const {
   return request;
 }
 
-void FrmRate::setComputeEnabled(bool enabled) {
-  for (int i : {0, 1, 4}) Command4[i]->setEnabled(enabled);
-  Command2->setEnabled(enabled);
-}
-
-// One rate computation. The commands that would start a second run stay disabled meanwhile and
-// the status bar follows the temperature loop.
+// One rate computation, off the user-interface thread. The engine works on copies of everything
+// it reads (the request, the fits, the compilation lists and the constants), so the window stays
+// free to repaint and to take the Stop; the commands that would start a second run or change
+// the data meanwhile are disabled, and the status bar follows the temperature loop. A stopped
+// run still delivers the rows it wrote.
 void FrmRate::computeRate(RateMethod method) {
   if (refuseDecimalCommas(method)) return;
-  const RateRequest request = readRateRequest(method);
-  setComputeEnabled(false);
-  RunContext context;
-  context.progress = [this](int done, int total) {
-    statusBar()->showMessage(QString("Computing the rate: %1 of %2 temperatures").arg(done).arg(total));
-    statusBar()->repaint();
-  };
-  const RateResult result =
-      ComputeRate(method, request, fits_, compilationLists(), physicalConstants(), &context);
-  statusBar()->clearMessage();
-  setComputeEnabled(true);
-  writeRateResult(result);
+  BackgroundOptions options;
+  for (QPushButton *b : Command4) options.commands.append(b);
+  options.commands.append(Command2);
+  for (QPushButton *b : Command3) options.commands.append(b);
+  options.commands.append(Command1);
+  for (QAction *a : mnuFileImport) options.actions.append(a);
+  for (QAction *a : mnuload) options.actions.append(a);
+  for (const char *name : {"mnuFileNew", "mnuFileOpen"})
+    options.actions.append(findChild<QAction *>(name));
+  options.startText = "Computing the rate...";
+  options.progressText = "Computing the rate: %1 of %2 temperatures";
+
+  BackgroundRun::start<RateResult>(
+      this, options,
+      [method, request = readRateRequest(method), fits = fits_, lists = compilationLists(),
+       constants = physicalConstants()](const RunContext &context) {
+        return ComputeRate(method, request, fits, lists, constants, &context);
+      },
+      [this](RateResult &&result) { writeRateResult(result); });
 }
 
 void FrmRate::writeRateResult(const RateResult &result) {
@@ -175,6 +181,7 @@ void FrmRate::Command2_Click() {
                                                    eMin, eMax);
   if (fit.ok) {
     RichTextBox1->setPlainText(boxText(fit.formula));
+    fitQuality_->setText(boxText(fit.quality));
     addFitCurve(fit);
     const QSignalBlocker block(Combo1);
     Combo1->addItem(qstr(fit.label));
@@ -230,18 +237,17 @@ void FrmRate::Command3_Click(int index) {
   }
   if (refuseDecimalCommas(dataPointTexts())) return;
   ensureDataPlotted();
-  try {
-    Label3[1]->setText(qstr(Normalize(externalCubic_, selectedFitPoints(false))));
-  } catch (const CalcFault &) {
+  if (const auto text = Normalize(externalCubic_, selectedFitPoints(false)))
+    Label3[1]->setText(qstr(*text));
+  else
     Messages::show(kGeneralFault, MessageKind::Critical, this);
-  }
 }
 
 void FrmRate::Combo1_Click(int index) {
   if (index == 0) {
     RichTextBox3->setPlainText("Linear Interpolation");
-  } else if (index >= 1 && index <= fits_.count()) {
-    RichTextBox3->setPlainText(boxText(fits_.fit(index).text));
+  } else if (const SFactorFit *fit = fits_.fit(index)) {
+    RichTextBox3->setPlainText(boxText(fit->text));
   }
 }
 

@@ -3,12 +3,12 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
-#include "server/importdata.h"
+#include "server/ui/importdata.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -24,6 +25,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <algorithm>
+#include <cmath>
 
 namespace tarvena {
 
@@ -114,6 +117,7 @@ void FrmRate::emptyFitRegistry() {
   for (int i = Combo1->count() - 1; i >= 1; --i) Combo1->removeItem(i);
   if (fitChosen) Combo1->setCurrentIndex(-1); // the chosen fit is gone: none is chosen
   RichTextBox1->clear();
+  fitQuality_->clear();
 }
 
 void FrmRate::mnuload_Click(int index) {
@@ -150,7 +154,11 @@ void FrmRate::saveData() {
   const QString fileName = FileDialogs::saveFile(this, "Non-resonant (*.nr)|*.nr");
   if (fileName.isEmpty()) return;
   QStringList record;
-  for (const QLineEdit *box : Text2) record << QString::fromStdString(fmtGeneral(Val(box->text().toStdString())));
+  for (const QLineEdit *box : Text2) {
+    // A number beyond the double range (Val gives an infinity) is written as typed.
+    const double v = Val(box->text().toStdString());
+    record << (std::isfinite(v) ? QString::fromStdString(fmtGeneral(v)) : box->text().trimmed());
+  }
   QString text = record.join(' ') + "\r\n";
   const Sheet *grid = Spreadsheet1[0];
   for (int row = 2; !grid->text(row, 1).isEmpty(); ++row) {
@@ -178,7 +186,6 @@ void FrmRate::mnuFileImport_Click(int index) {
   request.fromServer = false;
   request.grid = Spreadsheet1[index];
   request.parent = this;
-#ifdef TARVENA_HAVE_IMPORT
   const QPointer<FrmRate> self(this);
   ImportData(request, [self, index](const ImportResult &result) {
     if (!self || result.cancelled) return;
@@ -190,7 +197,6 @@ void FrmRate::mnuFileImport_Click(int index) {
     else
       self->rebuildResonanceList(result.count);
   });
-#endif
 }
 
 namespace {
@@ -223,12 +229,10 @@ void FrmRate::rebuildResonanceList(int count) {
   const QSignalBlocker block(List1);
   List1->clear();
   for (int k = 1; k <= nres_; ++k) {
-    QString energy;
-    try {
-      energy = QString::fromStdString(fmtfix8(3, Spreadsheet1[1]->value(k + 1, 3)));
-    } catch (const CalcFault &) {
-      energy = Spreadsheet1[1]->text(k + 1, 3);
-    }
+    // An energy too large for a number (Val reads "1E999" as infinity) is listed as typed.
+    const double Er = Spreadsheet1[1]->value(k + 1, 3);
+    const QString energy = std::isfinite(Er) ? QString::fromStdString(fmtfix8(3, Er))
+                                             : Spreadsheet1[1]->text(k + 1, 3);
     List1->addItem(energy + " MeV");
     List1->item(k - 1)->setSelected(true);
   }
@@ -244,17 +248,28 @@ void FrmRate::SSTab1_Changed(int index) {
 // S-factor curve handed over by the R-matrix and potential windows.
 
 void FrmRate::calrate(int firstRow, int column, Sheet *grid) {
+  SFactorCurve curve;
+  for (int source = firstRow + 1; grid && !grid->text(source, 1).trimmed().isEmpty(); ++source) {
+    curve.energy.push_back(grid->value(source, 1));
+    curve.sfactor.push_back(grid->value(source, column));
+  }
+  loadSFactorCurve(curve);
+}
+
+void FrmRate::loadSFactorCurve(const SFactorCurve &curve) {
   Sheet *data = Spreadsheet1[0];
   // The curve replaces the data: rows left from earlier data would be read as part of it.
   for (int row = data->usedRows(); row >= 2; --row) data->clearRow(row);
   data->setText(1, 1, "Ecm(MeV)");
   data->setText(1, 2, "S(MeV-b)");
+  // At most as many points as a fit takes; the curve ends at its first point that is not a pair
+  // of finite numbers.
+  const std::size_t count = std::min(curve.energy.size(), curve.sfactor.size());
   int row = 2;
-  for (int source = firstRow + 1;
-       grid && !grid->text(source, 1).trimmed().isEmpty() && row - 1 <= kMaxFitPoints;
-       ++source, ++row) {
-    data->setText(row, 1, grid->text(source, 1));
-    data->setText(row, 2, grid->text(source, column));
+  for (std::size_t k = 0; k < count && row - 1 <= kMaxFitPoints; ++k, ++row) {
+    if (!std::isfinite(curve.energy[k]) || !std::isfinite(curve.sfactor[k])) break;
+    data->setNumber(row, 1, curve.energy[k]);
+    data->setNumber(row, 2, curve.sfactor[k]);
   }
   redrawDataChart(true);
   ChartSpace1->setAxisTitle(Chart::Axis::X, "Ecm (MeV)");

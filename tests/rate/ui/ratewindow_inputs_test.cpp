@@ -2,8 +2,9 @@
 // the keyboard shortcuts and the status panel.
 #include "rate/ui/frmrate.h"
 
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
 
@@ -44,7 +45,10 @@ protected:
     return c;
   }
   void type(const QString &name, const QString &text) { ctl<QLineEdit>(name)->setText(text); }
-  void click(const QString &name) { ctl<QAbstractButton>(name)->click(); }
+  void click(const QString &name) {
+    ctl<QAbstractButton>(name)->click();
+    BackgroundRun::waitAll();
+  }
   Sheet *sheet(const QString &name) const { return ctl<Sheet>(name); }
   void typeReaction(const QStringList &record) {
     for (int i = 0; i < 6; ++i) type(QString("Text2(%1)").arg(i), record.value(i));

@@ -4,16 +4,18 @@
 #include "rate/ui/frmrate.h"
 
 #include "charts/chart.h"
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,10 +27,14 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTextStream>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <semaphore>
 
 using namespace tarvena;
 
@@ -40,16 +46,6 @@ inline void PrintTo(const QStringList &list, std::ostream *os) {
 QT_END_NAMESPACE
 
 namespace {
-
-QApplication &app() {
-  // The window is driven without a display, whatever environment the runner passes on.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "ratewindow_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
 
 // One reference case: its inputs and the expected cells of the results grid.
 struct ReferenceCase {
@@ -84,7 +80,6 @@ ReferenceCase loadCase(const QString &name) {
 class RateWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    app();
     Messages::setHeadless(true);
     Messages::clearLog();
     while (Messages::hasAnswer()) Messages::takeAnswer();
@@ -102,7 +97,11 @@ protected:
     return c;
   }
   void type(const QString &name, const QString &text) { ctl<QLineEdit>(name)->setText(text); }
-  void click(const QString &name) { ctl<QAbstractButton>(name)->click(); }
+  // Clicks and waits for a calculation the click started, as a user waits for the result.
+  void click(const QString &name) {
+    ctl<QAbstractButton>(name)->click();
+    BackgroundRun::waitAll();
+  }
   void trigger(const QString &name) { ctl<QAction>(name)->trigger(); }
   Sheet *sheet(const QString &name) const { return ctl<Sheet>(name); }
   QString cell(const QString &grid, int row, int column) const {
@@ -467,6 +466,101 @@ TEST_F(RateWindowTest, OnlySelectedResonancesGetResultColumns) {
   click("Command4(1)");
   EXPECT_TRUE(cell("Spreadsheet3", 1, 7).isEmpty());
   EXPECT_TRUE(Val(cell("Spreadsheet3", 2, 4).toStdString()) == 0.0);
+}
+
+// 60 temperatures and 100 resonances, each with its own channel radius (a Coulomb-function call
+// per resonance and temperature). The run is held at its 30th temperature: meanwhile the event
+// loop keeps running, the status bar shows the progress and the commands are disabled; Stop
+// then keeps the 30 rows already written and no fit of them.
+TEST_F(RateWindowTest, ComputeRunsOffTheInterfaceThreadAndStopKeepsTheRowsWritten) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  Sheet *grid = sheet("Spreadsheet1(1)");
+  for (int k = 0; k < 100; ++k) {
+    const QStringList row = {"0", "1", QString::number(0.4 + 0.01 * k), "0.03", "4.5E-07", "0.03",
+                             QString::number(4.0 + 0.01 * k), "-1.9435", "1"};
+    for (int c = 0; c < 9; ++c) grid->setText(k + 2, c + 1, row[c]);
+  }
+  auto *tabs = ctl<QTabWidget>("SSTab1");
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(2);
+  ASSERT_EQ(window->resonanceCount(), 100);
+
+  std::atomic<bool> held{false};
+  std::binary_semaphore release{0};
+  BackgroundRun::setProgressHook([&](int done, int) {
+    if (done != 30) return;
+    held = true;
+    // Bounded, so that a compute on the interface thread fails the test instead of hanging it.
+    (void)release.try_acquire_for(std::chrono::seconds(10));
+  });
+  bool released = false;
+  // Whatever the test finds, the held run is let go and finished before the test ends.
+  struct Unhook {
+    std::atomic<bool> &held;
+    bool &released;
+    std::binary_semaphore &release;
+    ~Unhook() {
+      if (held && !released) release.release();
+      BackgroundRun::waitAll();
+      BackgroundRun::setProgressHook({});
+    }
+  } unhook{held, released, release};
+
+  ctl<QPushButton>("Command4(1)")->click();
+  EXPECT_TRUE(BackgroundRun::busy(window)) << "the click returns while the rate is computed";
+  EXPECT_FALSE(ctl<QPushButton>("Command4(1)")->isEnabled());
+  EXPECT_FALSE(ctl<QPushButton>("Command2")->isEnabled());
+  EXPECT_FALSE(ctl<QAction>("mnuFileOpen")->isEnabled());
+
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  timer.start(1);
+  QElapsedTimer clock;
+  clock.start();
+  while (!held && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(held.load());
+  const int ticksWhenHeld = ticks;
+  clock.restart();
+  while (clock.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_GT(ticks, ticksWhenHeld) << "the event loop runs while the engine is mid-way";
+  EXPECT_TRUE(BackgroundRun::busy(window));
+  EXPECT_EQ(window->statusBar()->currentMessage(), "Computing the rate: 29 of 60 temperatures");
+
+  auto *stop = window->findChild<QPushButton *>("cmdStop");
+  ASSERT_NE(stop, nullptr);
+  stop->click();
+  released = true;
+  release.release();
+  BackgroundRun::waitAll();
+
+  EXPECT_FALSE(BackgroundRun::busy(window));
+  EXPECT_TRUE(ctl<QPushButton>("Command4(1)")->isEnabled());
+  EXPECT_TRUE(ctl<QAction>("mnuFileOpen")->isEnabled());
+  EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  const auto &T9 = T9Grid();
+  for (int row = 2; row <= 31; ++row) {
+    EXPECT_EQ(cell("Spreadsheet3", row, 1), QString::fromStdString(fmtGeneral(T9[row - 2])))
+        << "row " << row;
+    EXPECT_FALSE(cell("Spreadsheet3", row, 4).trimmed().isEmpty()) << "rate of row " << row;
+    EXPECT_TRUE(cell("Spreadsheet3", row, 5).isEmpty()) << "no fit after a stop, row " << row;
+  }
+  EXPECT_TRUE(cell("Spreadsheet3", 32, 1).isEmpty());
+  EXPECT_EQ(cell("Spreadsheet3", 1, 7), "Tail ");
+  EXPECT_EQ(cell("Spreadsheet3", 1, 8), "0.4 MeV");
+}
+
+TEST_F(RateWindowTest, SFactorFitShowsItsQualityBesideTheFormula) {
+  // S = 1, 2 at E = 0.1, 0.2 with dS = 0.1, 0.2, order 0: the weighted mean 1.2 with
+  // chi2 = 0.2^2/0.01 + 0.8^2/0.04 = 20 on one degree of freedom, dc(1) = 1/sqrt(125).
+  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.2"}}, "two");
+  trigger("mnuload(2)");
+  type("Text1", "0");
+  click("Command2");
+  EXPECT_EQ(ctl<QLabel>("lblFitQuality")->text(), "chi2/nu = 2.000E01 (nu = 1)\ndc(1) = 8.944E-02");
+  trigger("mnuload(2)");
+  EXPECT_TRUE(ctl<QLabel>("lblFitQuality")->text().isEmpty()) << "the fits are gone";
 }
 
 TEST_F(RateWindowTest, SavedDocumentOpensBackIntoTheControls) {

@@ -1,10 +1,12 @@
-#include "charts/figureoptions.h"
+#include "charts/ui/figureoptions.h"
 
 #include "charts/chart.h"
 #include "charts/plotdata.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+
+#include <cmath>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -23,7 +25,9 @@ namespace {
 
 const char *const kBoxNames[4] = {"xmin", "ymin", "xmax", "ymax"};
 
-QString numberText(double x) { return QString::fromStdString(fmtGeneral(x)); }
+QString numberText(double x) {
+  return std::isfinite(x) ? QString::fromStdString(fmtGeneral(x)) : QString();
+}
 
 QCheckBox *check1(const QWidget &dialog, int i) {
   return control<QCheckBox>(&dialog, QString("Check1_%1").arg(i));

@@ -84,7 +84,11 @@ private:
 // Opens the maker's web site in a new browser window.
 void OpenWebSite();
 
-// Registers every window type of the program with the window registry.
+// Registers the shell's windows (splash, launcher, About, help, web site).
+void registerShellWindows();
+
+// Registers every window type of the program with the window registry: the windows of every
+// window library, then placeholders for the work windows that no library provides yet.
 void RegisterAllWindows();
 
 // The entry of the program: the splash for three seconds, then the launcher and the constants.

@@ -1,4 +1,4 @@
-#include "reactionui.h"
+#include "reaction/ui/reactionui.h"
 
 #include "common/messages.h"
 #include "common/windows.h"

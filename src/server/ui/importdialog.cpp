@@ -1,4 +1,4 @@
-#include "server/importdialog.h"
+#include "server/ui/importdialog.h"
 
 #include "common/messages.h"
 

@@ -1,4 +1,4 @@
-#include "frmconstants.h"
+#include "reaction/ui/frmconstants.h"
 
 #include "common/format.h"
 #include "common/messages.h"

@@ -1,10 +1,10 @@
-#include "shellwindows.h"
+#include "app/ui/shellwindows.h"
 
 #include "common/messages.h"
 #include "common/settings.h"
 #include "common/windows.h"
 #include "reaction/compilations.h"
-#include "reaction/frmconstants.h"
+#include "reaction/ui/frmconstants.h"
 #include "reaction/reaction.h"
 
 #include <QCloseEvent>
@@ -338,6 +338,14 @@ void frmBrowser::showEvent(QShowEvent *event) {
   }
   // The system's browser shows the page; this window has nothing more to do.
   QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void registerShellWindows() {
+  WindowRegistry::registerWindow("frmSplash", [] { return new frmSplash; });
+  WindowRegistry::registerWindow("Demarrage", [] { return new Demarrage; });
+  WindowRegistry::registerWindow("frmAbout", [] { return new frmAbout; });
+  WindowRegistry::registerWindow("frmHelp", [] { return new frmHelp; });
+  WindowRegistry::registerWindow("frmBrowser", [] { return new frmBrowser; }, true);
 }
 
 void OpenWebSite() {

@@ -1,0 +1,93 @@
+#include "rate/rate_physics.h"
+
+#include "numerics/phystm.h"
+
+#include <array>
+#include <cmath>
+
+namespace tarvena {
+
+std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q) {
+  const double K = q.constants.invBoltzmann;
+  GamowPeak g;
+  g.T9 = T9;
+  g.kT = T9 / K;
+  const double cubeRoot = std::cbrt(T9);
+  g.E0 = q.CE0 * cubeRoot * cubeRoot;
+  g.width = 4.0 * std::sqrt(g.E0 * g.kT / 3.0);
+  g.tau = 3.0 * g.E0 * K / T9;
+  g.fitFactor = cubeRoot * cubeRoot * std::exp(g.tau);
+  if (!std::isfinite(g.fitFactor) || !std::isfinite(g.width)) return std::nullopt;
+  return g;
+}
+
+double SimpleApproximationRate(const GamowPeak &g, double S0, double S1, double S2,
+                               const ReactionQuantities &q) {
+  const double E0 = g.E0, kT = g.kT;
+  const double effectiveS = S0 * (1.0 + 5.0 / (12.0 * g.tau)) + S1 * (E0 + 35.0 * kT / 36.0) +
+                            (S2 * E0 / 2.0) * (E0 + 89.0 * kT / 36.0);
+  return q.Csim * g.width * effectiveS * std::exp(-g.tau) * std::pow(kT, -1.5);
+}
+
+std::optional<double> NonResonantIntegral(
+    const GamowPeak &g, const std::function<std::optional<double>(double E)> &sfactor,
+    double widths, double points, const ReactionQuantities &q) {
+  const double K = q.constants.invBoltzmann;
+  double Emin = g.E0 - widths * g.width;
+  if (Emin < 0) Emin = 0;
+  const double Emax = g.E0 + widths * g.width;
+  if (points == 0) return std::nullopt;
+  const double dE = (Emax - Emin) / points;
+  double sum = 0.0;
+  double E = Emin;
+  for (int j = 1; j <= points; ++j) {
+    E += dE;
+    if (!(E > 0)) return std::nullopt;
+    const std::optional<double> S = sfactor(E);
+    if (!S) return std::nullopt;
+    sum += *S * std::exp(-q.C2pieta / std::sqrt(E) - E * K / g.T9);
+  }
+  return q.Cnr * dE * sum / std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
+}
+
+std::optional<double> PenetrationFactor(int l, double a, double E, const ReactionQuantities &q) {
+  const double rho = a * std::sqrt(E / q.Kh);
+  const double eta = q.Ceta / std::sqrt(E);
+  const CoulombValues f = CoulombAt(rho, eta, l);
+  const double denominator = f.F * f.F + f.G * f.G;
+  if (!f.ok() || !(denominator > 0) || !std::isfinite(denominator)) return std::nullopt;
+  return rho / denominator;
+}
+
+double NarrowResonanceRate(double strength, double Er, double T9, const ReactionQuantities &q) {
+  const double K = q.constants.invBoltzmann;
+  return strength * q.Cnar / std::pow(q.mu * T9, 1.5) * std::exp(-Er * K / T9);
+}
+
+std::optional<double> NarrowResonanceTemperature(double Er, const ReactionQuantities &q) {
+  const double chargeProduct = q.Z1 * q.Z2;
+  if (chargeProduct == 0) return std::nullopt;
+  return 19.92 * std::sqrt(Er * Er * Er / q.mu) / chargeProduct;
+}
+
+std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, double penetrationAtE0,
+                               const ReactionQuantities &q) {
+  const PhysicalConstants &c = q.constants;
+  const double K = c.invBoltzmann;
+  const double E0 = g.E0;
+  const double eta0 = q.Ceta / std::sqrt(E0);
+  const double particleWidth = r.particleWidth * penetrationAtE0 / r.penetrationAtEr;
+  if (r.Er == r.Ef) return std::nullopt;
+  const double gammaWidth =
+      r.gammaWidth * std::pow((E0 - r.Ef) / (r.Er - r.Ef), 2.0 * r.multipolarity + 1.0);
+  const double totalWidth = r.otherWidth + particleWidth + gammaWidth;
+  const double denominator = (E0 - r.Er) * (E0 - r.Er) + totalWidth * totalWidth / 4.0;
+  if (denominator == 0) return std::nullopt;
+  const double sfactor = std::exp(2.0 * kRatePi * eta0) * kRatePi * q.Kh * r.omega *
+                         particleWidth * gammaWidth / denominator;  // MeV fm^2
+  return 1E-39 * std::exp(-3.0 * E0 * K / g.T9) *
+         std::sqrt(32.0 * E0 / (3.0 * c.nucleonMass * q.mu)) * c.avogadro * c.lightVelocity *
+         sfactor * K / g.T9;
+}
+
+}  // namespace tarvena

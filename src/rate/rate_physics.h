@@ -1,0 +1,87 @@
+// The physics of the thermonuclear rate N_A<sigma v> (cm^3 mol^-1 s^-1) of a two-body reaction
+// at one temperature T9, in plain numbers: the Gamow peak, the simple (Gamow-peak) approximation,
+// the non-resonant integral over the Gamow window, penetration factors, narrow resonances and
+// Breit-Wigner tails. Energies in MeV (centre of mass), widths in MeV, S-factors in MeV b, radii
+// in fm. The prefactors come from ReactionConstants (reaction/reaction.h).
+//
+// Each routine returns its number, or std::nullopt where the physics has no finite value (the
+// comment of each routine says when); callers turn that into their own failure report.
+// References: W.A. Fowler, G.R. Caughlan, B.A. Zimmerman, Annu. Rev. Astron. Astrophys. 5 (1967)
+// 525 and 13 (1975) 69; C.E. Rolfs, W.S. Rodney, Cauldrons in the Cosmos (Chicago, 1988), ch. 4;
+// C. Iliadis, Nuclear Physics of Stars (Wiley, 2007), ch. 3.
+#pragma once
+
+#include "reaction/reaction.h"
+
+#include <functional>
+#include <optional>
+
+namespace tarvena {
+
+// The Gamow peak at one temperature.
+struct GamowPeak {
+  double T9 = 0;
+  double kT = 0;         // MeV
+  double E0 = 0;         // Gamow-peak energy CE0 T9^(2/3), MeV
+  double width = 0;      // Delta = 4 sqrt(E0 kT / 3), the 1/e width of the Gamow peak, MeV
+  double tau = 0;        // 3 E0 / kT, the exponent of the peak
+  double fitFactor = 0;  // T9^(2/3) exp(tau): rate times this is smooth in T9 (analytic fits)
+};
+
+// std::nullopt when exp(tau) overflows (a very low temperature or very high barrier).
+std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q);
+
+// Simple approximation: N_A<sigma v> = Csim Delta S_eff exp(-tau) (kT)^(-3/2) with the effective
+// S-factor of the expansion of S(E) = S(0) + S'(0) E + S''(0) E^2 / 2 about the Gamow peak
+// (Fowler, Caughlan & Zimmerman 1967, 1975):
+//   S_eff = S(0) [1 + 5/(12 tau)] + S'(0) [E0 + 35 kT/36] + S''(0) E0/2 [E0 + 89 kT/36].
+double SimpleApproximationRate(const GamowPeak &g, double S0, double S1, double S2,
+                               const ReactionQuantities &q);
+
+// Non-resonant rate: N_A<sigma v> = Cnr (mu T9^3)^(-1/2) Int S(E) exp(-2 pi eta(E) - E/kT) dE,
+// integrated over E0 +- widths * Delta (from 0 when the window reaches below 0) by a sum of
+// right-endpoint rectangles of width (Emax - Emin) / points, for j = 1 ... points. `sfactor`
+// returns std::nullopt where it has no value. std::nullopt for points = 0, an energy 0 in the
+// Gamow factor, or an S-factor without value.
+std::optional<double> NonResonantIntegral(
+    const GamowPeak &g, const std::function<std::optional<double>(double E)> &sfactor,
+    double widths, double points, const ReactionQuantities &q);
+
+// Penetration factor P_l = rho / (F_l^2 + G_l^2) at channel radius a and energy E > 0, with
+// rho = k a and the Coulomb functions of eta(E). std::nullopt when the Coulomb functions fail or
+// F^2 + G^2 is not a positive finite number.
+std::optional<double> PenetrationFactor(int l, double a, double E, const ReactionQuantities &q);
+
+// Narrow resonance: N_A<sigma v> = Cnar (mu T9)^(-3/2) omega gamma exp(-Er/kT), with the
+// strength omega gamma in MeV.
+double NarrowResonanceRate(double strength, double Er, double T9, const ReactionQuantities &q);
+
+// The temperature scale printed beside a narrow resonance's analytic form:
+// T0 = 19.92 sqrt(Er^3/mu) / (Z1 Z2). 19.92 = 0.1360^(-3/2), so T0 is the temperature at which
+// 0.1360 (Z1^2 Z2^2 mu)^(1/3) T9^(2/3) reaches Er; the Gamow peak itself, 0.1220 (...)^(1/3)
+// T9^(2/3), reaches Er at 23.5 sqrt(Er^3/mu)/(Z1 Z2). std::nullopt when Z1 Z2 = 0.
+std::optional<double> NarrowResonanceTemperature(double Er, const ReactionQuantities &q);
+
+// A resonance seen through its Breit-Wigner tail at the Gamow peak.
+struct TailResonance {
+  int l = 0;                   // orbital angular momentum of the entrance channel
+  double Er = 0;               // resonance energy (below 0: a subthreshold state)
+  double particleWidth = 0;    // Gamma_p at Er
+  double gammaWidth = 0;       // Gamma_gamma at Er
+  double otherWidth = 0;       // the rest of the total width, taken constant
+  double Ef = 0;               // final-state energy of the gamma transition
+  double multipolarity = 0;    // lambda: Gamma_gamma scales as (E - Ef)^(2 lambda + 1)
+  double omega = 0;            // (2J+1) / ((2I1+1)(2I2+1))
+  double penetrationAtEr = 0;  // P_l(Er), or 0.5 below threshold
+};
+
+// The tail's rate in the Gamow-peak approximation: the Breit-Wigner S-factor at E0,
+//   S(E0) = exp(2 pi eta0) pi Kh omega Gp(E0) Gg(E0) / ((E0 - Er)^2 + Gamma(E0)^2 / 4)  (MeV fm^2)
+// with Gp(E0) = Gp P(E0)/P(Er), times the Gamow-peak integral
+//   sqrt(32 E0 / (3 m_u mu)) N_A c exp(-tau) / kT.
+// The factor 1E-39 turns fm^2 (1E-26 cm^2) times a velocity in fm/s (1E-13 cm/s) into cm^3/s.
+// `penetrationAtE0` is P_l(E0). std::nullopt when Er = Ef or the Breit-Wigner denominator is 0.
+std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, double penetrationAtE0,
+                               const ReactionQuantities &q);
+
+}  // namespace tarvena
