@@ -38,6 +38,7 @@ struct Expected {
 
 struct BatchCase {
   QStringList steps;
+  QStringList messages; // the notices the case expects, as message lines on standard error
   std::map<std::pair<int, int>, Expected> cells;
 };
 
@@ -93,6 +94,8 @@ BatchCase readCase(const QString &name) {
     } else if (kind == "datarow") {
       ++dataRow;
       for (int col = 1; col <= 3 && col < f.size(); ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
+    } else if (kind == "notice") {
+      c.messages << f[1];
     } else if (kind == "resonance") {
       resonant = true;
       ++resonanceRow;
@@ -141,7 +144,10 @@ TEST_P(BatchRateCase, RatesGridHasTheExpectedTexts) {
   ASSERT_FALSE(c.cells.empty());
   const BatchRun run = runBatch(c.steps);
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
-  EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
+  QStringList messages;
+  for (const QString &line : run.err.split('\n'))
+    if (line.startsWith("message: ")) messages << line.mid(9);
+  EXPECT_EQ(messages, c.messages) << run.err.toStdString();
   const auto printed = parseGrid(run.out);
   EXPECT_EQ(printed.size(), c.cells.size()) << name.toStdString() << ": cells written";
   for (const auto &[where, expected] : c.cells) {

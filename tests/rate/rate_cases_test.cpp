@@ -42,6 +42,7 @@ struct RateCase {
   std::string madeFitFormula;     // the one the engine made
   std::map<std::pair<int, int>, ExpectedCell> cells;
   std::optional<std::string> formula2, formula4;
+  std::vector<std::string> notices;
 };
 
 RateCase ReadCase(const std::string &name) {
@@ -97,6 +98,8 @@ RateCase ReadCase(const std::string &name) {
                                                      kind == "cell?"};
     } else if (kind == "formula2") {
       c.formula2 = Unescape(f[1]);
+    } else if (kind == "notice") {
+      c.notices.push_back(f[1]);
     } else if (kind == "formula4") {
       c.formula4 = Unescape(f[1]);
     }
@@ -142,7 +145,7 @@ TEST_P(RateCaseTest, GridMatchesIndependentCalculation) {
       ComputeRate(c.method, c.request, c.fits, noLists, PhysicalConstants{});
   ASSERT_FALSE(result.fault) << name;
   ASSERT_FALSE(result.stopped) << name;
-  EXPECT_TRUE(result.notices.empty()) << name << ": " << result.notices.front();
+  EXPECT_EQ(result.notices, c.notices) << name;
 
   std::map<std::pair<int, int>, CellText> written;
   for (const CellText &cell : result.cells) written[{cell.row, cell.column}] = cell;

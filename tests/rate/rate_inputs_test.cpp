@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace tarvena {
@@ -231,6 +232,51 @@ TEST(CompilationValues, AtTheTemperaturesOfAnyGrid) {
   // Never extrapolated beyond the tabulations.
   EXPECT_FALSE(CA88RateAt(*ca88, 12.0));
   EXPECT_FALSE(CA88RateAt(*ca88, 0.0005));
+}
+
+// The columns of a rates grid on a regular grid hold the compilations at the grid's own
+// temperatures: with T9 = 2, 3, 4, 5 the CA88 column at T9 = 5 is 4.12E03 (the value at the
+// fourth temperature of the standard grid, 7.27E-51 at T9 = 0.004, must not appear).
+TEST(CompilationValues, ColumnsOfARegularGridBelongToItsTemperatures) {
+  CompilationLists lists;
+  ASSERT_EQ(LoadCompilationLists(std::string(TARVENA_SOURCE_DIR) + "/data", lists), "");
+  const CompilationReference ref = LoadReference();
+  std::map<double, double> ca88(ref.ca88.begin(), ref.ca88.end());
+  std::map<double, std::array<double, 3>> kesto(ref.kesto.begin(), ref.kesto.end());
+
+  struct Case {
+    const char *count, *start, *step;
+    std::vector<double> T9; // the grid, worked by hand
+  } cases[] = {{"4", "2", "1", {2, 3, 4, 5}}, {"4", "0.005", "0.001", {0.005, 0.006, 0.007, 0.008}}};
+  for (const auto &c : cases) {
+    RateRequest r = Regular(c.count, c.start, c.step);
+    r.ca88 = r.kesto = true;
+    const RateResult result =
+        ComputeRate(RateMethod::Simple, r, FitRegistry{}, lists, PhysicalConstants{});
+    ASSERT_FALSE(result.fault || result.stopped);
+    EXPECT_EQ(result.rateColumn, 8);
+    std::map<std::pair<int, int>, CellText> cells;
+    for (const CellText &cell : result.cells) cells[{cell.row, cell.column}] = cell;
+    for (std::size_t i = 0; i < c.T9.size(); ++i) {
+      const int row = static_cast<int>(i) + 2;
+      const double T9 = c.T9[i];
+      ASSERT_NEAR(cells.at({row, 1}).value, T9, 1E-12);
+      if (ca88.count(T9)) {
+        EXPECT_NEAR(cells.at({row, 4}).value / ca88[T9], 1.0, 1E-4) << "CA88 at T9 = " << T9;
+      }
+      const bool tabulated = kesto.count(T9) > 0;
+      for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(cells.count({row, 5 + m}), tabulated ? 1u : 0u) << "KESTO at T9 = " << T9;
+        if (tabulated) {
+          EXPECT_DOUBLE_EQ(cells.at({row, 5 + m}).value, kesto[T9][static_cast<std::size_t>(m)])
+              << "KESTO at T9 = " << T9;
+        }
+      }
+    }
+    if (c.T9[3] == 5) {
+      EXPECT_EQ(cells.at({5, 4}).text, "    4.12E03 ");
+    }
+  }
 }
 
 TEST(CompilationValues, TabulatedRateBetweenAndAtThePoints) {

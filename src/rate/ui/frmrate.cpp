@@ -294,7 +294,9 @@ QGroupBox *FrmRate::buildGridFrame() {
   v->addLayout(boxes);
   Check2[0] = named(new QCheckBox("Caltech results"), "Check2(0)");
   Check2[1] = named(new QCheckBox("KESTO results"), "Check2(1)");
-  Check2[0]->setToolTip("Rates of the 1988 compilation (CA88) on the standard grid");
+  // Both compilations are shown at the temperatures of either grid (interpolated between the
+  // temperatures of their tables), so the boxes stay usable whichever grid is chosen.
+  Check2[0]->setToolTip("Rates of the 1988 compilation (CA88) at the temperatures of the grid");
   Check2[1]->setToolTip("Rates of the KESTO compilation with their limits: see the help file");
   v->addWidget(Check2[0]);
   v->addWidget(Check2[1]);
@@ -437,10 +439,6 @@ void FrmRate::connectControls() {
     connect(grid, &Sheet::contentsEdited, this, &FrmRate::scheduleStatusRefresh);
   connect(Combo1->model(), &QAbstractItemModel::rowsInserted, this, &FrmRate::scheduleStatusRefresh);
   connect(Combo1->model(), &QAbstractItemModel::rowsRemoved, this, &FrmRate::scheduleStatusRefresh);
-  connect(Option1[1], &QRadioButton::toggled, this, [this](bool standard) {
-    Check2[0]->setEnabled(standard);
-    Check2[1]->setEnabled(standard);
-  });
 }
 
 std::vector<TaggedControl> FrmRate::taggedControls() const {

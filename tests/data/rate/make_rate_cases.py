@@ -360,6 +360,13 @@ def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, n
         cells.append((i + 1, c, fmtsci12(2, rate), rate))
     formula2 = formula4 = None
     notices = []
+    negative = [Ttext for (Tfloat, Ttext), y in zip(grid, rates) if y < 0]
+    if method == 0 and negative:
+        notices.append('The rate is negative at %d %s, the first at T9 = %s: the S-factor curve '
+                       'is negative in the Gamow window there (a fit, or the linear interpolation '
+                       'extended beyond the measured energies).'
+                       % (len(negative), 'temperature' if len(negative) == 1 else 'temperatures',
+                          general(float(negative[0]))))
     shown = [val(fmtsci12(2, y)[0]) for y in rates]
     fits = None
     if method == 0:

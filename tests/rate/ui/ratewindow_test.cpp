@@ -207,13 +207,12 @@ TEST_F(RateWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
       EXPECT_EQ(a->text(), caption) << name.toStdString();
     }
 
-  // The comparison boxes belong to the standard grid.
-  click("Option1(0)");
-  EXPECT_FALSE(ctl<QCheckBox>("Check2(0)")->isEnabled());
-  EXPECT_FALSE(ctl<QCheckBox>("Check2(1)")->isEnabled());
-  click("Option1(1)");
-  EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled());
-  EXPECT_TRUE(ctl<QCheckBox>("Check2(1)")->isEnabled());
+  // The comparison boxes serve either grid: the compilations are shown at its temperatures.
+  for (const char *grid : {"Option1(0)", "Option1(1)"}) {
+    click(grid);
+    EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled()) << grid;
+    EXPECT_TRUE(ctl<QCheckBox>("Check2(1)")->isEnabled()) << grid;
+  }
 
   // The document lists every tagged control once.
   const auto tagged = window->taggedControls();
@@ -588,7 +587,7 @@ TEST_F(RateWindowTest, SavedDocumentOpensBackIntoTheControls) {
   EXPECT_EQ(cell("Spreadsheet1(0)", 3, 2), "0.0035");
   EXPECT_EQ(window->resonanceCount(), 1);
   EXPECT_TRUE(ctl<QRadioButton>("Option1(0)")->isChecked());
-  EXPECT_FALSE(ctl<QCheckBox>("Check2(0)")->isEnabled());
+  EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled());
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - " + path);
 }
 
