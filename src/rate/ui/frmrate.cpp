@@ -310,7 +310,7 @@ void FrmRate::restoreParameterDefaults() {
   Text4[1]->setText("100");
   Text4[2]->setText("3");
   RichTextBox3->setPlainText("Select a fit of the non-resonant data");
-  RichTextBox2->setPlainText("The rate of the fit will appear here");
+  RichTextBox2->setPlainText(kNoRateFitText);
 }
 
 void FrmRate::buildMenus() {

@@ -31,6 +31,9 @@ namespace tarvena {
 class Chart;
 class Sheet;
 
+// What the box of the non-resonant rate fit shows while no fit of the rates grid stands beside it.
+inline const char *const kNoRateFitText = "The rate of the fit will appear here";
+
 class FrmRate : public QMainWindow, public TaggedWindow, public DocumentListener {
   Q_OBJECT
 public:

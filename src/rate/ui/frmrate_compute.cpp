@@ -127,17 +127,28 @@ void FrmRate::computeRate(RateMethod method) {
       [this](RateResult &&result) { writeRateResult(result); });
 }
 
+// A formula box shows the fit of the rates beside it or nothing: after a run that failed, was
+// refused or stopped, and after any run that replaced the grid without a formula of its own, the
+// formula of an earlier grid is taken away.
 void FrmRate::writeRateResult(const RateResult &result) {
+  const bool failed = result.stopped || result.fault || result.cancelled;
   if (!result.stopped) {
     Spreadsheet3->setUpdatesEnabled(false);
     Spreadsheet3->clearAll();
     RichTextBox4->clear();
     for (const CellText &cell : result.cells)
       Spreadsheet3->setText(cell.row, cell.column, qstr(cell.text));
-    if (result.formulaNonResonant) RichTextBox2->setPlainText(boxText(*result.formulaNonResonant));
-    if (!result.formulaResonant.empty()) RichTextBox4->setPlainText(boxText(result.formulaResonant));
+    if (result.formulaNonResonant && !failed)
+      RichTextBox2->setPlainText(boxText(*result.formulaNonResonant));
+    else
+      RichTextBox2->setPlainText(kNoRateFitText);
+    if (!result.formulaResonant.empty() && !failed)
+      RichTextBox4->setPlainText(boxText(result.formulaResonant));
     Spreadsheet3->setUpdatesEnabled(true);
     Spreadsheet3->scrollToCell(1, 1);
+  } else {
+    RichTextBox2->setPlainText(kNoRateFitText);
+    RichTextBox4->clear();
   }
   if (result.uncheckCA88) Check2[0]->setChecked(false);
   if (result.uncheckKesto) Check2[1]->setChecked(false);

@@ -7,6 +7,7 @@
 #include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "reaction/compilations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +103,71 @@ TEST_F(RateInputsTest, DecimalCommaIsPointedOutBeforeAnythingIsComputed) {
     EXPECT_EQ(sheet("Spreadsheet3")->text(2, 1), "kept") << c.what;
     EXPECT_EQ(window->fits().count(), 0) << c.what;
   }
+}
+
+// A refused or failed run names the box, leaves the grid, and takes away the formula of the
+// earlier grid; the huge point count answers at once instead of keeping the window busy.
+TEST_F(RateInputsTest, RefusedRunNamesTheBoxAndClearsTheOldFormula) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  Sheet *data = sheet("Spreadsheet1(0)");
+  const char *rows[][3] = {{"0.1", "1.4E-3", "1E-4"}, {"0.2", "1.5E-3", "1E-4"}, {"0.3", "1.7E-3", "1E-4"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) data->setText(r + 2, c + 1, rows[r][c]);
+  ctl<QComboBox>("Combo1")->setCurrentIndex(0); // linear interpolation
+  type("Text4(2)", "1");
+  click("Command4(0)");
+  ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  const QString grid61 = sheet("Spreadsheet3")->text(61, 1);
+  ASSERT_EQ(grid61, "10");
+  ASSERT_TRUE(ctl<QTextEdit>("RichTextBox2")->toPlainText().contains("/T23*exp("));
+
+  struct Case {
+    const char *box, *text, *says;
+  } cases[] = {
+      {"Text4(1)", "1E7", "\"Number of points\" accepts a whole number of integration points from 2 to 100000; it holds \"1E7\"."},
+      {"Text4(1)", "1", "\"Number of points\" accepts a whole number of integration points from 2 to 100000; it holds \"1\"."},
+      {"Text4(2)", "1.5", "\"Degree of fit\" accepts a whole number from 0 to 9; it holds \"1.5\"."},
+  };
+  for (const auto &c : cases) {
+    type("Text4(1)", "100");
+    type("Text4(2)", "1");
+    click("Command4(0)");
+    ASSERT_TRUE(ctl<QTextEdit>("RichTextBox2")->toPlainText().contains("/T23*exp(")) << c.box;
+    Messages::clearLog();
+    type(c.box, c.text);
+    click("Command4(0)");
+    EXPECT_EQ(Messages::log(), QStringList{c.says}) << c.box << " " << c.text;
+    EXPECT_EQ(sheet("Spreadsheet3")->text(61, 1), "10") << "the grid stays";
+    EXPECT_EQ(ctl<QTextEdit>("RichTextBox2")->toPlainText(), "The rate of the fit will appear here")
+        << c.box << " " << c.text;
+  }
+  // A run of another method replaces the grid: the non-resonant formula goes with the old grid.
+  type("Text4(1)", "100");
+  type("Text4(2)", "1");
+  click("Command4(0)");
+  type("txts0(0)", "1.4E-3");
+  click("Command4(4)");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox2")->toPlainText(), "The rate of the fit will appear here");
+}
+
+// With a regular grid the comparison boxes stay usable and the CA88 column holds the rate at the
+// grid's own temperatures: T9 = 5 is the fourth row of the grid 2, 3, 4, 5.
+TEST_F(RateInputsTest, CompilationColumnOfARegularGrid) {
+  ASSERT_EQ(LoadCompilationLists(TARVENA_SOURCE_DIR "/data", compilationLists()), "");
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  type("txts0(0)", "1.4E-3");
+  ctl<QCheckBox>("Check2(0)")->setChecked(true);
+  click("Option1(0)");
+  EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled());
+  EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isChecked());
+  type("Text3(0)", "4");
+  type("Text3(1)", "2");
+  type("Text3(2)", "1");
+  click("Command4(4)");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  EXPECT_EQ(sheet("Spreadsheet3")->text(5, 1), "5");
+  // 4115.7 from the CA88 expression (tests/data/rate/compilation_c12pg.txt).
+  EXPECT_EQ(sheet("Spreadsheet3")->text(5, 4), "    4.12E03 ");
 }
 
 TEST_F(RateInputsTest, FileAndHelpCommandsHaveTheirKeys) {
