@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <cstdio>
+#include <map>
 
 namespace tarvena {
 
@@ -60,6 +62,8 @@ QString windowRole(const QString &name) {
       {"frmRmat", "the R-matrix calculation"},
       {"frmpot", "the potential calculation"},
       {"frmMain", "the compilation server's data"},
+      {"frmFtp", "the list of the server's reactions"},
+      {"frmconnect", "the connection to the compilation server"},
       {"frmImport", "the import dialog"},
       {"frmOptionRate", "the figure options"},
   };
@@ -113,7 +117,8 @@ QString BatchDriver::usage() {
          "  --selection GRID=R1:R2,C --select LIST=I,J,...|none\n"
          "  --answer TEXT            answer of the next file dialog (path or cancel) or import dialog\n"
          "  --click CONTROL          --dblclick GRID[ROW,COL]\n"
-         "  --print CONTROL          grid (tab-separated), box, label, list or combo\n"
+         "  --print CONTROL          grid (tab-separated), box, label, list or combo; a menu array\n"
+         "                           named without index (menupg) prints its captions\n"
          "  --screenshot FILE        shows the current window and saves a picture of it (PNG)\n"
          "  --list                   the windows; after --window, the controls of that window\n";
 }
@@ -362,6 +367,22 @@ bool BatchDriver::screenshot(const QString &file) {
 
 bool BatchDriver::print(const QString &name) {
   QObject *object = findControl(name);
+  if (!object && current_) {
+    // A menu control array named without an index: the captions of its shown elements, one a
+    // line, in the order of their indices.
+    const QRegularExpression element("^" + QRegularExpression::escape(name) + "_(\\d+)$");
+    std::map<int, QAction *> elements; // items, or the items that open submenus
+    for (QAction *action : current_->findChildren<QAction *>(element))
+      elements[element.match(action->objectName()).captured(1).toInt()] = action;
+    for (QMenu *menu : current_->findChildren<QMenu *>(element))
+      elements[element.match(menu->objectName()).captured(1).toInt()] = menu->menuAction();
+    if (!elements.empty()) {
+      for (const auto &[index, action] : elements)
+        if (action->isVisible()) out_ << action->text() << '\n';
+      out_.flush();
+      return true;
+    }
+  }
   if (!object) return fail("unknown control '" + name + "' in " + currentName_);
   if (auto *sheet = qobject_cast<Sheet *>(object)) {
     const int rows = sheet->usedRows(), columns = sheet->usedColumns();

@@ -57,7 +57,7 @@ int main(int argc, char *argv[]) {
   tarvena::RegisterAllWindows();
   // As at start-up: the constants from the hidden constants window, the compilation lists as the
   // launcher reads them before opening a work window.
-  if (auto *constants = qobject_cast<tarvena::frmconstants *>(tarvena::WindowRegistry::load("frmconstants")))
+  if (auto *constants = qobject_cast<tarvena::FrmConstants *>(tarvena::WindowRegistry::load("frmconstants")))
     tarvena::physicalConstants() = constants->readBoxes();
   tarvena::ReloadCompilationLists(nullptr);
   QTextStream out(stdout);

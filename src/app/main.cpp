@@ -10,7 +10,7 @@ int main(int argc, char *argv[]) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Tarvena");
   QApplication::setOrganizationName("Tarvena");
-  QApplication::setApplicationVersion("1.0.10");
+  QApplication::setApplicationVersion(TARVENA_VERSION);
   tarvena::RegisterAllWindows();
   const bool splash = !QApplication::arguments().contains("--no-splash");
   tarvena::Main(splash);

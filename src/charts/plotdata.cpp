@@ -94,7 +94,7 @@ void PlotData(Sheet *grid, Chart *chart, int &SeriesCount, bool style) {
   prepareChart(*chart);
   chart->deleteAllSeries();
   SeriesCount = -1;
-  frmOptionRate *options = frmOptionRate::instance();
+  FrmOptionRate *options = FrmOptionRate::instance();
   if (!holdsDataRow(*grid, lastRow)) {
     options->setSeriesLabels({});
     return;

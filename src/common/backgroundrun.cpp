@@ -71,22 +71,20 @@ bool BackgroundRun::startErased(QWidget *window, BackgroundOptions options,
     }
   }
 
-  // Progress texts travel to the user-interface thread through the window's event queue; a
-  // window destroyed meanwhile drops them.
+  // Progress texts travel to the user-interface thread as events of the application object; the
+  // window is looked at only there, so a window destroyed meanwhile simply drops them.
   auto context = std::make_shared<RunContext>();
   context->cancel = &run->cancel;
-  QPointer<QWidget> target = window;
-  context->status = [target](const std::string &text) {
-    if (!target) return;
-    const QString q = QString::fromStdString(text);
-    QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
+  const QPointer<QWidget> target = window;
+  auto post = [target](const QString &text) {
+    QMetaObject::invokeMethod(
+        qApp, [target, text] { if (target) showStatus(target, text); }, Qt::QueuedConnection);
   };
-  context->progress = [target, format = run->options.progressText,
+  context->status = [post](const std::string &text) { post(QString::fromStdString(text)); };
+  context->progress = [post, format = run->options.progressText,
                        hook = progressHook()](int done, int total) {
     if (hook) hook(done, total);
-    if (!target) return;
-    const QString q = format.arg(done).arg(total);
-    QMetaObject::invokeMethod(target, [target, q] { showStatus(target, q); }, Qt::QueuedConnection);
+    post(format.arg(done).arg(total));
   };
 
   run->thread = QThread::create([work = std::move(work), context] { work(*context); });

@@ -4,6 +4,11 @@
 // turning point, where CF2 converges badly and G grows steeply inward, G and G' are found at the
 // turning point and carried inward to rho by Taylor series of the Coulomb equation
 // r^2 u'' = (L(L+1) + 2 eta r - r^2) u.
+// Steed's method: A.R. Barnett, D.H. Feng, J.W. Steed, L.J.B. Goldfarb, Comput. Phys. Commun. 8
+// (1974) 377; A.R. Barnett, Comput. Phys. Commun. 27 (1982) 147 (the continued fractions CF1 and
+// CF2 and their stopping rules); I.J. Thompson, A.R. Barnett, J. Comput. Phys. 64 (1986) 490
+// (Lentz's evaluation of the fractions). Recurrences in L: Abramowitz & Stegun, Handbook of
+// Mathematical Functions (1964), 14.2.1-14.2.3.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -34,7 +39,7 @@ constexpr double kStepGrowth = 8.0;
 constexpr double kSeriesAccuracy = 1e-16;  // last two terms relative to the sum
 constexpr int kMaxTerms = 400;             // a series that needs more is reported as not converged
 
-std::size_t Index(int L) { return static_cast<std::size_t>(L) + 1; }
+std::size_t index(int L) { return static_cast<std::size_t>(L) + 1; }
 
 struct CoulombArrays {
   std::span<double> FC, FCP, GC, GCP;
@@ -45,7 +50,7 @@ struct CoulombArrays {
 // (L+1)(L+2) + eta r, vanishes at some points of attractive fields (eta = -1, r = 20, L = 3). The
 // fraction is then started at the next L up and brought down by the exact recurrence. Nudging r
 // instead would shift every returned value by the nudge times its slope.
-bool RegularLogDerivative(double r, double eta, int lTop, double &f, double &fp) {
+bool regularLogDerivative(double r, double eta, int lTop, double &f, double &fp) {
   int lStart = lTop;
   while ((lStart + 1.0) * (lStart + 2.0) + eta * r == 0.0) ++lStart;
   double pl = lStart + 1.0;
@@ -84,27 +89,27 @@ bool RegularLogDerivative(double r, double eta, int lTop, double &f, double &fp)
 // Downward recurrence of the unnormalised F, F' from lTop to lMin at r. The ladder coefficients
 // R_L = eta/L + L/r and S_L = sqrt(eta^2 + L^2)/L are left in GC(L+1), GCP(L+1) for the upward
 // recurrence of G.
-void RecurRegularDown(double r, double eta, int lMin, int lTop, const CoulombArrays &out,
+void recurRegularDown(double r, double eta, int lMin, int lTop, const CoulombArrays &out,
                       double &f, double &fp) {
   if (lTop <= lMin) return;
-  out.FC[Index(lTop)] = f;
-  out.FCP[Index(lTop)] = fp;
+  out.FC[index(lTop)] = f;
+  out.FCP[index(lTop)] = fp;
   for (int L = lTop; L >= lMin + 1; --L) {
     const double pl = L;
     const double ladderR = eta / pl + pl / r;
     const double ladderS = std::sqrt(eta * eta + pl * pl) / pl;
-    out.GC[Index(L)] = ladderR;
-    out.GCP[Index(L)] = ladderS;
-    const double fBelow = (ladderR * out.FC[Index(L)] + out.FCP[Index(L)]) / ladderS;
-    out.FC[Index(L - 1)] = fBelow;
-    out.FCP[Index(L - 1)] = ladderR * fBelow - ladderS * out.FC[Index(L)];
+    out.GC[index(L)] = ladderR;
+    out.GCP[index(L)] = ladderS;
+    const double fBelow = (ladderR * out.FC[index(L)] + out.FCP[index(L)]) / ladderS;
+    out.FC[index(L - 1)] = fBelow;
+    out.FCP[index(L - 1)] = ladderR * fBelow - ladderS * out.FC[index(L)];
   }
-  f = out.FC[Index(lMin)];
-  fp = out.FCP[Index(lMin)];
+  f = out.FC[index(lMin)];
+  fp = out.FCP[index(lMin)];
 }
 
 // CF2: p + iq = (G' + iF')/(G + iF) at angular momentum L, evaluated at r.
-bool OutgoingLogDerivative(double r, double eta, int L, double &p, double &q) {
+bool outgoingLogDerivative(double r, double eta, int L, double &p, double &q) {
   p = 0.0;
   q = r - eta;
   double pl = 0.0;
@@ -167,7 +172,7 @@ const std::array<double, kMaxTerms> kInverseTermDivisor = [] {
 }();
 
 // Entry: G, G' at rStart. Exit: G, G' at rho.
-InwardResult CarryIrregularInward(double rStart, double rho, double eta, int L, double &g, double &gp) {
+InwardResult carryIrregularInward(double rStart, double rho, double eta, int L, double &g, double &gp) {
   const double ll = L * (L + 1.0);
   auto q = [ll, eta](double r) { return (ll / r + 2.0 * eta) / r - 1.0; };
   double r0 = rStart;
@@ -211,38 +216,38 @@ InwardResult CarryIrregularInward(double rStart, double rho, double eta, int L, 
 }
 
 // Upward recurrence of G, G' from Lmin to Lmax with the ladder coefficients left by
-// RecurRegularDown, and normalisation of the stored F, F' by w.
-void StoreNormalised(int lMin, int lMax, double w, double f, double fp, double g, double gp,
+// recurRegularDown, and normalisation of the stored F, F' by w.
+void storeNormalised(int lMin, int lMax, double w, double f, double fp, double g, double gp,
                      const CoulombArrays &out) {
-  out.GC[Index(lMin)] = g;
-  out.GCP[Index(lMin)] = gp;
+  out.GC[index(lMin)] = g;
+  out.GCP[index(lMin)] = gp;
   for (int L = lMin + 1; L <= lMax; ++L) {
-    const double ladderR = out.GC[Index(L)];
-    const double ladderS = out.GCP[Index(L)];
-    const double gL = (out.GC[Index(L - 1)] * ladderR - out.GCP[Index(L - 1)]) / ladderS;
-    out.GC[Index(L)] = gL;
-    out.GCP[Index(L)] = out.GC[Index(L - 1)] * ladderS - gL * ladderR;
-    out.FC[Index(L)] *= w;
-    out.FCP[Index(L)] *= w;
+    const double ladderR = out.GC[index(L)];
+    const double ladderS = out.GCP[index(L)];
+    const double gL = (out.GC[index(L - 1)] * ladderR - out.GCP[index(L - 1)]) / ladderS;
+    out.GC[index(L)] = gL;
+    out.GCP[index(L)] = out.GC[index(L - 1)] * ladderS - gL * ladderR;
+    out.FC[index(L)] *= w;
+    out.FCP[index(L)] *= w;
   }
-  out.FC[Index(lMin)] = w * f;
-  out.FCP[Index(lMin)] = w * fp;
+  out.FC[index(lMin)] = w * f;
+  out.FCP[index(lMin)] = w * fp;
 }
 
-NumStatus Fail(NumStatus status, int lMin, int lMax, const CoulombArrays &out) {
+NumStatus fail(NumStatus status, int lMin, int lMax, const CoulombArrays &out) {
   for (int L = lMin; L <= lMax; ++L) {
-    out.FC[Index(L)] = 0.0;
-    out.FCP[Index(L)] = 0.0;
-    out.GC[Index(L)] = 0.0;
-    out.GCP[Index(L)] = 0.0;
+    out.FC[index(L)] = 0.0;
+    out.FCP[index(L)] = 0.0;
+    out.GC[index(L)] = 0.0;
+    out.GCP[index(L)] = 0.0;
   }
   return status;
 }
 
-bool ArgumentsValid(double rho, double eta, int lMin, int lMax, const CoulombArrays &out) {
+bool argumentsValid(double rho, double eta, int lMin, int lMax, const CoulombArrays &out) {
   if (!(rho > 0.0) || !std::isfinite(rho) || !std::isfinite(eta)) return false;
   if (lMin < 0 || lMin > lMax || lMax > 100000) return false;
-  const std::size_t need = Index(lMax) + 1;
+  const std::size_t need = index(lMax) + 1;
   return out.FC.size() >= need && out.FCP.size() >= need && out.GC.size() >= need &&
          out.GCP.size() >= need;
 }
@@ -252,7 +257,7 @@ bool ArgumentsValid(double rho, double eta, int lMin, int lMax, const CoulombArr
 NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double> FC,
                     std::span<double> FCP, std::span<double> GC, std::span<double> GCP) {
   const CoulombArrays out{FC, FCP, GC, GCP};
-  if (!ArgumentsValid(rho, eta, Lmin, Lmax, out)) return NumStatus::BadArguments;
+  if (!argumentsValid(rho, eta, Lmin, Lmax, out)) return NumStatus::BadArguments;
 
   const double turningPoint = eta + std::sqrt(eta * eta + Lmin * (Lmin + 1.0));
   // Below the turning point (including the centrifugal one sqrt(L(L+1)) of a neutral channel) CF2
@@ -262,33 +267,33 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
   double r = rho;
   double f = 0.0;
   double fp = 0.0;
-  if (!RegularLogDerivative(r, eta, Lmax, f, fp)) return Fail(NumStatus::NotConverged, Lmin, Lmax, out);
-  RecurRegularDown(r, eta, Lmin, Lmax, out, f, fp);
+  if (!regularLogDerivative(r, eta, Lmax, f, fp)) return fail(NumStatus::NotConverged, Lmin, Lmax, out);
+  recurRegularDown(r, eta, Lmin, Lmax, out, f, fp);
 
   // Unnormalised F, F' at rho; inside the turning point the matching is done at the turning point.
   const double fAtRho = f;
   const double fpAtRho = fp;
   if (inside) {
     r = turningPoint;
-    if (!RegularLogDerivative(r, eta, Lmin, f, fp)) return Fail(NumStatus::NotConverged, Lmin, Lmax, out);
+    if (!regularLogDerivative(r, eta, Lmin, f, fp)) return fail(NumStatus::NotConverged, Lmin, Lmax, out);
   }
 
   double p = 0.0;
   double q = 0.0;
-  if (!OutgoingLogDerivative(r, eta, Lmin, p, q)) return Fail(NumStatus::NotConverged, Lmin, Lmax, out);
+  if (!outgoingLogDerivative(r, eta, Lmin, p, q)) return fail(NumStatus::NotConverged, Lmin, Lmax, out);
   double g = (fp - p * f) / q;
   double gp = p * g - q * f;
   double w = 1.0 / std::sqrt(fp * g - f * gp);
-  if (!std::isfinite(w)) return Fail(NumStatus::NotConverged, Lmin, Lmax, out);
+  if (!std::isfinite(w)) return fail(NumStatus::NotConverged, Lmin, Lmax, out);
   g *= w;
   gp *= w;
 
   if (inside) {
     // G, G' at the turning point, carried inward. G has no zero below the turning point.
-    switch (CarryIrregularInward(r, rho, eta, Lmin, g, gp)) {
+    switch (carryIrregularInward(r, rho, eta, Lmin, g, gp)) {
       case InwardResult::Ok: break;
-      case InwardResult::Overflow: return Fail(NumStatus::Overflow, Lmin, Lmax, out);
-      case InwardResult::NotConverged: return Fail(NumStatus::NotConverged, Lmin, Lmax, out);
+      case InwardResult::Overflow: return fail(NumStatus::Overflow, Lmin, Lmax, out);
+      case InwardResult::NotConverged: return fail(NumStatus::NotConverged, Lmin, Lmax, out);
     }
     const double y = gp / g;
     // The Wronskian F'G - FG' = 1 at rho fixes F: W = 1/(G (f' - f G'/G)). Below the turning point
@@ -296,9 +301,9 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
     f = fAtRho;
     fp = fpAtRho;
     w = 1.0 / (g * (fp - f * y));
-    if (!std::isfinite(w)) return Fail(NumStatus::Overflow, Lmin, Lmax, out);
+    if (!std::isfinite(w)) return fail(NumStatus::Overflow, Lmin, Lmax, out);
   }
-  StoreNormalised(Lmin, Lmax, w, f, fp, g, gp, out);
+  storeNormalised(Lmin, Lmax, w, f, fp, g, gp, out);
   return NumStatus::Ok;
 }
 
@@ -309,23 +314,23 @@ CoulombValues CoulombAt(double rho, double eta, int L) {
   constexpr int kLocal = 32;
   if (L < 0 || L > kLocal - 2) {
     if (L >= 0 && L <= 100000) {
-      std::vector<double> fc(Index(L) + 1), fcp(Index(L) + 1), gc(Index(L) + 1), gcp(Index(L) + 1);
+      std::vector<double> fc(index(L) + 1), fcp(index(L) + 1), gc(index(L) + 1), gcp(index(L) + 1);
       v.status = CoulombFG(rho, eta, L, L, fc, fcp, gc, gcp);
-      v.F = fc[Index(L)];
-      v.Fp = fcp[Index(L)];
-      v.G = gc[Index(L)];
-      v.Gp = gcp[Index(L)];
+      v.F = fc[index(L)];
+      v.Fp = fcp[index(L)];
+      v.G = gc[index(L)];
+      v.Gp = gcp[index(L)];
     }
     return v;
   }
   std::array<double, kLocal> fc{}, fcp{}, gc{}, gcp{};
-  const std::size_t n = Index(L) + 1;
+  const std::size_t n = index(L) + 1;
   v.status = CoulombFG(rho, eta, L, L, std::span(fc).first(n), std::span(fcp).first(n),
                        std::span(gc).first(n), std::span(gcp).first(n));
-  v.F = fc[Index(L)];
-  v.Fp = fcp[Index(L)];
-  v.G = gc[Index(L)];
-  v.Gp = gcp[Index(L)];
+  v.F = fc[index(L)];
+  v.Fp = fcp[index(L)];
+  v.G = gc[index(L)];
+  v.Gp = gcp[index(L)];
   return v;
 }
 

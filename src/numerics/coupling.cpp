@@ -32,37 +32,37 @@ class FactorialTable {
   std::vector<double> values_;
 };
 
-FactorialTable &Factorials() {
+FactorialTable &factorials() {
   thread_local FactorialTable table;
   return table;
 }
 
-bool IsEven(int n) { return n % 2 == 0; }
+bool isEven(int n) { return n % 2 == 0; }
 
-// Triangle rule |a - b| <= c <= a + b for doubled a, b, c, with an even doubled sum so that the
+// triangle rule |a - b| <= c <= a + b for doubled a, b, c, with an even doubled sum so that the
 // three can couple.
-bool Triad(int a, int b, int c) {
-  return a >= 0 && b >= 0 && c >= 0 && c <= a + b && c >= std::abs(a - b) && IsEven(a + b + c);
+bool triad(int a, int b, int c) {
+  return a >= 0 && b >= 0 && c >= 0 && c <= a + b && c >= std::abs(a - b) && isEven(a + b + c);
 }
 
-double Triangle(const FactorialTable &fact, int a, int b, int c) {
+double triangle(const FactorialTable &fact, int a, int b, int c) {
   return std::sqrt(fact((a + b - c) / 2) * fact((a - b + c) / 2) * fact((-a + b + c) / 2) /
                    fact((a + b + c) / 2 + 1));
 }
 
-bool ClebschGordanAllowed(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2) {
+bool clebschGordanAllowed(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2) {
   if (m1x2 + m2x2 != Mx2) return false;
-  if (!Triad(j1x2, j2x2, Jx2)) return false;
+  if (!triad(j1x2, j2x2, Jx2)) return false;
   if (std::abs(m1x2) > j1x2 || std::abs(m2x2) > j2x2 || std::abs(Mx2) > Jx2) return false;
   // Each projection must differ from its angular momentum by a whole number.
-  return IsEven(j1x2 + m1x2) && IsEven(j2x2 + m2x2) && IsEven(Jx2 + Mx2);
+  return isEven(j1x2 + m1x2) && isEven(j2x2 + m2x2) && isEven(Jx2 + Mx2);
 }
 
 }  // namespace
 
 std::optional<double> ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2) {
-  if (!ClebschGordanAllowed(j1x2, j2x2, Jx2, m1x2, m2x2, Mx2)) return 0.0;
-  FactorialTable &fact = Factorials();
+  if (!clebschGordanAllowed(j1x2, j2x2, Jx2, m1x2, m2x2, Mx2)) return 0.0;
+  FactorialTable &fact = factorials();
   if (!fact.Reserve((j1x2 + j2x2 + Jx2) / 2 + 1)) return std::nullopt;
 
   // Undoubled combinations; each is a whole number once the selection rules hold.
@@ -88,7 +88,7 @@ std::optional<double> ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m
     const double term = fact(j1PlusM1 + k) * fact(j2PlusJMinusM1 - k) /
                         (fact(k) * fact(JMinusM - k) * fact(j1MinusM1 - k) *
                          fact(k - JMinusJ2MinusM1));
-    sum += IsEven(k + j1MinusM1) ? term : -term;
+    sum += isEven(k + j1MinusM1) ? term : -term;
   }
   const double value = std::sqrt(prefactor) * sum;
   if (!std::isfinite(value)) return std::nullopt;
@@ -96,14 +96,14 @@ std::optional<double> ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m
 }
 
 std::optional<double> TriangleCoef(int a, int b, int c) {
-  if (!Triad(a, b, c)) return 0.0;
-  FactorialTable &fact = Factorials();
+  if (!triad(a, b, c)) return 0.0;
+  FactorialTable &fact = factorials();
   if (!fact.Reserve((a + b + c) / 2 + 1)) return std::nullopt;
-  return Triangle(fact, a, b, c);
+  return triangle(fact, a, b, c);
 }
 
 std::optional<double> SixJ(int a, int b, int c, int d, int e, int f) {
-  if (!Triad(a, b, c) || !Triad(c, d, e) || !Triad(b, d, f) || !Triad(a, f, e)) return 0.0;
+  if (!triad(a, b, c) || !triad(c, d, e) || !triad(b, d, f) || !triad(a, f, e)) return 0.0;
   const int t1 = (a + b + c) / 2;
   const int t2 = (a + f + e) / 2;
   const int t3 = (b + d + f) / 2;
@@ -113,17 +113,17 @@ std::optional<double> SixJ(int a, int b, int c, int d, int e, int f) {
   const int q3 = (a + d + c + f) / 2;
   const int kMin = std::max({t1, t2, t3, t4});
   const int kMax = std::min({q1, q2, q3});
-  FactorialTable &fact = Factorials();
+  FactorialTable &fact = factorials();
   if (!fact.Reserve(std::max(kMin, kMax) + 1)) return std::nullopt;
 
   double sum = 0.0;
   for (int k = kMin; k <= kMax; ++k) {
     const double term = fact(k + 1) / (fact(k - t1) * fact(k - t2) * fact(k - t3) * fact(k - t4) *
                                        fact(q1 - k) * fact(q2 - k) * fact(q3 - k));
-    sum += IsEven(k) ? term : -term;
+    sum += isEven(k) ? term : -term;
   }
-  const double value = sum * Triangle(fact, a, b, c) * Triangle(fact, c, d, e) *
-                      Triangle(fact, b, d, f) * Triangle(fact, a, f, e);
+  const double value = sum * triangle(fact, a, b, c) * triangle(fact, c, d, e) *
+                      triangle(fact, b, d, f) * triangle(fact, a, f, e);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }

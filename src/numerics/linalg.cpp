@@ -22,16 +22,16 @@ double Matrix::operator()(int i, int j) const {
 
 namespace {
 
-void SwapRows(Matrix &A, int n, int r1, int r2) {
+void swapRows(Matrix &A, int n, int r1, int r2) {
   for (int j = 1; j <= n; ++j) std::swap(A(r1, j), A(r2, j));
 }
 
-void SwapColumns(Matrix &A, int n, int c1, int c2) {
+void swapColumns(Matrix &A, int n, int c1, int c2) {
   for (int k = 1; k <= n; ++k) std::swap(A(k, c1), A(k, c2));
 }
 
 // Row of the largest |A(k, i)| for k = i ... n; the first one wins a tie.
-int PivotRow(const Matrix &A, int n, int i) {
+int findPivotRow(const Matrix &A, int n, int i) {
   int best = i;
   for (int k = i + 1; k <= n; ++k)
     if (std::fabs(A(k, i)) > std::fabs(A(best, i))) best = k;
@@ -39,7 +39,7 @@ int PivotRow(const Matrix &A, int n, int i) {
 }
 
 // One Gauss-Jordan step on pivot (i, i) with value p.
-void EliminateColumn(Matrix &A, int n, int i, double p) {
+void eliminateColumn(Matrix &A, int n, int i, double p) {
   for (int k = 1; k <= n; ++k)
     if (k != i) A(k, i) = -A(k, i) / p;
   for (int k = 1; k <= n; ++k) {
@@ -62,7 +62,7 @@ NumStatus MatrixInvert(Matrix &A, int n, double &det) {
   std::vector<int> pivotRow(static_cast<std::size_t>(n) + 1, 0);
   double d = 1.0;
   for (int i = 1; i <= n; ++i) {
-    const int r = PivotRow(A, n, i);
+    const int r = findPivotRow(A, n, i);
     const double p = A(r, i);
     if (p == 0.0 || !std::isfinite(p)) {
       A = input;
@@ -70,15 +70,15 @@ NumStatus MatrixInvert(Matrix &A, int n, double &det) {
     }
     pivotRow[static_cast<std::size_t>(i)] = r;
     if (r > i) {
-      SwapRows(A, n, i, r);
+      swapRows(A, n, i, r);
       d = -d;
     }
     d *= p;
-    EliminateColumn(A, n, i, p);
+    eliminateColumn(A, n, i, p);
   }
   for (int j = n; j >= 1; --j) {
     const int r = pivotRow[static_cast<std::size_t>(j)];
-    if (r != j) SwapColumns(A, n, j, r);
+    if (r != j) swapColumns(A, n, j, r);
   }
   det = d;
   return NumStatus::Ok;

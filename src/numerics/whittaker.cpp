@@ -1,8 +1,15 @@
 // Whittaker function W_{kappa,mu}(z) for closed channels, from its Laplace-type integral
 //   W = z^(mu+1/2) e^(-z/2) / Gamma(a) * Int_0^inf e^(-z t) t^(a-1) (1+t)^(c-a-1) dt,
-// a = mu - kappa + 1/2, c = 2 mu + 1, by 24-point Gauss-Laguerre quadrature with the nodes
-// stretched so that the last one sits where the integrand has died away; and the Gamma function
-// by its Chebyshev expansion on [1, 2] with the recurrence to the rest of the positive axis.
+// a = mu - kappa + 1/2, c = 2 mu + 1 (the integral representation of the confluent
+// hypergeometric function U(a, c, z): Abramowitz & Stegun, Handbook of Mathematical Functions
+// (1964), 13.2.5 and 13.1.33), by 24-point Gauss-Laguerre quadrature (A&S 25.4.45) with the
+// nodes stretched so that the last one sits where the integrand has died away; dW/dz from the
+// relation z W' = (kappa - z/2) W - (mu + kappa - 1/2)(mu - kappa + 1/2) W_{kappa-1}, which
+// follows from U'(a, c, z) = -a U(a + 1, c + 1, z) (A&S 13.4.21). The Gamma function by its Chebyshev expansion on [1, 2],
+// Gamma(1 + t) = sum' c_k T_k(2t - 1), summed by Clenshaw's recurrence (C.W. Clenshaw, Math.
+// Tables Aids Comput. 9 (1955) 118; the 20 coefficients below agree with mpmath to 1E-14 over
+// the interval, tests/data/numerics/gamma_reference.txt), with Gamma(x + 1) = x Gamma(x) to the
+// rest of the positive axis and Gamma(x) ~ 1/(x (1 + gamma_E x)) below 1E-6 (A&S 6.1.34).
 #include <array>
 #include <limits>
 #include <cmath>
@@ -44,7 +51,7 @@ constexpr std::array<double, 21> GammaChebyshev = {
 constexpr double EulerGamma = 0.57721566490153;
 
 // Gamma(1+t) for 0 <= t <= 1 by Clenshaw's recurrence.
-double GammaOnePlus(double t) {
+double gammaOnePlus(double t) {
   const double twoY = 4.0 * t - 2.0;
   double bNext2 = 0.0;  // b_{k+2}
   double bNext1 = 0.0;  // b_{k+1}
@@ -60,18 +67,18 @@ double GammaOnePlus(double t) {
 
 // Integrand factor g(t) = t^(a-1) (1+t)^(c-a-1), through logarithms so that large exponents
 // of a wide node range do not overflow in an intermediate power.
-double LaplaceIntegrand(double t, double a, double c) {
+double laplaceIntegrand(double t, double a, double c) {
   return std::exp((a - 1.0) * std::log(t) + (c - a - 1.0) * std::log1p(t));
 }
 
 // Stretch factor s >= 1: the node at which the integrand has fallen below 1E-10 of its first
 // value is moved out to the last node.
-double RangeScale(double a, double c, double z) {
-  const double q0 = std::exp(-LaguerreX[0]) * LaplaceIntegrand(LaguerreX[0] / z, a, c);
+double rangeScale(double a, double c, double z) {
+  const double q0 = std::exp(-LaguerreX[0]) * laplaceIntegrand(LaguerreX[0] / z, a, c);
   int last = kLaguerreNodes - 1;
   for (int i = 1; i < kLaguerreNodes; ++i) {
     const double x = LaguerreX[static_cast<std::size_t>(i)];
-    const double qi = std::exp(-x) * LaplaceIntegrand(x / z, a, c);
+    const double qi = std::exp(-x) * laplaceIntegrand(x / z, a, c);
     if (qi / q0 < 1e-10) {
       last = i;
       break;
@@ -87,19 +94,19 @@ std::optional<double> GammaFn(double x) {
   if (x <= 1e-6) return 1.0 / (x * (1.0 + EulerGamma * x));
   if (x == 2.0) return 1.0;
   const double u = x - 1.0;
-  if (u <= 1.0 && u >= 0.0) return GammaOnePlus(u);
+  if (u <= 1.0 && u >= 0.0) return gammaOnePlus(u);
   if (u < 0.0) {
     // Gamma(1+u) = Gamma(1+t) / [t (t-1) ... (t-n+1)] with t = u + n in [0, 1].
     const int n = static_cast<int>(std::fabs(u)) + 1;
     const double t = u + n;
     double divisor = 1.0;
     for (int i = 0; i < n; ++i) divisor *= t - i;
-    return GammaOnePlus(t) / divisor;
+    return gammaOnePlus(t) / divisor;
   }
   if (u > 171.0) return std::nullopt;  // Gamma(172) is beyond the double range
   const int n = static_cast<int>(u);
   const double t = u - n;
-  double product = GammaOnePlus(t);
+  double product = gammaOnePlus(t);
   for (int i = 1; i <= n; ++i) product *= i + t;
   if (!std::isfinite(product)) return std::nullopt;
   return product;
@@ -117,14 +124,14 @@ NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW) {
   const std::optional<double> gammaA1 = GammaFn(a + 1.0);
   if (!gammaA || !gammaA1) return NumStatus::Overflow;
 
-  const double s = RangeScale(a, c, z);
+  const double s = rangeScale(a, c, z);
   double sum1 = 0.0;  // quadrature of W_{kappa,mu}
   double sum2 = 0.0;  // quadrature of W_{kappa-1,mu}: integrand times t/(1+t)
   for (int i = 0; i < kLaguerreNodes; ++i) {
     const double x = LaguerreX[static_cast<std::size_t>(i)];
     const double t = x / (z * s);
     const double term =
-        LaguerreW[static_cast<std::size_t>(i)] * std::exp(-x / s) * LaplaceIntegrand(t, a, c);
+        LaguerreW[static_cast<std::size_t>(i)] * std::exp(-x / s) * laplaceIntegrand(t, a, c);
     sum1 += term;
     sum2 += term * t / (1.0 + t);
   }

@@ -58,7 +58,7 @@ class ResultWriter {
 // ------------------------------------------------------------------------------------------
 // Temperature grid.
 
-std::vector<double> BuildGrid(const RateRequest &request) {
+std::vector<double> buildGrid(const RateRequest &request) {
   if (request.standardGrid) {
     const auto &grid = T9Grid();
     return {grid.begin(), grid.end()};
@@ -77,7 +77,7 @@ std::vector<double> BuildGrid(const RateRequest &request) {
 // ------------------------------------------------------------------------------------------
 // Comparison with the compilations.
 
-bool SameEntrance(double entryA1, double entryZ1, double entryA2, double entryZ2,
+bool sameEntrance(double entryA1, double entryZ1, double entryA2, double entryZ2,
                   const ReactionQuantities &q) {
   // Halves round to even, as the record's numbers are rounded to whole mass and charge numbers.
   const double A1 = std::nearbyint(q.A1), Z1 = std::nearbyint(q.Z1);
@@ -94,7 +94,7 @@ struct Comparison {
 };
 
 // Writes the comparison headers from column 4 on and returns the "Rate" column c.
-int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
+int compareHeaders(const RateRequest &request, const CompilationLists &lists,
                    const ReactionQuantities &q, Comparison &comparison, ResultWriter &out,
                    RateResult &result) {
   int column = 4;
@@ -102,7 +102,7 @@ int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
     out.text(1, column, "CA88");
     ++column;
     for (const CA88Entry &e : lists.ca88) {
-      if (SameEntrance(e.nuclei[2], e.nuclei[1], e.nuclei[4], e.nuclei[3], q)) {
+      if (sameEntrance(e.nuclei[2], e.nuclei[1], e.nuclei[4], e.nuclei[3], q)) {
         comparison.ca88 = &e;
         break;
       }
@@ -119,7 +119,7 @@ int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
     out.text(1, column + 2, "KESTO max");
     column += 3;
     for (const KestoEntry &e : lists.kesto) {
-      if (SameEntrance(e.scaled[2], e.scaled[1], e.scaled[4], e.scaled[3], q)) {
+      if (sameEntrance(e.scaled[2], e.scaled[1], e.scaled[4], e.scaled[3], q)) {
         comparison.kesto = &e;
         break;
       }
@@ -137,7 +137,7 @@ int CompareHeaders(const RateRequest &request, const CompilationLists &lists,
 // they are the tabulated values, on another grid they are interpolated between the tabulated
 // temperatures (never the value of another temperature). Outside a tabulation the cells stay
 // empty.
-void CompareRow(int i, double T, const RateRequest &request, const Comparison &comparison,
+void compareRow(int i, double T, const RateRequest &request, const Comparison &comparison,
                 ResultWriter &out) {
   const int row = i + 1;
   if (comparison.showCA88) {
@@ -194,7 +194,7 @@ inline const char *const kTailRadiusMessage =
     "A resonance treated as a tail (below threshold, or above the Gamow peak) needs a channel "
     "radius a > 0.";
 
-std::vector<Resonance> ReadResonances(const RateRequest &request, std::size_t temperatures) {
+std::vector<Resonance> readResonances(const RateRequest &request, std::size_t temperatures) {
   std::vector<Resonance> resonances;
   for (std::size_t k = 0; k < request.resonanceRows.size(); ++k) {
     if (k >= static_cast<std::size_t>(kMaxResonances)) throw CalcFault("more than 100 resonances");
@@ -202,8 +202,9 @@ std::vector<Resonance> ReadResonances(const RateRequest &request, std::size_t te
     Resonance r;
     r.selected = k < request.resonanceSelected.size() && request.resonanceSelected[k];
     const double l = std::nearbyint(Val(row[0]));
-    if (r.selected && (l < 0 || l > kMaxOrbitalL)) throw CalcFault("l beyond 11");
-    r.l = static_cast<int>(l);
+    const bool lInRange = l >= 0 && l <= kMaxOrbitalL;
+    if (r.selected && !lInRange) throw CalcFault("l beyond 11");
+    r.l = lInRange ? static_cast<int>(l) : 0;  // rows not selected are never computed
     r.J = Val(row[1]);
     r.Er = Val(row[2]);
     r.Gp = Val(row[3]);
@@ -219,7 +220,7 @@ std::vector<Resonance> ReadResonances(const RateRequest &request, std::size_t te
 }
 
 // Penetration factors at the resonance energies and the headers of the resonance columns.
-void PrepareResonances(std::vector<Resonance> &resonances, int rateColumn,
+void prepareResonances(std::vector<Resonance> &resonances, int rateColumn,
                        const ReactionQuantities &q, ResultWriter &out) {
   int column = rateColumn + 3;
   for (Resonance &r : resonances) {
@@ -252,7 +253,7 @@ class GamowPenetrations {
   std::vector<Entry> entries_;
 };
 
-double ResonanceTailRate(const Resonance &r, double omega, double otherWidth, const GamowPeak &g,
+double resonanceTailRate(const Resonance &r, double omega, double otherWidth, const GamowPeak &g,
                          const ReactionQuantities &q, GamowPenetrations &penetrations) {
   TailResonance tail;
   tail.l = r.l;
@@ -268,7 +269,7 @@ double ResonanceTailRate(const Resonance &r, double omega, double otherWidth, co
   return valueOr(TailRate(tail, g, P0, q), "Breit-Wigner tail without value");
 }
 
-double ResonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonances,
+double resonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonances,
                     int rateColumn, const ReactionQuantities &q, ResultWriter &out,
                     RateResult &result) {
   const int row = i + 1;
@@ -295,7 +296,7 @@ double ResonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonance
           throw CalcFault("tail without channel radius");
         }
         ++r.tailCount;
-        tailRate = ResonanceTailRate(r, omega, otherWidth, g, q, penetrations);
+        tailRate = resonanceTailRate(r, omega, otherWidth, g, q, penetrations);
         r.tail[static_cast<std::size_t>(i - 1)] = tailRate;
       }
       out.number(row, column, fmtsci12(2, tailRate), tailRate);
@@ -320,7 +321,7 @@ struct GridState {
   int rateColumn = 0;
 };
 
-void WriteFitColumns(const GridState &grid, const std::vector<double> &fit, bool rateMustBePositive,
+void writeFitColumns(const GridState &grid, const std::vector<double> &fit, bool rateMustBePositive,
                      ResultWriter &out) {
   const int c = grid.rateColumn;
   for (std::size_t i = 0; i < fit.size(); ++i) {
@@ -335,7 +336,7 @@ void WriteFitColumns(const GridState &grid, const std::vector<double> &fit, bool
   }
 }
 
-void FitNonResonant(const GridState &grid, const std::vector<double> &rates, int m,
+void fitNonResonant(const GridState &grid, const std::vector<double> &rates, int m,
                     ResultWriter &out, RateResult &result) {
   std::string box;
   const auto c = valueOr(calcul(grid.T9, rates, grid.factor, m, grid.B, box), "rate fit failed");
@@ -349,10 +350,10 @@ void FitNonResonant(const GridState &grid, const std::vector<double> &rates, int
     }
     fit.push_back(sum / grid.factor[i]);
   }
-  WriteFitColumns(grid, fit, false, out);
+  writeFitColumns(grid, fit, false, out);
 }
 
-void FitResonant(const GridState &grid, const std::vector<Resonance> &resonances,
+void fitResonant(const GridState &grid, const std::vector<Resonance> &resonances,
                  bool fitEachResonance, const ReactionQuantities &q, ResultWriter &out,
                  RateResult &result) {
   const double K = q.constants.invBoltzmann;
@@ -402,7 +403,7 @@ void FitResonant(const GridState &grid, const std::vector<Resonance> &resonances
   }
   std::vector<double> fit(N);
   for (std::size_t i = 0; i < N; ++i) fit[i] = narrow[i] + tailFit[i];
-  WriteFitColumns(grid, fit, true, out);
+  writeFitColumns(grid, fit, true, out);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -410,7 +411,7 @@ void FitResonant(const GridState &grid, const std::vector<Resonance> &resonances
 // A negative non-resonant rate comes from an S-factor curve that is negative somewhere in the
 // Gamow window: a fit, or the interpolation extended beyond the measured energies. The rate is
 // shown as computed, with a word on where it went negative.
-std::optional<std::string> NegativeRateNotice(const std::vector<double> &T9,
+std::optional<std::string> negativeRateNotice(const std::vector<double> &T9,
                                               const std::vector<double> &rates) {
   int count = 0;
   double first = 0;
@@ -426,7 +427,7 @@ std::optional<std::string> NegativeRateNotice(const std::vector<double> &T9,
          "interpolation extended beyond the measured energies).";
 }
 
-void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
+void runRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
              const CompilationLists &lists, const PhysicalConstants &constants,
              const RunContext *context, RateResult &result) {
   if (const NucleiCheck check = CheckNuclei(request.reaction); check.bad) {
@@ -456,7 +457,7 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   const int fitNumber = request.fitIndex;
 
   GridState grid;
-  grid.T9 = BuildGrid(request);
+  grid.T9 = buildGrid(request);
   const int N = static_cast<int>(grid.T9.size());
   result.temperatureCount = N;
   result.resultsCleared = true;
@@ -471,7 +472,7 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   out.text(1, 2, "Eg");
   out.text(1, 3, "De");
   Comparison comparison;
-  const int c = CompareHeaders(request, lists, q, comparison, out, result);
+  const int c = compareHeaders(request, lists, q, comparison, out, result);
   result.rateColumn = c;
   grid.rateColumn = c;
   out.text(1, c, "Rate");
@@ -488,8 +489,8 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
 
   std::vector<Resonance> resonances;
   if (method == RateMethod::Resonant) {
-    resonances = ReadResonances(request, grid.T9.size());
-    PrepareResonances(resonances, c, q, out);
+    resonances = readResonances(request, grid.T9.size());
+    prepareResonances(resonances, c, q, out);
   }
 
   std::vector<double> rates;
@@ -504,7 +505,7 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
     out.number(i + 1, 1, fmtGeneral(T), T);
     out.number(i + 1, 2, fmtfix8(3, g.E0), g.E0);
     out.number(i + 1, 3, fmtfix8(3, g.width), g.width);
-    CompareRow(i, T, request, comparison, out);
+    compareRow(i, T, request, comparison, out);
     double rate = 0.0;
     switch (method) {
       case RateMethod::Simple:
@@ -516,7 +517,7 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
                            steps.points, q),
                        "non-resonant integral without value");
         break;
-      case RateMethod::Resonant: rate = ResonantRate(i, g, resonances, c, q, out, result); break;
+      case RateMethod::Resonant: rate = resonantRate(i, g, resonances, c, q, out, result); break;
     }
     rates.push_back(rate);
     out.number(i + 1, c, fmtsci12(2, rate), rate);
@@ -524,11 +525,11 @@ void RunRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   }
 
   if (method == RateMethod::NonResonant) {
-    if (const auto notice = NegativeRateNotice(grid.T9, rates)) result.notices.push_back(*notice);
+    if (const auto notice = negativeRateNotice(grid.T9, rates)) result.notices.push_back(*notice);
     if (!(m >= 1 && m <= kMaxFitCoefficients)) throw CalcFault("degree of fit out of range");
-    FitNonResonant(grid, rates, static_cast<int>(m), out, result);
+    fitNonResonant(grid, rates, static_cast<int>(m), out, result);
   } else if (method == RateMethod::Resonant) {
-    FitResonant(grid, resonances, request.fitEachResonance, q, out, result);
+    fitResonant(grid, resonances, request.fitEachResonance, q, out, result);
   }
 }
 
@@ -539,7 +540,7 @@ RateResult ComputeRate(RateMethod method, const RateRequest &request, const FitR
                        const RunContext *context) {
   RateResult result;
   try {
-    RunRate(method, request, fits, lists, constants, context, result);
+    runRate(method, request, fits, lists, constants, context, result);
   } catch (const CalcFault &) {
     result.fault = true;
   } catch (const std::out_of_range &) {

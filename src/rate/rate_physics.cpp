@@ -29,27 +29,6 @@ double SimpleApproximationRate(const GamowPeak &g, double S0, double S1, double 
   return q.Csim * g.width * effectiveS * std::exp(-g.tau) * std::pow(kT, -1.5);
 }
 
-std::optional<double> NonResonantIntegral(
-    const GamowPeak &g, const std::function<std::optional<double>(double E)> &sfactor,
-    double widths, double points, const ReactionQuantities &q) {
-  const double K = q.constants.invBoltzmann;
-  double Emin = g.E0 - widths * g.width;
-  if (Emin < 0) Emin = 0;
-  const double Emax = g.E0 + widths * g.width;
-  if (points == 0) return std::nullopt;
-  const double dE = (Emax - Emin) / points;
-  double sum = 0.0;
-  double E = Emin;
-  for (int j = 1; j <= points; ++j) {
-    E += dE;
-    if (!(E > 0)) return std::nullopt;
-    const std::optional<double> S = sfactor(E);
-    if (!S) return std::nullopt;
-    sum += *S * std::exp(-q.C2pieta / std::sqrt(E) - E * K / g.T9);
-  }
-  return q.Cnr * dE * sum / std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
-}
-
 std::optional<double> PenetrationFactor(int l, double a, double E, const ReactionQuantities &q) {
   const double rho = a * std::sqrt(E / q.Kh);
   const double eta = q.Ceta / std::sqrt(E);

@@ -13,7 +13,7 @@
 
 #include "reaction/reaction.h"
 
-#include <functional>
+#include <cmath>
 #include <optional>
 
 namespace tarvena {
@@ -40,12 +40,31 @@ double SimpleApproximationRate(const GamowPeak &g, double S0, double S1, double 
 
 // Non-resonant rate: N_A<sigma v> = Cnr (mu T9^3)^(-1/2) Int S(E) exp(-2 pi eta(E) - E/kT) dE,
 // integrated over E0 +- widths * Delta (from 0 when the window reaches below 0) by a sum of
-// right-endpoint rectangles of width (Emax - Emin) / points, for j = 1 ... points. `sfactor`
-// returns std::nullopt where it has no value. std::nullopt for points = 0, an energy 0 in the
-// Gamow factor, or an S-factor without value.
-std::optional<double> NonResonantIntegral(
-    const GamowPeak &g, const std::function<std::optional<double>(double E)> &sfactor,
-    double widths, double points, const ReactionQuantities &q);
+// right-endpoint rectangles of width (Emax - Emin) / points, for j = 1 ... points. `sfactor(E)`
+// returns std::optional<double>, std::nullopt where it has no value. std::nullopt for
+// points = 0, an energy 0 in the Gamow factor, or an S-factor without value. (A template, so
+// that the S-factor of the innermost loop is called directly.)
+template <class SFactor>
+std::optional<double> NonResonantIntegral(const GamowPeak &g, const SFactor &sfactor,
+                                          double widths, double points,
+                                          const ReactionQuantities &q) {
+  const double K = q.constants.invBoltzmann;
+  double Emin = g.E0 - widths * g.width;
+  if (Emin < 0) Emin = 0;
+  const double Emax = g.E0 + widths * g.width;
+  if (points == 0) return std::nullopt;
+  const double dE = (Emax - Emin) / points;
+  double sum = 0.0;
+  double E = Emin;
+  for (int j = 1; j <= points; ++j) {
+    E += dE;
+    if (!(E > 0)) return std::nullopt;
+    const std::optional<double> S = sfactor(E);
+    if (!S) return std::nullopt;
+    sum += *S * std::exp(-q.C2pieta / std::sqrt(E) - E * K / g.T9);
+  }
+  return q.Cnr * dE * sum / std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
+}
 
 // Penetration factor P_l = rho / (F_l^2 + G_l^2) at channel radius a and energy E > 0, with
 // rho = k a and the Coulomb functions of eta(E). std::nullopt when the Coulomb functions fail or

@@ -141,7 +141,7 @@ TEST_F(ShellTest, ClosingAWorkWindowShowsTheLauncher) {
 }
 
 TEST_F(ShellTest, ConstantsWindowConfirmsOnlyNumbers) {
-  auto *w = qobject_cast<frmconstants *>(WindowRegistry::load("frmconstants"));
+  auto *w = qobject_cast<FrmConstants *>(WindowRegistry::load("frmconstants"));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Physical constants");
   EXPECT_EQ(control<QLineEdit>(w, "Text1(2)")->text(), "197.327");
@@ -168,7 +168,7 @@ TEST_F(ShellTest, ConstantsWindowConfirmsOnlyNumbers) {
 }
 
 TEST_F(ShellTest, HelpWindowIsTitledOnceAndNamesThePage) {
-  auto *help = qobject_cast<frmHelp *>(WindowRegistry::load("frmHelp"));
+  auto *help = qobject_cast<FrmHelp *>(WindowRegistry::load("frmHelp"));
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->windowTitle(), "Tarvena help");
   help->browser()->setSource(QUrl("rate.html"));

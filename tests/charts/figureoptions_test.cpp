@@ -20,7 +20,7 @@ protected:
     ChartsFixture::SetUp();
     testing::fillDataGrid(grid, testing::threeReferences());
     PlotData(&grid, &chart, seriesCount, false);
-    dialog = frmOptionRate::instance();
+    dialog = FrmOptionRate::instance();
   }
   QCheckBox *check1(int i) const { return control<QCheckBox>(dialog, QString("Check1(%1)").arg(i)); }
   QCheckBox *check2(int k) const { return control<QCheckBox>(dialog, QString("Check2(%1)").arg(k)); }
@@ -33,7 +33,7 @@ protected:
   Sheet grid;
   Chart chart;
   int seriesCount = 0;
-  frmOptionRate *dialog = nullptr;
+  FrmOptionRate *dialog = nullptr;
 };
 
 TEST_F(FigureOptions, DialogControlsAndCaptions) {
@@ -45,7 +45,7 @@ TEST_F(FigureOptions, DialogControlsAndCaptions) {
   EXPECT_EQ(control<QPushButton>(dialog, "Command1(0)")->text(), "Defaults");
   EXPECT_EQ(control<QPushButton>(dialog, "Command1(1)")->text(), "OK");
   EXPECT_EQ(WindowRegistry::loaded("frmOptionRate"), dialog);
-  EXPECT_EQ(frmOptionRate::instance(), dialog);
+  EXPECT_EQ(FrmOptionRate::instance(), dialog);
 }
 
 TEST_F(FigureOptions, ApplyRunsAfterOkWithoutBlocking) {
@@ -131,7 +131,7 @@ TEST_F(FigureOptions, ClosingByTheFrameContinuesAndKeepsTheDialog) {
   QTest::qWait(1); // a deferred deletion would happen here
   EXPECT_TRUE(finished);
   EXPECT_DOUBLE_EQ(chart.axisMax(Chart::Axis::Y), 7.0);
-  EXPECT_EQ(frmOptionRate::instance(), dialog);
+  EXPECT_EQ(FrmOptionRate::instance(), dialog);
   EXPECT_EQ(text1(3)->text(), "7");
 }
 

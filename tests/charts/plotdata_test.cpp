@@ -15,11 +15,11 @@ using testing::DataPoint;
 using testing::fillDataGrid;
 
 QCheckBox *seriesBox(int k) {
-  return control<QCheckBox>(frmOptionRate::instance(), QString("Check2(%1)").arg(k));
+  return control<QCheckBox>(FrmOptionRate::instance(), QString("Check2(%1)").arg(k));
 }
 
 QString boundBox(int i) {
-  return control<QLineEdit>(frmOptionRate::instance(), QString("Text1(%1)").arg(i))->text();
+  return control<QLineEdit>(FrmOptionRate::instance(), QString("Text1(%1)").arg(i))->text();
 }
 
 TEST_F(ChartsFixture, ThreeReferencesGiveThreeSeriesAndTickedBoxes) {
@@ -115,7 +115,7 @@ TEST_F(ChartsFixture, LaterPlotWithFewerReferencesLeavesOnlyItsBoxes) {
   PlotData(&second, &chart, seriesCount, false);
   EXPECT_EQ(seriesCount, 0);
   EXPECT_EQ(chart.seriesCount(), 1);
-  EXPECT_EQ(frmOptionRate::instance()->seriesBoxCount(), 1);
+  EXPECT_EQ(FrmOptionRate::instance()->seriesBoxCount(), 1);
   EXPECT_EQ(seriesBox(1), nullptr);
   EXPECT_EQ(seriesBox(0)->text(), "Lee 1985");
 }
@@ -155,7 +155,7 @@ TEST_F(ChartsFixture, MoreThanTwentyOneReferencesPlotsTheFirstAndReports) {
   EXPECT_EQ(seriesCount, 20);
   EXPECT_EQ(chart.seriesCount(), 21);
   EXPECT_EQ(chart.seriesName(20), "Ref 20");
-  EXPECT_EQ(frmOptionRate::instance()->seriesBoxCount(), 21);
+  EXPECT_EQ(FrmOptionRate::instance()->seriesBoxCount(), 21);
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log().first().contains("3 more")) << Messages::log().first().toStdString();
 }

@@ -188,7 +188,7 @@ TEST_F(ImportDataTest, AnInvalidTextIsRefusedWithAMessageAndWritesNothing) {
   EXPECT_EQ(gridRows(6, 22), before);
 }
 
-TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceImported) {
+TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceTheImportEnds) {
   const QString downloaded = dir.filePath("tempo");
   setServerFetcher([&](const QString &remoteName, FetchDone fetched) {
     EXPECT_EQ(remoteName, "c12pg");
@@ -207,7 +207,7 @@ TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceImported) 
   import(request);
   ASSERT_EQ(calls, 1);
   EXPECT_TRUE(result->cancelled);
-  EXPECT_TRUE(QFile::exists(downloaded)) << "a cancelled download is kept";
+  EXPECT_FALSE(QFile::exists(downloaded)) << "a download is removed once its import has ended";
 
   grid.setText(3, 4, "stale label"); // the server layout clears columns 1 to 5 of written rows
   Messages::queueAnswer("import");

@@ -36,7 +36,7 @@ namespace tarvena {
 
 namespace {
 
-constexpr const char *kVersion = "1.0.10";
+constexpr const char *kVersion = TARVENA_VERSION;  // the project's version, from CMake
 
 // A launcher pictogram: a rounded tile in the choice's colour with a short glyph.
 QPixmap pictogram(const QColor &colour, const QString &glyph) {
@@ -80,7 +80,7 @@ const LauncherChoice kChoices[6] = {
 
 // ---------------------------------------------------------------------------------------------
 
-frmSplash::frmSplash(QWidget *parent)
+FrmSplash::FrmSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("frmSplash");
   auto *layout = new QVBoxLayout(this);
@@ -195,7 +195,7 @@ void Demarrage::closeEvent(QCloseEvent *event) {
 
 // ---------------------------------------------------------------------------------------------
 
-frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
+FrmAbout::FrmAbout(QWidget *parent) : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle(QString::fromUtf8("À propos de Projet1"));
   auto *icon = new QLabel;
@@ -225,7 +225,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
   connect(ok, &QPushButton::clicked, this, &QDialog::close);
   auto *sysInfo = new QPushButton(QString::fromUtf8("Infos &système..."));
   sysInfo->setObjectName("cmdSysInfo");
-  connect(sysInfo, &QPushButton::clicked, this, &frmAbout::showSystemInformation);
+  connect(sysInfo, &QPushButton::clicked, this, &FrmAbout::showSystemInformation);
 
   auto *text = new QVBoxLayout;
   text->addWidget(title);
@@ -245,7 +245,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent) {
   resize(460, 220);
 }
 
-void frmAbout::showSystemInformation() {
+void FrmAbout::showSystemInformation() {
   // The desktop's own system-information tools, where one is installed.
   for (const char *tool : {"hardinfo", "gnome-system-monitor", "ksysguard", "xfce4-taskmanager"}) {
     const QString path = QStandardPaths::findExecutable(tool);
@@ -258,7 +258,7 @@ void frmAbout::showSystemInformation() {
 
 // ---------------------------------------------------------------------------------------------
 
-frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
+FrmHelp::FrmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName("frmHelp");
   setWindowTitle("Tarvena help");
   browser_ = new QTextBrowser;
@@ -277,7 +277,7 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
   forward->setEnabled(false);
   connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
-  connect(browser_, &QTextBrowser::sourceChanged, this, &frmHelp::updateTitle);
+  connect(browser_, &QTextBrowser::sourceChanged, this, &FrmHelp::updateTitle);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(bar);
@@ -293,7 +293,7 @@ frmHelp::frmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
 
 // "Tarvena help" once, followed by the page's own title when it is another page than the
 // contents (whose title is "Tarvena help" itself).
-void frmHelp::updateTitle() {
+void FrmHelp::updateTitle() {
   const QString base = "Tarvena help";
   const QString page = browser_->documentTitle().trimmed();
   setWindowTitle(page.isEmpty() || page == base ? base : base + " - " + page);
@@ -301,7 +301,7 @@ void frmHelp::updateTitle() {
 
 // The first time it is shown the help window is centred on the launcher (where the user looks
 // when the program starts), or on the screen when the launcher is not there, and kept on screen.
-void frmHelp::showEvent(QShowEvent *event) {
+void FrmHelp::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
@@ -319,7 +319,7 @@ void frmHelp::showEvent(QShowEvent *event) {
 
 // ---------------------------------------------------------------------------------------------
 
-frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent, Qt::Window) {
+FrmBrowser::FrmBrowser(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName("frmBrowser");
   setWindowTitle("Tarvena Web site");
   // Every window that opens one wants the maker's web site unless it says otherwise.
@@ -327,7 +327,7 @@ frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DontShowOnScreen, true);
 }
 
-void frmBrowser::showEvent(QShowEvent *event) {
+void FrmBrowser::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   const QUrl url = QUrl::fromUserInput(startingAddress_);
   if (!startingAddress_.isEmpty() && url.isValid()) {
@@ -341,15 +341,15 @@ void frmBrowser::showEvent(QShowEvent *event) {
 }
 
 void registerShellWindows() {
-  WindowRegistry::registerWindow("frmSplash", [] { return new frmSplash; });
+  WindowRegistry::registerWindow("frmSplash", [] { return new FrmSplash; });
   WindowRegistry::registerWindow("Demarrage", [] { return new Demarrage; });
-  WindowRegistry::registerWindow("frmAbout", [] { return new frmAbout; });
-  WindowRegistry::registerWindow("frmHelp", [] { return new frmHelp; });
-  WindowRegistry::registerWindow("frmBrowser", [] { return new frmBrowser; }, true);
+  WindowRegistry::registerWindow("frmAbout", [] { return new FrmAbout; });
+  WindowRegistry::registerWindow("frmHelp", [] { return new FrmHelp; });
+  WindowRegistry::registerWindow("frmBrowser", [] { return new FrmBrowser; }, true);
 }
 
 void OpenWebSite() {
-  auto *browser = qobject_cast<frmBrowser *>(WindowRegistry::create("frmBrowser"));
+  auto *browser = qobject_cast<FrmBrowser *>(WindowRegistry::create("frmBrowser"));
   if (!browser) return;
   browser->setStartingAddress(websiteAddress());
   browser->show();
@@ -365,7 +365,7 @@ void Main(bool showSplash) {
     if (QWidget *splash = WindowRegistry::loaded("frmSplash")) WindowRegistry::unload(splash);
     launcher->show();
     // Reading the constants' boxes loads the constants window without showing it.
-    if (auto *constants = qobject_cast<frmconstants *>(WindowRegistry::load("frmconstants")))
+    if (auto *constants = qobject_cast<FrmConstants *>(WindowRegistry::load("frmconstants")))
       physicalConstants() = constants->readBoxes();
   };
   if (!showSplash) {

@@ -9,10 +9,10 @@ class QTextBrowser;
 namespace tarvena {
 
 // The picture shown for three seconds while the program starts.
-class frmSplash : public QWidget {
+class FrmSplash : public QWidget {
   Q_OBJECT
 public:
-  explicit frmSplash(QWidget *parent = nullptr);
+  explicit FrmSplash(QWidget *parent = nullptr);
 };
 
 // The launcher: six pictures with their labels; every choice first re-reads both compilation
@@ -39,20 +39,20 @@ QPoint CentredPosition(const QSize &size, const QRect &anchor, const QRect &scre
 // naming the file and returns false when one of them cannot be used.
 bool ReloadCompilationLists(QWidget *parent);
 
-class frmAbout : public QDialog {
+class FrmAbout : public QDialog {
   Q_OBJECT
 public:
-  explicit frmAbout(QWidget *parent = nullptr);
+  explicit FrmAbout(QWidget *parent = nullptr);
 
 private:
   void showSystemInformation(); // cmdSysInfo
 };
 
 // The program's help: the bundled HTML pages, from their index page, with back, forward and home.
-class frmHelp : public QWidget {
+class FrmHelp : public QWidget {
   Q_OBJECT
 public:
-  explicit frmHelp(QWidget *parent = nullptr);
+  explicit FrmHelp(QWidget *parent = nullptr);
   QTextBrowser *browser() const { return browser_; }
 
 protected:
@@ -66,11 +66,11 @@ private:
 
 // The web site: every request creates one; it hands StartingAddress to the system's browser when
 // shown and then goes away.
-class frmBrowser : public QWidget {
+class FrmBrowser : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString StartingAddress MEMBER startingAddress_)
 public:
-  explicit frmBrowser(QWidget *parent = nullptr);
+  explicit FrmBrowser(QWidget *parent = nullptr);
   void setStartingAddress(const QString &address) { startingAddress_ = address; }
   QString startingAddress() const { return startingAddress_; }
 

@@ -47,18 +47,18 @@ double boxNumber(const QWidget &dialog, int i) { return Val(text1(dialog, i)->te
 
 void registerChartWindows() {
   if (!WindowRegistry::isRegistered("frmOptionRate"))
-    WindowRegistry::registerWindow("frmOptionRate", [] { return new frmOptionRate; });
+    WindowRegistry::registerWindow("frmOptionRate", [] { return new FrmOptionRate; });
 }
 
-frmOptionRate *frmOptionRate::instance() {
+FrmOptionRate *FrmOptionRate::instance() {
   registerChartWindows();
-  auto *dialog = qobject_cast<frmOptionRate *>(WindowRegistry::load("frmOptionRate"));
+  auto *dialog = qobject_cast<FrmOptionRate *>(WindowRegistry::load("frmOptionRate"));
   // Closing the dialog by its frame only hides it: its boxes keep the last plot's state.
   if (dialog) dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   return dialog;
 }
 
-frmOptionRate::frmOptionRate(QWidget *parent) : QDialog(parent) {
+FrmOptionRate::FrmOptionRate(QWidget *parent) : QDialog(parent) {
   setObjectName("frmOptionRate");
   setWindowTitle("Figure options");
 
@@ -98,8 +98,8 @@ frmOptionRate::frmOptionRate(QWidget *parent) : QDialog(parent) {
   auto *ok = new QPushButton("OK", this);
   ok->setObjectName("Command1_1");
   ok->setDefault(true);
-  connect(defaults, &QPushButton::clicked, this, &frmOptionRate::restoreDefaults);
-  connect(ok, &QPushButton::clicked, this, &frmOptionRate::confirm);
+  connect(defaults, &QPushButton::clicked, this, &FrmOptionRate::restoreDefaults);
+  connect(ok, &QPushButton::clicked, this, &FrmOptionRate::confirm);
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(defaults);
   buttons->addStretch();
@@ -113,28 +113,28 @@ frmOptionRate::frmOptionRate(QWidget *parent) : QDialog(parent) {
   setBounds(PlotBounds.XMin, PlotBounds.YMin, PlotBounds.XMax, PlotBounds.YMax);
 }
 
-bool frmOptionRate::seriesIncludedInFits(int k) const {
+bool FrmOptionRate::seriesIncludedInFits(int k) const {
   const QCheckBox *box = check2(*this, k);
   return !box || box->isChecked();
 }
 
-double frmOptionRate::plotXMin() const { return boxNumber(*this, 0); }
-double frmOptionRate::plotXMax() const { return boxNumber(*this, 2); }
+double FrmOptionRate::plotXMin() const { return boxNumber(*this, 0); }
+double FrmOptionRate::plotXMax() const { return boxNumber(*this, 2); }
 
-void frmOptionRate::setBounds(double xMin, double yMin, double xMax, double yMax) {
+void FrmOptionRate::setBounds(double xMin, double yMin, double xMax, double yMax) {
   text1(*this, 0)->setText(numberText(xMin));
   text1(*this, 1)->setText(numberText(yMin));
   text1(*this, 2)->setText(numberText(xMax));
   text1(*this, 3)->setText(numberText(yMax));
 }
 
-int frmOptionRate::seriesBoxCount() const {
+int FrmOptionRate::seriesBoxCount() const {
   int count = 0;
   while (check2(*this, count)) ++count;
   return count;
 }
 
-void frmOptionRate::setSeriesLabels(const QStringList &labels) {
+void FrmOptionRate::setSeriesLabels(const QStringList &labels) {
   for (int k = seriesBoxCount() - 1; k >= 1; --k) delete check2(*this, k);
   QCheckBox *first = check2(*this, 0);
   first->setText(labels.value(0));
@@ -149,31 +149,31 @@ void frmOptionRate::setSeriesLabels(const QStringList &labels) {
   }
 }
 
-void frmOptionRate::restoreDefaults() {
+void FrmOptionRate::restoreDefaults() {
   setBounds(PlotBounds.XMin, PlotBounds.YMin, PlotBounds.XMax, PlotBounds.YMax);
 }
 
-bool frmOptionRate::boundsAreNumbers() const {
+bool FrmOptionRate::boundsAreNumbers() const {
   for (int i = 0; i < 4; ++i) {
     if (!IsNumber(text1(*this, i)->text().toStdString())) {
       Messages::show(QString("The value of %1 is not a number.").arg(kBoxNames[i]),
-                     MessageKind::Info, const_cast<frmOptionRate *>(this));
+                     MessageKind::Info, const_cast<FrmOptionRate *>(this));
       return false;
     }
   }
   return true;
 }
 
-void frmOptionRate::confirm() {
+void FrmOptionRate::confirm() {
   if (!boundsAreNumbers()) return; // the dialog stays open for a correction
   accept();
 }
 
-void frmOptionRate::setContinuation(std::function<void()> continuation) {
+void FrmOptionRate::setContinuation(std::function<void()> continuation) {
   continuation_ = std::move(continuation);
 }
 
-void frmOptionRate::done(int result) {
+void FrmOptionRate::done(int result) {
   QDialog::done(result);
   auto continuation = std::move(continuation_);
   continuation_ = {};
@@ -184,7 +184,7 @@ namespace {
 
 // Applies the dialog's choices in order; a refused value stops here and leaves the rest of
 // the chart as it was.
-void applyChoices(const frmOptionRate &dialog, Chart &chart) {
+void applyChoices(const FrmOptionRate &dialog, Chart &chart) {
   const Chart::Axis axes[2] = {Chart::Axis::X, Chart::Axis::Y};
   for (int i = 0; i < 2; ++i) {
     const bool logarithmic = check1(dialog, i)->isChecked();
@@ -205,10 +205,10 @@ void applyChoices(const frmOptionRate &dialog, Chart &chart) {
 } // namespace
 
 void ApplyFigureOptions(Chart *chart, std::function<void()> done) {
-  frmOptionRate *dialog = frmOptionRate::instance();
+  FrmOptionRate *dialog = FrmOptionRate::instance();
   if (!dialog) return;
   const QPointer<Chart> target(chart);
-  const QPointer<frmOptionRate> source(dialog);
+  const QPointer<FrmOptionRate> source(dialog);
   dialog->setContinuation([source, target, done = std::move(done)] {
     if (source && target) applyChoices(*source, *target);
     if (done) done();

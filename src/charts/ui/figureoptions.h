@@ -16,13 +16,13 @@ class Chart;
 // Registers the chart windows (the figure-options dialog) with the WindowRegistry.
 void registerChartWindows();
 
-class frmOptionRate : public QDialog {
+class FrmOptionRate : public QDialog {
   Q_OBJECT
 public:
-  explicit frmOptionRate(QWidget *parent = nullptr);
+  explicit FrmOptionRate(QWidget *parent = nullptr);
 
   // The one instance, loaded through the WindowRegistry on first use.
-  static frmOptionRate *instance();
+  static FrmOptionRate *instance();
 
   // State the calculation windows read.
   bool seriesIncludedInFits(int k) const; // Check2(k) ticked; true when that box does not exist

@@ -162,7 +162,7 @@ void FrmRate::writeRateResult(const RateResult &result) {
 std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
   std::vector<DataPoint> points;
   const Sheet *grid = Spreadsheet1[0];
-  const frmOptionRate *options = onlyFitSeries ? frmOptionRate::instance() : nullptr;
+  const FrmOptionRate *options = onlyFitSeries ? FrmOptionRate::instance() : nullptr;
   for (int k = 0; k <= seriesCount_ && k < kMaxSeries; ++k) {
     if (options && !options->seriesIncludedInFits(k)) continue;
     const SeriesRecord &s = SeriesTable[k];
@@ -184,7 +184,7 @@ void FrmRate::Command2_Click() {
   inputs.insert(inputs.begin(), NamedText{"Order", Text1->text().toStdString()});
   if (refuseDecimalCommas(inputs)) return;
   ensureDataPlotted();
-  const frmOptionRate *options = frmOptionRate::instance();
+  const FrmOptionRate *options = FrmOptionRate::instance();
   const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
   const double eMax = options ? options->plotXMax() : PlotBounds.XMax;
   const PolynomialFitResult fit = NewPolynomialFit(fits_, selectedFitPoints(true),
@@ -196,6 +196,8 @@ void FrmRate::Command2_Click() {
     addFitCurve(fit);
     const QSignalBlocker block(Combo1);
     Combo1->addItem(qstr(fit.label));
+    // The list of fits on the "Rates" tab shows each fit's quality when pointed at.
+    Combo1->setItemData(Combo1->count() - 1, boxText(fit.quality), Qt::ToolTipRole);
   }
   showNotices(fit.notices);
 }

@@ -8,6 +8,7 @@
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
+#include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
 
 #include <QAction>
@@ -121,14 +122,17 @@ void FrmRate::emptyFitRegistry() {
 void FrmRate::mnuload_Click(int index) {
   emptyFitRegistry();
   switch (index) {
-  case 0:
-    if (WindowRegistry::isRegistered("frmFtp")) {
-      showRegisteredWindow("frmFtp", false);
-      SSTab1->setCurrentIndex(0);
-      nonResonantFrame_->setEnabled(true);
-      resonantFrame_->setEnabled(false);
-    }
+  case 0: {
+    // The server's data replace the non-resonant data; they are drawn as this window draws.
+    const QPointer<FrmRate> self(this);
+    FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &) {
+      if (self) self->redrawDataChart(false);
+    });
+    SSTab1->setCurrentIndex(0);
+    nonResonantFrame_->setEnabled(true);
+    resonantFrame_->setEnabled(false);
     break;
+  }
   case 1: showRegisteredWindow("frmconstants", false); break;
   case 2: ApplyFigureOptions(ChartSpace1); break;
   case 3: toggleSelectedPoints(); break;

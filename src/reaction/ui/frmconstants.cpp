@@ -18,31 +18,26 @@ namespace {
 struct ConstantRow {
   const char *description;
   const char *symbol;
-  const char *defaultText;
+  double PhysicalConstants::*value;  // the default is that of PhysicalConstants
   const char *unit;
 };
 constexpr ConstantRow kRows[6] = {
-    {"Fine structure constant", "e2/hc=", "137.036", ""},
-    {"Nucleon mass", "Mn=", "931.49386", "MeV/c^2"},
-    {"hbar*c", "hc=", "197.327", "MeV.fm"},
-    {"Boltzmann constant", "1/k=", "11.6049", "K/MeV"},
-    {"Light velocity", "c=", "2.99792458E+23", "fm/s"},
-    {"Avogadro number", "NA=", "6.0221E+23", "mole^(-1)"},
+    {"Fine structure constant", "e2/hc=", &PhysicalConstants::invFineStructure, ""},
+    {"Nucleon mass", "Mn=", &PhysicalConstants::nucleonMass, "MeV/c^2"},
+    {"hbar*c", "hc=", &PhysicalConstants::hbarC, "MeV.fm"},
+    {"Boltzmann constant", "1/k=", &PhysicalConstants::invBoltzmann, "K/MeV"},
+    {"Light velocity", "c=", &PhysicalConstants::lightVelocity, "fm/s"},
+    {"Avogadro number", "NA=", &PhysicalConstants::avogadro, "mole^(-1)"},
 };
 
 PhysicalConstants fromValues(const double v[6]) {
   PhysicalConstants c;
-  c.invFineStructure = v[0];
-  c.nucleonMass = v[1];
-  c.hbarC = v[2];
-  c.invBoltzmann = v[3];
-  c.lightVelocity = v[4];
-  c.avogadro = v[5];
+  for (int i = 0; i < 6; ++i) c.*kRows[i].value = v[i];
   return c;
 }
 } // namespace
 
-frmconstants::frmconstants(QWidget *parent) : QWidget(parent, Qt::Window) {
+FrmConstants::FrmConstants(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName("frmconstants");
   setWindowTitle("Physical constants");
   auto *grid = new QGridLayout;
@@ -51,7 +46,7 @@ frmconstants::frmconstants(QWidget *parent) : QWidget(parent, Qt::Window) {
     description->setObjectName(QString("Label1_%1").arg(i));
     auto *symbol = new QLabel(kRows[i].symbol);
     symbol->setObjectName(QString("Label2_%1").arg(i));
-    box_[i] = new QLineEdit(kRows[i].defaultText);
+    box_[i] = new QLineEdit(QString::fromStdString(fmtGeneral(PhysicalConstants{}.*kRows[i].value)));
     box_[i]->setObjectName(QString("Text1_%1").arg(i));
     auto *unit = new QLabel(kRows[i].unit);
     unit->setObjectName(QString("Label3_%1").arg(i));
@@ -63,19 +58,19 @@ frmconstants::frmconstants(QWidget *parent) : QWidget(parent, Qt::Window) {
   auto *ok = new QPushButton("OK");
   ok->setObjectName("Command1");
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &frmconstants::confirm);
+  connect(ok, &QPushButton::clicked, this, &FrmConstants::confirm);
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(ok, 0, Qt::AlignRight);
 }
 
-PhysicalConstants frmconstants::readBoxes() const {
+PhysicalConstants FrmConstants::readBoxes() const {
   double v[6];
   for (int i = 0; i < 6; ++i) v[i] = Val(box_[i]->text().toStdString());
   return fromValues(v);
 }
 
-void frmconstants::confirm() {
+void FrmConstants::confirm() {
   // A constant that is not a positive number would make every later calculation fail: refuse it
   // here, naming the box, and keep the constants in force.
   double v[6];
@@ -95,7 +90,7 @@ void frmconstants::confirm() {
 }
 
 void registerConstantsWindow() {
-  WindowRegistry::registerWindow("frmconstants", [] { return new frmconstants; });
+  WindowRegistry::registerWindow("frmconstants", [] { return new FrmConstants; });
 }
 
 } // namespace tarvena

@@ -10,10 +10,10 @@ namespace tarvena {
 
 struct PhysicalConstants;
 
-class frmconstants : public QWidget {
+class FrmConstants : public QWidget {
   Q_OBJECT
 public:
-  explicit frmconstants(QWidget *parent = nullptr);
+  explicit FrmConstants(QWidget *parent = nullptr);
 
   // The constants as the boxes read with the lenient parse (what start-up takes).
   PhysicalConstants readBoxes() const;

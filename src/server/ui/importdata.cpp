@@ -144,7 +144,13 @@ void ImportData(const ImportRequest &request, std::function<void(const ImportRes
       done(cancelledResult());
       return;
     }
-    ImportFile(localPath, ImportLayout::Server, request, done);
+    // The downloaded file is kept while the dialog shows it and removed once the import has
+    // ended, confirmed or cancelled.
+    ImportFile(localPath, ImportLayout::Server, request,
+               [localPath, done](const ImportResult &result) {
+                 QFile::remove(localPath);
+                 done(result);
+               });
   });
 }
 

@@ -36,7 +36,9 @@ struct ImportResult {
 bool &ImportCancelled();
 
 // Lets the user choose a local file (fromServer false) or fetches `source` from the server
-// (fromServer true), shows it in frmImport for editing and imports the edited text.
+// (fromServer true), shows it in frmImport for editing and imports the edited text. A
+// downloaded file stays on disk while the dialog is open and is removed when the import ends,
+// whether confirmed, cancelled or failed.
 // `done` is always called exactly once, also when the import is cancelled or fails.
 void ImportData(const ImportRequest &request, std::function<void(const ImportResult &)> done);
 

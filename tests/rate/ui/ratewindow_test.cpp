@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <semaphore>
 
@@ -350,7 +351,7 @@ TEST_F(RateWindowTest, EveryDataCommandEmptiesTheFitRegistry) {
     Messages::queueAnswer("cancel"); // any dialog the command opens is cancelled
     trigger(item);
     while (Messages::hasAnswer()) Messages::takeAnswer();
-    if (auto *options = frmOptionRate::instance()) options->hide();
+    if (auto *options = FrmOptionRate::instance()) options->hide();
     EXPECT_EQ(ctl<QComboBox>("Combo1")->count(), 1) << item;
     EXPECT_EQ(ctl<QComboBox>("Combo1")->itemText(0), "Linear interpolation") << item;
     EXPECT_TRUE(ctl<QTextEdit>("RichTextBox1")->toPlainText().isEmpty()) << item;
@@ -439,6 +440,15 @@ TEST_F(RateWindowTest, CalrateLoadsTheCurveInPlaceOfTheData) {
   EXPECT_TRUE(cell("Spreadsheet1(0)", 2, 4).isEmpty());
   EXPECT_TRUE(cell("Spreadsheet1(0)", 4, 1).isEmpty());
   EXPECT_TRUE(window->isVisible());
+  // A curve handed over as numbers ends at its first point that is not a pair of finite numbers.
+  SFactorCurve curve;
+  curve.energy = {0.1, 0.2, std::numeric_limits<double>::infinity(), 0.4};
+  curve.sfactor = {1.5, 2.5, 3.5, 4.5};
+  window->loadSFactorCurve(curve);
+  EXPECT_EQ(cell("Spreadsheet1(0)", 3, 1), "0.2");
+  EXPECT_EQ(cell("Spreadsheet1(0)", 3, 2), "2.5");
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 4, 1).isEmpty());
+  EXPECT_TRUE(cell("Spreadsheet1(0)", 5, 1).isEmpty());
 }
 
 } // namespace
@@ -564,6 +574,9 @@ TEST_F(RateWindowTest, SFactorFitShowsItsQualityBesideTheFormula) {
   type("Text1", "0");
   click("Command2");
   EXPECT_EQ(ctl<QLabel>("lblFitQuality")->text(), "chi2/nu = 2.000E01 (nu = 1)\ndc(1) = 8.944E-02");
+  auto *fits = ctl<QComboBox>("Combo1");
+  ASSERT_EQ(fits->count(), 2);
+  EXPECT_EQ(fits->itemData(1, Qt::ToolTipRole).toString(), ctl<QLabel>("lblFitQuality")->text());
   trigger("mnuload(2)");
   EXPECT_TRUE(ctl<QLabel>("lblFitQuality")->text().isEmpty()) << "the fits are gone";
 }

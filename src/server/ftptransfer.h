@@ -1,0 +1,56 @@
+// One download from the compilation server: connect, log in, fetch one file, QUIT. The server
+// is an "ftp://host[:port]/folder" (or "ftps://") address, or a "file:" address of a folder on this computer
+// (the bundled mirror), read by the same code. No Qt: the window side gives the local file to
+// write and shows the result's message.
+#pragma once
+
+#include "common/runcontext.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tarvena {
+
+// Largest file accepted from the server: the list and the data files are a few kilobytes.
+inline constexpr std::uint64_t kMaxDownloadBytes = 10u * 1024u * 1024u;
+
+struct TransferRequest {
+  std::string serverUrl;  // "ftp://host:port/folder", "ftps://…" or "file:///folder"
+  std::string user;       // empty for an anonymous login
+  std::string password;   // never written into a message
+  std::string remoteName; // a file of the server folder, checked by isSafeRemoteName
+  std::string localPath;  // written from the start; left for the caller to remove
+  std::uint64_t maxBytes = kMaxDownloadBytes;
+  long connectTimeoutSeconds = 15;
+  long idleTimeoutSeconds = 20; // no byte for this long ends the transfer
+};
+
+enum class TransferStatus {
+  Ok,
+  BadName,     // the remote name could change the command or a local path
+  BadAddress,  // not an ftp: or file: address
+  Refused,     // the connection was refused or the host is unknown
+  TimedOut,    // no answer in time
+  LoginRefused,
+  Missing,     // no such file on the server
+  TooLarge,
+  Interrupted, // the server stopped in the middle of the file
+  Cancelled,
+  LocalWrite,  // the local file could not be written
+  Failed,      // any other failure, described in the message
+};
+
+struct TransferResult {
+  TransferStatus status = TransferStatus::Failed;
+  std::string message; // for the user; names the server and the file, never the password
+  std::uint64_t bytes = 0;
+  bool ok() const { return status == TransferStatus::Ok; }
+};
+
+// The address as it may be shown: any "user:password@" part removed.
+std::string displayAddress(const std::string &serverUrl);
+
+// Runs the whole conversation; checks `context.cancel` while it waits for the server.
+TransferResult fetchFile(const TransferRequest &request, const RunContext &context);
+
+} // namespace tarvena

@@ -1,0 +1,204 @@
+#include "server/ui/serverconnection.h"
+
+#include "common/backgroundrun.h"
+#include "common/messages.h"
+#include "common/settings.h"
+#include "common/windows.h"
+#include "server/ui/importdata.h"
+#include "server/ui/frmftp.h"
+#include "server/ui/frmmain.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace tarvena {
+
+namespace {
+
+QString setting(const char *env, const QString &key, const QString &fallback) {
+  if (qEnvironmentVariableIsSet(env)) return qEnvironmentVariable(env);
+  QSettings settings("Tarvena", "Tarvena");
+  return settings.value(key, fallback).toString();
+}
+
+FrmConnect *connectWindow() {
+  if (!WindowRegistry::isRegistered("frmconnect"))
+    WindowRegistry::registerWindow("frmconnect", [] { return new FrmConnect; });
+  return qobject_cast<FrmConnect *>(WindowRegistry::load("frmconnect"));
+}
+
+} // namespace
+
+QString bundledMirrorAddress() {
+  return QUrl::fromLocalFile(QDir(dataFolder()).filePath("server")).toString();
+}
+QString serverAddress() { return setting("TARVENA_SERVER_URL", "server/url", bundledMirrorAddress()); }
+QString serverUser() { return setting("TARVENA_SERVER_USER", "server/user", QString()); }
+QString serverPassword() {
+  return setting("TARVENA_SERVER_PASSWORD", "server/password", QString());
+}
+
+FrmConnect::FrmConnect(QWidget *parent) : QDialog(parent) {
+  setObjectName("frmconnect");
+  setWindowTitle("Internet connection");
+  setModal(false);
+  auto *layout = new QVBoxLayout(this);
+  auto *wait = new QLabel("Please wait.", this);
+  wait->setObjectName("Label1");
+  serverLabel_ = new QLabel(this);
+  serverLabel_->setObjectName("Label2");
+  auto *bar = new QStatusBar(this);
+  bar->setObjectName("sbStatusBar");
+  bar->setSizeGripEnabled(false);
+  layout->addWidget(wait);
+  layout->addWidget(serverLabel_);
+  layout->addWidget(bar);
+  resize(420, 120);
+}
+
+void FrmConnect::setServer(const QString &server) {
+  serverLabel_->setText("Loading from the server " + server);
+}
+
+void FrmConnect::closeEvent(QCloseEvent *event) {
+  BackgroundRun::stop(this);
+  QDialog::closeEvent(event);
+}
+
+bool TransferRunning() {
+  const QWidget *window = WindowRegistry::loaded("frmconnect");
+  return window && BackgroundRun::busy(window);
+}
+
+bool DownloadFromServer(const QString &remoteName, DownloadDone done) {
+  FrmConnect *window = connectWindow();
+  if (BackgroundRun::busy(window)) return false;
+
+  TransferRequest request;
+  request.serverUrl = serverAddress().toStdString();
+  request.user = serverUser().toStdString();
+  request.password = serverPassword().toStdString();
+  request.remoteName = remoteName.toStdString();
+  const long timeout = setting("TARVENA_SERVER_TIMEOUT", "server/timeout", "20").toLong();
+  if (timeout > 0) request.connectTimeoutSeconds = request.idleTimeoutSeconds = timeout;
+
+  // A private file of the system's temporary folder (readable by this user only). The download
+  // writes it by name; it is removed here on failure and by the caller after use.
+  auto temporary = std::make_shared<QTemporaryFile>(QDir::temp().filePath("tarvena-XXXXXX"));
+  if (!temporary->open()) {
+    done({}, "No temporary file could be created for " + remoteName + ".");
+    return true;
+  }
+  temporary->close();
+  request.localPath = QFile::encodeName(temporary->fileName()).toStdString();
+
+  window->setServer(QString::fromStdString(displayAddress(request.serverUrl)));
+  // Shown only when the transfer takes a moment: the bundled mirror answers at once and a
+  // window flashing by would only distract.
+  QTimer::singleShot(250, window, [window] {
+    if (BackgroundRun::busy(window)) {
+      window->show();
+      window->raise();
+    }
+  });
+  BackgroundOptions options;
+  options.startText = "Connecting...";
+  const bool started = BackgroundRun::start<TransferResult>(
+      window, options,
+      [request](const RunContext &context) { return fetchFile(request, context); },
+      [temporary, window = QPointer<FrmConnect>(window),
+       done = std::move(done)](TransferResult &&result) {
+        if (window) window->hide();
+        if (!result.ok()) {
+          done({}, QString::fromStdString(result.message)); // the temporary file goes with it
+          return;
+        }
+        temporary->setAutoRemove(false); // the caller's now
+        done(temporary->fileName(), {});
+      });
+  if (!started) window->hide();
+  return started;
+}
+
+ServerReactionList &serverReactionList() {
+  static ServerReactionList list;
+  return list;
+}
+
+namespace {
+std::optional<QByteArray> readAll(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+void fillWindows(const QString &mode) {
+  if (mode == "main") {
+    if (auto *main = qobject_cast<FrmMain *>(WindowRegistry::loaded("frmMain")))
+      main->fillReactionMenus(serverReactionList());
+  } else if (auto *ftp = qobject_cast<FrmFtp *>(WindowRegistry::loaded("frmFtp"))) {
+    ftp->fillReactionList(serverReactionList());
+  }
+}
+} // namespace
+
+void GetReactionList(const QString &mode, std::function<void(bool ok)> done) {
+  auto finish = [mode, done](bool ok) {
+    if (!ok) serverReactionList() = {};
+    fillWindows(mode);
+    if (done) done(ok);
+  };
+  const bool started = DownloadFromServer("liste_ftp", [finish](const QString &localPath,
+                                                               const QString &error) {
+    if (localPath.isEmpty()) {
+      Messages::show("The list of reactions could not be loaded. " + error, MessageKind::Critical);
+      finish(false);
+      return;
+    }
+    const auto bytes = readAll(localPath);
+    QFile::remove(localPath);
+    if (!bytes) {
+      Messages::show("The list of reactions could not be read.", MessageKind::Critical);
+      finish(false);
+      return;
+    }
+    const ReactionListParse parse = parseReactionList(bytes->toStdString());
+    if (!parse.ok()) {
+      Messages::show("The list of reactions cannot be used. " + QString::fromStdString(parse.error),
+                     MessageKind::Critical);
+      finish(false);
+      return;
+    }
+    // Entries left out are named together in one message.
+    QStringList notices;
+    for (const std::string &notice : parse.notices) notices << QString::fromStdString(notice);
+    if (!notices.isEmpty()) Messages::show(notices.join('\n'), MessageKind::Info);
+    serverReactionList() = parse.list;
+    finish(true);
+  });
+  if (!started) {
+    Messages::show(kTransferBusy);
+    if (done) done(false);
+  }
+}
+
+void registerServerWindows() {
+  registerImportWindows();
+  WindowRegistry::registerWindow("frmconnect", [] { return new FrmConnect; });
+  WindowRegistry::registerWindow("frmMain", [] { return new FrmMain; });
+  WindowRegistry::registerWindow("frmFtp", [] { return new FrmFtp; });
+  setServerFetcher([](const QString &remoteName, FetchDone fetched) {
+    if (!DownloadFromServer(remoteName, fetched)) fetched({}, kTransferBusy);
+  });
+}
+
+} // namespace tarvena

@@ -1,0 +1,131 @@
+// The server windows driven by tarvena-batch as a user scripts them: the bundled mirror read
+// through its file: address, and a throw-away FTP server. A step that starts a transfer ends,
+// with its import dialog answered and its messages printed, before the next step runs.
+#include "tests/server/ftpserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace tarvena {
+namespace {
+
+struct BatchRun {
+  int status = -1;
+  QStringList out;
+  QString err;
+};
+
+BatchRun runBatch(const QStringList &args, const QMap<QString, QString> &server,
+                  const QString &temp) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TARVENA_DATA_DIR", TARVENA_SOURCE_DIR "/data");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TMPDIR", temp);
+  for (auto it = server.begin(); it != server.end(); ++it) env.insert(it.key(), it.value());
+  p.setProcessEnvironment(env);
+  p.start(TARVENA_BATCH, args);
+  if (!p.waitForFinished(60000)) p.kill();
+  BatchRun run{p.exitCode(), {}, QString::fromUtf8(p.readAllStandardError())};
+  for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+    run.out << line;
+  return run;
+}
+
+QStringList leftovers(const QString &temp) {
+  return QDir(temp).entryList({"tarvena-*"}, QDir::Files | QDir::Hidden);
+}
+
+// The launcher's server choice opens the server window. With the bundled mirror, "(p,g) reactions" lists the two
+// published sets and the first one comes in at once. The expected points are the first three
+// of the published table (shared/data/sfactor/c12pg_rolfs1974.dat, MeV and MeV b).
+TEST(BatchServer, TheBundledMirrorServesThePublishedSets) {
+  QTemporaryDir temp;
+  const QString mirror = QUrl::fromLocalFile(TARVENA_SOURCE_DIR "/data/server").toString();
+  const BatchRun run = runBatch({"--window", "Demarrage", "--click", "Picture1(0)", "--window",
+                                 "frmMain", "--print", "mnuload", "--print", "menupg", "--answer", "import",
+                                 "--click", "menupg(0)", "--print", "Spreadsheet1", "--print",
+                                 "Text2(2)"},
+                                {{"TARVENA_SERVER_URL", mirror}}, temp.path());
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  ASSERT_GE(run.out.size(), 13);
+  EXPECT_EQ(run.out.mid(0, 7),
+            (QStringList{"(p,g) reactions", "(p,n) reactions", "(p,d) reactions", "(p,a) reactions",
+                         "(a,g) reactions", "(a,n) reactions", "misc."}));
+  const QStringList out = run.out.mid(7);
+  EXPECT_EQ(out.mid(0, 2), (QStringList{"12C(p,g)13N", "14N(p,g)15O"}));
+  EXPECT_EQ(out[2], "Ecm(MeV)\tS (MeV-b)\tdS (MeV-b)\tRef.");
+  EXPECT_EQ(out[3], "0.130154\t0.00234142\t0.00144624\tRolfs74_0deg");
+  EXPECT_EQ(out[4], "0.175385\t0.00350379\t0.00048567\t");
+  EXPECT_EQ(out[5], "0.192923\t0.00313385\t0.000271791\t");
+  EXPECT_EQ(run.out[run.out.size() - 2], "12");
+  EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
+  EXPECT_TRUE(leftovers(temp.path()).isEmpty());
+}
+
+TEST(BatchServer, TransfersFinishBeforeTheNextStep) {
+  QTemporaryDir temp, root;
+  for (const QString &name : QDir(TARVENA_TEST_DATA_DIR "/server/mirror").entryList(QDir::Files))
+    QFile::copy(TARVENA_TEST_DATA_DIR "/server/mirror/" + name, root.filePath(name));
+  test::FtpServer server(root.path());
+  ASSERT_TRUE(server.running());
+  const QMap<QString, QString> account = {{"TARVENA_SERVER_URL", server.url()},
+                                          {"TARVENA_SERVER_USER", server.user()},
+                                          {"TARVENA_SERVER_PASSWORD", server.password()}};
+  // Through "K&esto server..." of the rate window into its data grid.
+  BatchRun run = runBatch({"--window", "frmRate", "--click", "mnuload(0)", "--window", "frmFtp",
+                           "--print", "Combo1", "--set", "Combo1=pd_single", "--answer", "import",
+                           "--click", "Command1", "--window", "frmRate", "--print",
+                           "Spreadsheet1(0)"},
+                          account, temp.path());
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  ASSERT_GE(run.out.size(), 6);
+  EXPECT_EQ(run.out.mid(0, 4),
+            (QStringList{"pg_two_blocks", "pg_numeric_title", "pd_single", "misc_missing"}));
+  EXPECT_TRUE(run.out[5].startsWith("0.05\t7\t0.7\tS1")) << run.out[5].toStdString();
+
+  // A refused login: the message comes before the (empty) menu is printed; the password never
+  // appears.
+  QMap<QString, QString> wrong = account;
+  wrong["TARVENA_SERVER_PASSWORD"] = "not-the-password";
+  run = runBatch({"--window", "frmMain", "--print", "menupg", "--print", "Text2(0)"}, wrong,
+                 temp.path());
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("message: The list of reactions could not be loaded. The server " +
+                               server.url() + " refused the login"))
+      << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains("not-the-password"));
+  EXPECT_EQ(run.out.mid(0, 2), (QStringList{"", ""})); // no menu element, an empty box
+  EXPECT_TRUE(leftovers(temp.path()).isEmpty());
+}
+
+} // namespace
+} // namespace tarvena
+
+namespace tarvena {
+namespace {
+
+// The server help page is reached from the index, and every page and picture it names exists.
+TEST(ServerHelp, PagesAndPicturesItNamesExist) {
+  const QDir help(TARVENA_SOURCE_DIR "/data/help");
+  QFile index(help.filePath("index.html")), page(help.filePath("server.html"));
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(index.readAll()).contains("href=\"server.html\""));
+  const QString text = QString::fromUtf8(page.readAll());
+  static const QRegularExpression link(R"((?:href|src)="([^"#:]+)(?:#[^"]*)?")");
+  int targets = 0;
+  for (auto it = link.globalMatch(text); it.hasNext(); ++targets) {
+    const QString target = it.next().captured(1);
+    EXPECT_TRUE(QFile::exists(help.filePath(target))) << target.toStdString();
+  }
+  EXPECT_GE(targets, 4); // the style sheet, the picture and the pages it links
+}
+
+} // namespace
+} // namespace tarvena
