@@ -7,7 +7,9 @@
 namespace tarvena {
 
 namespace {
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 } // namespace
 
 bool HasDecimalComma(std::string_view text) {

@@ -8,7 +8,9 @@ namespace tarvena {
 
 namespace {
 
-bool sameTemperature(double a, double b) { return std::fabs(a - b) <= 1E-9 * std::fabs(b); }
+bool sameTemperature(double a, double b) {
+  return std::fabs(a - b) <= 1E-9 * std::fabs(b);
+}
 
 // Lagrange cubic through (x[k], y[k]), k = first ... first + 3, at x0.
 double cubicThrough(const std::vector<double> &x, const std::vector<double> &y, std::size_t first,
@@ -67,8 +69,8 @@ std::optional<std::array<double, 3>> KestoRatesAt(const KestoEntry &entry, doubl
   const auto &grid = T9Grid();
   std::size_t start = 0;
   while (start < grid.size() && !(grid[start] > entry.lowestT9 - 0.0001)) ++start;
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(entry.n, 0)),
-                                                  grid.size() - start);
+  const std::size_t count =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(entry.n, 0)), grid.size() - start);
   const std::vector<double> temperatures(grid.begin() + static_cast<long>(start),
                                          grid.begin() + static_cast<long>(start + count));
   std::array<double, 3> limits{};

@@ -141,7 +141,8 @@ void compareRow(int i, double T, const RateRequest &request, const Comparison &c
                 ResultWriter &out) {
   const int row = i + 1;
   if (comparison.showCA88) {
-    if (const auto rate = CA88RateAt(*comparison.ca88, T)) out.number(row, 4, fmtsci12(2, *rate), *rate);
+    if (const auto rate = CA88RateAt(*comparison.ca88, T))
+      out.number(row, 4, fmtsci12(2, *rate), *rate);
   }
   if (comparison.showKesto) {
     if (const auto limits = KestoRatesAt(*comparison.kesto, T)) {

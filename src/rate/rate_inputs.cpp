@@ -47,10 +47,10 @@ std::optional<std::string> checkNonResonant(const RateRequest &request) {
   if (!isPositiveNumber(request.widths))
     return refusal("Number of widths", "a number of Gamow widths greater than 0", request.widths);
   if (!isWholeNumberIn(request.points, 2, kMaxIntegrationPoints))
-    return refusal("Number of points",
-                   "a whole number of integration points from 2 to " +
-                       std::to_string(kMaxIntegrationPoints),
-                   request.points);
+    return refusal(
+        "Number of points",
+        "a whole number of integration points from 2 to " + std::to_string(kMaxIntegrationPoints),
+        request.points);
   if (!isWholeNumberIn(request.degree, 0, kMaxFitCoefficients - 1))
     return refusal("Degree of fit",
                    "a whole number from 0 to " + std::to_string(kMaxFitCoefficients - 1),
@@ -76,13 +76,14 @@ std::optional<std::string> CheckRateInputs(RateMethod method, const RateRequest 
   }
   if (auto message = checkGrid(request)) return message;
   switch (method) {
-  case RateMethod::Simple: return checkSimple(request);
-  case RateMethod::NonResonant: return checkNonResonant(request);
-  case RateMethod::Resonant:
-    if (request.resonanceRows.empty())
-      return std::string("The \"Resonant data\" grid holds no resonance: type or import at least "
-                         "one before computing a resonant rate.");
-    return std::nullopt;
+    case RateMethod::Simple: return checkSimple(request);
+    case RateMethod::NonResonant: return checkNonResonant(request);
+    case RateMethod::Resonant:
+      if (request.resonanceRows.empty())
+        return std::string(
+            "The \"Resonant data\" grid holds no resonance: type or import at least "
+            "one before computing a resonant rate.");
+      return std::nullopt;
   }
   return std::nullopt;
 }

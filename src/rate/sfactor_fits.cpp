@@ -108,7 +108,8 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
     return result;
   }
   const double order = Val(orderText);
-  if (!IsNumber(orderText) || order != std::floor(order) || !(order >= 0 && order < kMaxFitCoefficients)) {
+  if (!IsNumber(orderText) || order != std::floor(order) ||
+      !(order >= 0 && order < kMaxFitCoefficients)) {
     result.notices.push_back(orderRefusal(orderText));
     return result;
   }

@@ -1,9 +1,9 @@
 // Inputs a rate computation refuses before it starts, and the compilation rates at the
 // temperatures of any grid.
-#include "rate/compilation_values.h"
 #include "rate/rate_inputs.h"
 
 #include "common/format.h"
+#include "rate/compilation_values.h"
 #include "reaction/compilations.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +52,18 @@ TEST(RateInputs, RefusedWithTheBoxAndWhatItAccepts) {
       {"usable regular grid", RateMethod::Simple, Regular("3", "0.1", "0.05"), nullptr},
       {"one temperature needs no step", RateMethod::Simple, Regular("1", "0.1", "0"), nullptr},
       {"empty charge and spin boxes read as 0", RateMethod::Simple,
-       with(Usable(), [](RateRequest &r) { r.reaction[1].clear(); r.reaction[5].assign(1, ' '); }), nullptr},
+       with(Usable(),
+            [](RateRequest &r) {
+              r.reaction[1].clear();
+              r.reaction[5].assign(1, ' ');
+            }),
+       nullptr},
       {"resonant rate without resonance rows", RateMethod::Resonant,
-       with(Usable(), [](RateRequest &r) { r.resonanceRows.clear(); r.resonanceSelected.clear(); }),
+       with(Usable(),
+            [](RateRequest &r) {
+              r.resonanceRows.clear();
+              r.resonanceSelected.clear();
+            }),
        "The \"Resonant data\" grid holds no resonance: type or import at least one before "
        "computing a resonant rate."},
       {"one integration point", RateMethod::NonResonant,
@@ -98,7 +107,8 @@ TEST(RateInputs, RefusedWithTheBoxAndWhatItAccepts) {
        with(Usable(), [](RateRequest &r) { r.reaction[4] = std::string("x"); }),
        "Spins must be given as integer (*2 if half-integer)"},
       {"non-numeric charge", RateMethod::Simple,
-       with(Usable(), [](RateRequest &r) { r.reaction[1] = std::string("one"); }), "Check masses, charges and spins"},
+       with(Usable(), [](RateRequest &r) { r.reaction[1] = std::string("one"); }),
+       "Check masses, charges and spins"},
       {"S0 that is no number", RateMethod::Simple,
        with(Usable(), [](RateRequest &r) { r.S0 = std::string("1.3 keV b"); }),
        "\"S0(MeV.b)=\" accepts a number; it holds \"1.3 keV b\"."},
@@ -145,17 +155,49 @@ TEST(RateInputs, InterpolationOverPointsInAnyOrder) {
     bool logS;
     double E, S;
   } cases[] = {
-      {"decreasing energies, inside", {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}}, false, 0.15, 3},
-      {"decreasing energies, second interval", {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}}, false, 0.25, 4.5},
-      {"decreasing energies, below the lowest", {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}}, false, 0.05, 1},
-      {"two sets overlapping", {{"0.1", "2", "1"}, {"0.3", "6", "1"}, {"0.2", "3", "1"}, {"0.4", "7", "1"}}, false, 0.25, 4.5},
+      {"decreasing energies, inside",
+       {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}},
+       false,
+       0.15,
+       3},
+      {"decreasing energies, second interval",
+       {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}},
+       false,
+       0.25,
+       4.5},
+      {"decreasing energies, below the lowest",
+       {{"0.3", "5", ""}, {"0.1", "2", ""}, {"0.2", "4", ""}},
+       false,
+       0.05,
+       1},
+      {"two sets overlapping",
+       {{"0.1", "2", "1"}, {"0.3", "6", "1"}, {"0.2", "3", "1"}, {"0.4", "7", "1"}},
+       false,
+       0.25,
+       4.5},
       // weights 1 and 1/4: (4 + 6/4) / (5/4) = 4.4
-      {"shared energy, weighted", {{"0.1", "2", "1"}, {"0.2", "4", "1"}, {"0.2", "6", "2"}}, false, 0.2, 4.4},
-      {"shared energy, between", {{"0.2", "6", "2"}, {"0.1", "2", "1"}, {"0.2", "4", "1"}}, false, 0.15, 3.2},
+      {"shared energy, weighted",
+       {{"0.1", "2", "1"}, {"0.2", "4", "1"}, {"0.2", "6", "2"}},
+       false,
+       0.2,
+       4.4},
+      {"shared energy, between",
+       {{"0.2", "6", "2"}, {"0.1", "2", "1"}, {"0.2", "4", "1"}},
+       false,
+       0.15,
+       3.2},
       // one dS of 0: plain mean (4 + 6) / 2
-      {"shared energy, a dS of 0", {{"0.1", "2", "1"}, {"0.2", "4", "0"}, {"0.2", "6", "2"}}, false, 0.2, 5},
+      {"shared energy, a dS of 0",
+       {{"0.1", "2", "1"}, {"0.2", "4", "0"}, {"0.2", "6", "2"}},
+       false,
+       0.2,
+       5},
       // ln S = 0 and 2 with dS/S = 0.1 and 0.2: weights 100 and 25, mean ln S = 50/125 = 0.4
-      {"shared energy, ln S", {{"1", "1", "0.1"}, {"1", "7.38905609893065", "1.47781121978613"}, {"2", "1", "1"}}, true, 1, std::exp(0.4)},
+      {"shared energy, ln S",
+       {{"1", "1", "0.1"}, {"1", "7.38905609893065", "1.47781121978613"}, {"2", "1", "1"}},
+       true,
+       1,
+       std::exp(0.4)},
   };
   for (const auto &c : cases) {
     const auto points = LoadInterpolationPoints(c.rows, c.logS);
@@ -228,7 +270,8 @@ TEST(CompilationValues, AtTheTemperaturesOfAnyGrid) {
     ASSERT_TRUE(got) << "T9 = " << T9;
     for (int m = 0; m < 3; ++m) EXPECT_DOUBLE_EQ((*got)[m], expected[m]) << "KESTO at T9 = " << T9;
   }
-  for (const double T9 : ref.noKesto) EXPECT_FALSE(KestoRatesAt(*kesto, T9)) << "below Tmin, T9 = " << T9;
+  for (const double T9 : ref.noKesto)
+    EXPECT_FALSE(KestoRatesAt(*kesto, T9)) << "below Tmin, T9 = " << T9;
   // Never extrapolated beyond the tabulations.
   EXPECT_FALSE(CA88RateAt(*ca88, 12.0));
   EXPECT_FALSE(CA88RateAt(*ca88, 0.0005));
@@ -247,7 +290,8 @@ TEST(CompilationValues, ColumnsOfARegularGridBelongToItsTemperatures) {
   struct Case {
     const char *count, *start, *step;
     std::vector<double> T9; // the grid, worked by hand
-  } cases[] = {{"4", "2", "1", {2, 3, 4, 5}}, {"4", "0.005", "0.001", {0.005, 0.006, 0.007, 0.008}}};
+  } cases[] = {{"4", "2", "1", {2, 3, 4, 5}},
+               {"4", "0.005", "0.001", {0.005, 0.006, 0.007, 0.008}}};
   for (const auto &c : cases) {
     RateRequest r = Regular(c.count, c.start, c.step);
     r.ca88 = r.kesto = true;
@@ -287,7 +331,8 @@ TEST(CompilationValues, TabulatedRateBetweenAndAtThePoints) {
   struct Case {
     double T9;
     std::optional<double> expected;
-  } cases[] = {{2, 12.0}, {3, 27.0}, {1.5, 6.75}, {12, 432.0}, {16, 768.0}, {0.5, std::nullopt}, {17, std::nullopt}};
+  } cases[] = {{2, 12.0},   {3, 27.0},           {1.5, 6.75},       {12, 432.0},
+               {16, 768.0}, {0.5, std::nullopt}, {17, std::nullopt}};
   for (const auto &c : cases) {
     const auto got = TabulatedRate(T, rate, c.T9);
     ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.T9;

@@ -1,10 +1,9 @@
 // The rate window's check for decimal commas: before a calculation reads its boxes and cells, a
 // number typed as "1,45E-03" is pointed out instead of being read as 1.
-#include "rate/ui/frmrate.h"
-
 #include "charts/sheet.h"
 #include "common/decimalcomma.h"
 #include "common/messages.h"
+#include "rate/ui/frmrate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,8 +23,9 @@ void addBox(std::vector<NamedText> &texts, const QString &name, const QLineEdit 
 void addCells(std::vector<NamedText> &texts, const Sheet *grid, const QString &tab, int row,
               int firstColumn, int lastColumn) {
   for (int c = firstColumn; c <= lastColumn; ++c)
-    texts.push_back({QString("Cell (%1, %2) of the \"%3\" grid").arg(row).arg(c).arg(tab).toStdString(),
-                     grid->text(row, c).toStdString()});
+    texts.push_back(
+        {QString("Cell (%1, %2) of the \"%3\" grid").arg(row).arg(c).arg(tab).toStdString(),
+         grid->text(row, c).toStdString()});
 }
 
 } // namespace
@@ -58,24 +58,25 @@ bool FrmRate::refuseDecimalCommas(RateMethod method) {
     addBox(texts, "Step in T9", Text3[2]);
   }
   switch (method) {
-  case RateMethod::Simple:
-    addBox(texts, "S0(MeV.b)=", txts0[0]);
-    addBox(texts, "S'0(b)=", txts0[1]);
-    addBox(texts, "S\"0(MeV-1.b)=", txts0[2]);
-    break;
-  case RateMethod::NonResonant:
-    addBox(texts, "Number of widths", Text4[0]);
-    addBox(texts, "Number of points", Text4[1]);
-    addBox(texts, "Degree of fit", Text4[2]);
-    if (Combo1->currentIndex() == 0)
-      for (const NamedText &t : dataPointTexts()) texts.push_back(t);
-    break;
-  case RateMethod::Resonant:
-    for (int k = 1; k <= nres_; ++k) {
-      const QListWidgetItem *item = k - 1 < List1->count() ? List1->item(k - 1) : nullptr;
-      if (item && item->isSelected()) addCells(texts, Spreadsheet1[1], "Resonant data", k + 1, 1, 9);
-    }
-    break;
+    case RateMethod::Simple:
+      addBox(texts, "S0(MeV.b)=", txts0[0]);
+      addBox(texts, "S'0(b)=", txts0[1]);
+      addBox(texts, "S\"0(MeV-1.b)=", txts0[2]);
+      break;
+    case RateMethod::NonResonant:
+      addBox(texts, "Number of widths", Text4[0]);
+      addBox(texts, "Number of points", Text4[1]);
+      addBox(texts, "Degree of fit", Text4[2]);
+      if (Combo1->currentIndex() == 0)
+        for (const NamedText &t : dataPointTexts()) texts.push_back(t);
+      break;
+    case RateMethod::Resonant:
+      for (int k = 1; k <= nres_; ++k) {
+        const QListWidgetItem *item = k - 1 < List1->count() ? List1->item(k - 1) : nullptr;
+        if (item && item->isSelected())
+          addCells(texts, Spreadsheet1[1], "Resonant data", k + 1, 1, 9);
+      }
+      break;
   }
   return refuseDecimalCommas(texts);
 }

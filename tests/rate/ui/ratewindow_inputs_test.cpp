@@ -1,12 +1,11 @@
 // The rate window's handling of what the user types before a calculation runs: decimal commas,
 // the keyboard shortcuts and the status panel.
-#include "rate/ui/frmrate.h"
-
-#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
 
 #include <QAction>
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,7 +27,7 @@ using namespace tarvena;
 namespace {
 
 class RateInputsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -40,7 +40,8 @@ protected:
   }
   void TearDown() override { WindowRegistry::reset(); }
 
-  template <class T> T *ctl(const QString &name) const {
+  template <class T>
+  T *ctl(const QString &name) const {
     T *c = control<T>(window, name);
     EXPECT_NE(c, nullptr) << name.toStdString();
     return c;
@@ -72,9 +73,14 @@ TEST_F(RateInputsTest, DecimalCommaIsPointedOutBeforeAnythingIsComputed) {
     const char *button;
     const char *names;
   } cases[] = {
-      {"S0 box", [&] { type("txts0(0)", "1,45E-03"); }, "Command4(4)", "S0(MeV.b)= holds \"1,45E-03\""},
-      {"spin box", [&] { type("txts0(0)", "1.45E-03"); type("Text2(4)", "1,0"); }, "Command4(4)",
-       "I1= holds \"1,0\""},
+      {"S0 box", [&] { type("txts0(0)", "1,45E-03"); }, "Command4(4)",
+       "S0(MeV.b)= holds \"1,45E-03\""},
+      {"spin box",
+       [&] {
+         type("txts0(0)", "1.45E-03");
+         type("Text2(4)", "1,0");
+       },
+       "Command4(4)", "I1= holds \"1,0\""},
       {"regular grid step",
        [&] {
          type("Text2(4)", "1");
@@ -84,7 +90,12 @@ TEST_F(RateInputsTest, DecimalCommaIsPointedOutBeforeAnythingIsComputed) {
          type("Text3(2)", "0,5");
        },
        "Command4(4)", "Step in T9 holds \"0,5\""},
-      {"fit order", [&] { click("Option1(1)"); type("Text1", "1,5"); }, "Command2", "Order holds \"1,5\""},
+      {"fit order",
+       [&] {
+         click("Option1(1)");
+         type("Text1", "1,5");
+       },
+       "Command2", "Order holds \"1,5\""},
       {"data cell read by a fit",
        [&] {
          type("Text1", "1");
@@ -98,7 +109,8 @@ TEST_F(RateInputsTest, DecimalCommaIsPointedOutBeforeAnythingIsComputed) {
     c.enter();
     click(c.button);
     ASSERT_EQ(Messages::log().size(), 1) << c.what;
-    EXPECT_TRUE(Messages::log()[0].startsWith(c.names)) << c.what << ": " << Messages::log()[0].toStdString();
+    EXPECT_TRUE(Messages::log()[0].startsWith(c.names))
+        << c.what << ": " << Messages::log()[0].toStdString();
     EXPECT_TRUE(Messages::log()[0].contains("decimal point")) << c.what;
     EXPECT_EQ(sheet("Spreadsheet3")->text(2, 1), "kept") << c.what;
     EXPECT_EQ(window->fits().count(), 0) << c.what;
@@ -110,7 +122,8 @@ TEST_F(RateInputsTest, DecimalCommaIsPointedOutBeforeAnythingIsComputed) {
 TEST_F(RateInputsTest, RefusedRunNamesTheBoxAndClearsTheOldFormula) {
   typeReaction({"1", "1", "12", "6", "1", "0"});
   Sheet *data = sheet("Spreadsheet1(0)");
-  const char *rows[][3] = {{"0.1", "1.4E-3", "1E-4"}, {"0.2", "1.5E-3", "1E-4"}, {"0.3", "1.7E-3", "1E-4"}};
+  const char *rows[][3] = {
+      {"0.1", "1.4E-3", "1E-4"}, {"0.2", "1.5E-3", "1E-4"}, {"0.3", "1.7E-3", "1E-4"}};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) data->setText(r + 2, c + 1, rows[r][c]);
   ctl<QComboBox>("Combo1")->setCurrentIndex(0); // linear interpolation
@@ -124,9 +137,14 @@ TEST_F(RateInputsTest, RefusedRunNamesTheBoxAndClearsTheOldFormula) {
   struct Case {
     const char *box, *text, *says;
   } cases[] = {
-      {"Text4(1)", "1E7", "\"Number of points\" accepts a whole number of integration points from 2 to 100000; it holds \"1E7\"."},
-      {"Text4(1)", "1", "\"Number of points\" accepts a whole number of integration points from 2 to 100000; it holds \"1\"."},
-      {"Text4(2)", "1.5", "\"Degree of fit\" accepts a whole number from 0 to 9; it holds \"1.5\"."},
+      {"Text4(1)", "1E7",
+       "\"Number of points\" accepts a whole number of integration points from 2 to 100000; it "
+       "holds \"1E7\"."},
+      {"Text4(1)", "1",
+       "\"Number of points\" accepts a whole number of integration points from 2 to 100000; it "
+       "holds \"1\"."},
+      {"Text4(2)", "1.5",
+       "\"Degree of fit\" accepts a whole number from 0 to 9; it holds \"1.5\"."},
   };
   for (const auto &c : cases) {
     type("Text4(1)", "100");
@@ -181,8 +199,8 @@ TEST_F(RateInputsTest, FileAndHelpCommandsHaveTheirKeys) {
 TEST_F(RateInputsTest, StatusPanelSaysWhatTheWindowHolds) {
   EXPECT_EQ(status(), "Open file or import data");
   Sheet *data = sheet("Spreadsheet1(0)");
-  const char *rows[][4] = {{"0.1", "1.5", "0.1", "A"}, {"0.2", "1.4", "0.1", ""},
-                           {"0.3", "1.3", "0.1", "B"}};
+  const char *rows[][4] = {
+      {"0.1", "1.5", "0.1", "A"}, {"0.2", "1.4", "0.1", ""}, {"0.3", "1.3", "0.1", "B"}};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c) data->setText(r + 2, c + 1, rows[r][c]);
   EXPECT_EQ(status(), "document1.ttp: 3 data points in 2 sets");
@@ -192,7 +210,8 @@ TEST_F(RateInputsTest, StatusPanelSaysWhatTheWindowHolds) {
   typeReaction({"1", "1", "12", "6", "1", "0"});
   type("txts0(0)", "1.45E-03");
   click("Command4(4)");
-  EXPECT_EQ(status(), "document1.ttp: 3 data points in 2 sets, 1 S-factor fit, rates at 60 temperatures");
+  EXPECT_EQ(status(),
+            "document1.ttp: 3 data points in 2 sets, 1 S-factor fit, rates at 60 temperatures");
 }
 
 } // namespace
