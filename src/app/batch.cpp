@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
@@ -42,6 +43,60 @@ bool parseCellReference(const QString &reference, QString &grid, int &row, int &
   return row >= 1 && column >= 1;
 }
 
+// Steps that take a value, as the usage text lists them.
+bool takesValue(const QString &option) {
+  static const QStringList steps = {"--window", "--set",    "--cell",   "--color",
+                                    "--grid",   "--selection", "--select", "--answer",
+                                    "--click",  "--dblclick", "--print", "--screenshot"};
+  return steps.contains(option);
+}
+
+// What each window is, for --list.
+QString windowRole(const QString &name) {
+  static const QMap<QString, QString> roles = {
+      {"Demarrage", "the launcher"},
+      {"frmSplash", "the picture shown at start-up"},
+      {"frmAbout", "the About box"},
+      {"frmHelp", "the help pages"},
+      {"frmBrowser", "the web site (a new one each time)"},
+      {"frmconstants", "the physical constants"},
+      {"frmRate", "the rate calculation"},
+      {"frmRmat", "the R-matrix calculation"},
+      {"frmpot", "the potential calculation"},
+      {"frmMain", "the compilation server's data"},
+      {"frmFtp", "the list of the server's reactions"},
+      {"frmconnect", "the connection to the compilation server"},
+      {"frmImport", "the import dialog"},
+      {"frmOptionRate", "the figure options"},
+  };
+  return roles.value(name);
+}
+
+// The kind of a control as the steps see it; empty for objects that are no control.
+QString controlKind(const QObject *object) {
+  if (qobject_cast<const Sheet *>(object)) return "grid";
+  if (qobject_cast<const QLineEdit *>(object)) return "text box";
+  if (qobject_cast<const QTextEdit *>(object) || qobject_cast<const QPlainTextEdit *>(object))
+    return "rich text box";
+  if (qobject_cast<const QCheckBox *>(object)) return "check box";
+  if (qobject_cast<const QRadioButton *>(object)) return "option button";
+  if (qobject_cast<const QComboBox *>(object)) return "combo box";
+  if (qobject_cast<const QListWidget *>(object)) return "list";
+  if (qobject_cast<const QTabWidget *>(object)) return "tab control";
+  if (qobject_cast<const QAbstractButton *>(object)) return "button";
+  if (qobject_cast<const QAction *>(object)) return "menu item";
+  if (qobject_cast<const QLabel *>(object)) return "label";
+  if (object->inherits("tarvena::Chart")) return "chart";
+  return {};
+}
+
+// "Text2_0" is shown as the program names it, "Text2(0)".
+QString displayName(const QString &objectName) {
+  static const QRegularExpression re(R"(^([A-Za-z][A-Za-z0-9]*)_(\d+)$)");
+  const auto m = re.match(objectName);
+  return m.hasMatch() ? m.captured(1) + "(" + m.captured(2) + ")" : objectName;
+}
+
 bool splitAssignment(const QString &value, QString &left, QString &right) {
   // The control part never holds "=", the text may: split at the first one after a closing "]"
   // or at the first one.
@@ -66,7 +121,8 @@ QString BatchDriver::usage() {
          "  --click CONTROL          --dblclick GRID[ROW,COL]\n"
          "  --print CONTROL          grid (tab-separated), box, label, list or combo; a menu array\n"
          "                           named without index (menupg) prints its captions\n"
-         "  --screenshot FILE        shows the current window and saves a picture of it (PNG)\n";
+         "  --screenshot FILE        shows the current window and saves a picture of it (PNG)\n"
+         "  --list                   the windows; after --window, the controls of that window\n";
 }
 
 bool BatchDriver::fail(const QString &message) {
@@ -90,6 +146,15 @@ int BatchDriver::run(const QStringList &arguments) {
     const QString option = arguments[i];
     if (!option.startsWith("--")) {
       fail("malformed step '" + option + "'");
+      return 2;
+    }
+    if (option == "--list") {
+      list();
+      settle();
+      continue;
+    }
+    if (!takesValue(option)) {
+      fail("unknown step '" + option + "'");
       return 2;
     }
     if (i + 1 >= arguments.size()) {
@@ -143,6 +208,27 @@ bool BatchDriver::step(const QString &option, const QString &value) {
   if (option == "--print") return print(value);
   if (option == "--screenshot") return screenshot(value);
   return fail("unknown step '" + option + "'");
+}
+
+void BatchDriver::list() {
+  if (!current_) {
+    for (const QString &name : WindowRegistry::registeredNames()) {
+      const QString role = windowRole(name);
+      out_ << name << (role.isEmpty() ? QString() : "\t" + role) << '\n';
+    }
+    out_.flush();
+    return;
+  }
+  QStringList seen;
+  for (QObject *object : current_->findChildren<QObject *>()) {
+    const QString name = object->objectName();
+    if (name.isEmpty() || name.startsWith("qt_") || seen.contains(name)) continue;
+    const QString kind = controlKind(object);
+    if (kind.isEmpty()) continue;
+    seen << name;
+    out_ << displayName(name) << '\t' << kind << '\n';
+  }
+  out_.flush();
 }
 
 QObject *BatchDriver::findControl(const QString &name) const {

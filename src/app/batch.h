@@ -33,6 +33,8 @@ private:
   bool doubleClick(const QString &reference);
   bool print(const QString &name);
   bool screenshot(const QString &file);
+  // Without a current window: the registered windows; with one: its controls and their kinds.
+  void list();
 
   QObject *findControl(const QString &name) const;
   bool fail(const QString &message);

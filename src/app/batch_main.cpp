@@ -16,7 +16,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform answers requests a desktop would honour (raising a window, focus,
+// size hints) with warnings of its own. They say nothing about the calculation, so they are
+// dropped; every other warning keeps going to standard error.
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  const bool platformNoise =
+      message.startsWith("This plugin does not support") ||
+      (context.category && QByteArray(context.category).startsWith("qt.qpa.") && type != QtFatalMsg);
+  if (platformNoise) return;
+  if (g_defaultHandler) g_defaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+  g_defaultHandler = qInstallMessageHandler(dropPlatformNoise);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     // A private runtime folder, so that Qt has one without a desktop session.

@@ -46,6 +46,8 @@ void WindowRegistry::registerWindow(const QString &name, Factory factory, bool m
 
 bool WindowRegistry::isRegistered(const QString &name) { return factories().contains(name); }
 
+QStringList WindowRegistry::registeredNames() { return factories().keys(); }
+
 QWidget *WindowRegistry::loaded(const QString &name) {
   prune();
   for (const auto &w : loadOrder())

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -41,6 +42,8 @@ public:
   // `multiInstance` windows (the web browser) are created anew by every create().
   static void registerWindow(const QString &name, Factory factory, bool multiInstance = false);
   static bool isRegistered(const QString &name);
+  // The names of every registered window type, in alphabetical order.
+  static QStringList registeredNames();
 
   // The loaded window of that type, created hidden on first use; nullptr for an unknown name.
   static QWidget *load(const QString &name);

@@ -8,6 +8,8 @@
 #include "common/calcfault.h"
 #include "common/format.h"
 #include "numerics/phystm.h"
+#include "rate/compilation_values.h"
+#include "rate/rate_inputs.h"
 #include "rate/rate_physics.h"
 #include "reaction/compilations.h"
 
@@ -89,7 +91,6 @@ struct Comparison {
   const CA88Entry *ca88 = nullptr;
   const KestoEntry *kesto = nullptr;
   bool showCA88 = false, showKesto = false;
-  int kestoRow = 0;  // tabulated KESTO values used so far
 };
 
 // Writes the comparison headers from column 4 on and returns the "Rate" column c.
@@ -134,25 +135,23 @@ int compareHeaders(const RateRequest &request, const CompilationLists &lists,
   return column;
 }
 
-void compareRow(int i, double T, const RateRequest &request, Comparison &comparison,
+// The compilation values at the row's own temperature T9, whatever the grid: on the standard grid
+// they are the tabulated values, on another grid they are interpolated between the tabulated
+// temperatures (never the value of another temperature). Outside a tabulation the cells stay
+// empty.
+void compareRow(int i, double T, const RateRequest &request, const Comparison &comparison,
                 ResultWriter &out) {
   const int row = i + 1;
   if (comparison.showCA88) {
-    // Taken by position: the i-th temperature gets the i-th tabulated rate.
-    const double rate = comparison.ca88->rate.at(static_cast<std::size_t>(i));
-    out.number(row, 4, fmtsci12(2, rate), rate);
+    if (const auto rate = CA88RateAt(*comparison.ca88, T))
+      out.number(row, 4, fmtsci12(2, *rate), *rate);
   }
-  if (comparison.showKesto && T > comparison.kesto->lowestT9 - 0.0001) {
-    ++comparison.kestoRow;
-    const int r = comparison.kestoRow;
-    if (r > kMaxTemperatures) throw CalcFault("more than 60 KESTO rows");
-    // Beyond the entry's tabulation there is no value to show: the cells stay empty.
-    if (r <= comparison.kesto->n) {
+  if (comparison.showKesto) {
+    if (const auto limits = KestoRatesAt(*comparison.kesto, T)) {
       const int first = request.ca88 ? 5 : 4;
-      for (int m = 1; m <= 3; ++m) {
-        const double rate = comparison.kesto->rate.at(static_cast<std::size_t>(m))
-                                .at(static_cast<std::size_t>(r));
-        out.number(row, first + m - 1, fmtsci12(2, rate), rate);
+      for (int m = 0; m < 3; ++m) {
+        const double rate = (*limits)[static_cast<std::size_t>(m)];
+        out.number(row, first + m, fmtsci12(2, rate), rate);
       }
     }
   }
@@ -412,6 +411,25 @@ void fitResonant(const GridState &grid, const std::vector<Resonance> &resonances
 
 // ------------------------------------------------------------------------------------------
 
+// A negative non-resonant rate comes from an S-factor curve that is negative somewhere in the
+// Gamow window: a fit, or the interpolation extended beyond the measured energies. The rate is
+// shown as computed, with a word on where it went negative.
+std::optional<std::string> negativeRateNotice(const std::vector<double> &T9,
+                                              const std::vector<double> &rates) {
+  int count = 0;
+  double first = 0;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    if (!(rates[i] < 0)) continue;
+    if (count++ == 0) first = T9[i];
+  }
+  if (count == 0) return std::nullopt;
+  return "The rate is negative at " + std::to_string(count) +
+         (count == 1 ? " temperature" : " temperatures") + ", the first at T9 = " +
+         fmtGeneral(first) +
+         ": the S-factor curve is negative in the Gamow window there (a fit, or the linear "
+         "interpolation extended beyond the measured energies).";
+}
+
 void runRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
              const CompilationLists &lists, const PhysicalConstants &constants,
              const RunContext *context, RateResult &result) {
@@ -425,6 +443,12 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
     simple = {Val(request.S0), Val(request.S1), Val(request.S2)};
   if (request.fitIndex < 0 && method == RateMethod::NonResonant) {
     result.notices.emplace_back(kSelectFitMessage);
+    result.stopped = true;
+    return;
+  }
+  // Boxes that hold what the calculation cannot use are named before anything is computed.
+  if (auto refusal = CheckRateInputs(method, request)) {
+    result.notices.push_back(std::move(*refusal));
     result.stopped = true;
     return;
   }
@@ -504,6 +528,7 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   }
 
   if (method == RateMethod::NonResonant) {
+    if (const auto notice = negativeRateNotice(grid.T9, rates)) result.notices.push_back(*notice);
     if (!(m >= 1 && m <= kMaxFitCoefficients)) throw CalcFault("degree of fit out of range");
     fitNonResonant(grid, rates, static_cast<int>(m), out, result);
   } else if (method == RateMethod::Resonant) {

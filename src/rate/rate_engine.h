@@ -144,17 +144,20 @@ struct SFactorCurve {
   std::vector<std::array<std::string, 2>> texts;
 };
 
-// Points of the linear interpolation (fit 0): the first two columns of the data grid from row 2
-// down to the first empty energy cell, ln S when `logS`.
+// Points of the linear interpolation (fit 0): the energy, S and dS columns of the data grid from
+// row 2 down to the first empty energy cell, ln S when `logS`. The data sets of a grid follow one
+// another, so their energies need not increase down the grid: the points are sorted by energy,
+// and rows at the same energy (within 1E-6 MeV) become one point, S (or ln S) averaged with the
+// weights 1/dS^2 (1/(dS/S)^2 for ln S) when every one of them has dS > 0, equally otherwise.
 struct InterpolationPoints {
   std::vector<double> energy;
   std::vector<double> value;  // S, or ln S when logS
   bool logS = false;
 };
-// `rows` are the texts of columns 1 and 2 from row 2 to the first empty energy cell.
+// `rows` are the texts of columns 1, 2 and 3 from row 2 to the first empty energy cell.
 // std::nullopt when logS and an S-factor is not positive.
 std::optional<InterpolationPoints> LoadInterpolationPoints(
-    const std::vector<std::array<std::string, 2>> &rows, bool logS);
+    const std::vector<std::array<std::string, 3>> &rows, bool logS);
 
 // Linear interpolation (extrapolation beyond the ends) of the points at energy E. std::nullopt
 // when E is not a tabulated energy and there are fewer than two points, the energies do not
@@ -191,8 +194,8 @@ struct RateRequest {
   std::string widths = "3", points = "100", degree = "3";  // Text4(0..2)
   int fitIndex = -1;                     // Combo1.ListIndex: -1 none, 0 interpolation, 1..10
   bool logS = false;                     // Check1, for the interpolation set-up
-  // Data grid columns 1 and 2 from row 2 down to the first empty energy cell.
-  std::vector<std::array<std::string, 2>> dataRows;
+  // Data grid columns 1 to 3 (E, S, dS) from row 2 down to the first empty energy cell.
+  std::vector<std::array<std::string, 3>> dataRows;
   // Resonance grid rows 2 ... Nres+1, columns l, J, E, Gp, Gg, Gtot, a, Ef, lam.
   std::vector<std::array<std::string, 9>> resonanceRows;
   std::vector<bool> resonanceSelected;   // List1.Selected(k-1) for resonance k

@@ -6,13 +6,17 @@
 #include "numerics/phystm.h"
 
 #include <cmath>
+#include <algorithm>
 #include <utility>
 
 namespace tarvena {
 
 namespace {
 
-inline const char *const kOrderMessage = "The order of the fit must be between 0 and 9.";
+// "Order" holds the degree of the polynomial: "1.5" or "x" would silently give another fit.
+std::string orderRefusal(const std::string &orderText) {
+  return "\"Order\" accepts a whole number from 0 to 9; it holds \"" + Trim(orderText) + "\".";
+}
 inline const char *const kLogOfNonPositiveMessage =
     "Fit log(S) needs S-factors greater than 0 at every point fitted.";
 
@@ -103,9 +107,10 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
     result.notices.emplace_back(kTooManyFitsMessage);
     return result;
   }
-  const double order = std::nearbyint(Val(orderText));
-  if (!(order >= 0 && order < kMaxFitCoefficients)) {
-    result.notices.emplace_back(kOrderMessage);
+  const double order = Val(orderText);
+  if (!IsNumber(orderText) || order != std::floor(order) ||
+      !(order >= 0 && order < kMaxFitCoefficients)) {
+    result.notices.push_back(orderRefusal(orderText));
     return result;
   }
   const int m = static_cast<int>(order) + 1;
@@ -167,21 +172,46 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
 }
 
 std::optional<InterpolationPoints> LoadInterpolationPoints(
-    const std::vector<std::array<std::string, 2>> &rows, bool logS) {
-  InterpolationPoints points;
-  points.logS = logS;
+    const std::vector<std::array<std::string, 3>> &rows, bool logS) {
+  struct Row {
+    double energy, value, sigma;
+  };
+  std::vector<Row> read;
   // The set-up reads row 2 even when it is empty, then every row down to the first empty
   // energy cell.
   const std::size_t count = rows.empty() ? 1 : rows.size();
   for (std::size_t n = 0; n < count; ++n) {
     const double E = rows.empty() ? 0.0 : Val(rows[n][0]);
     double Y = rows.empty() ? 0.0 : Val(rows[n][1]);
+    double sigma = rows.empty() ? 0.0 : Val(rows[n][2]);
     if (logS) {
       if (!(Y > 0)) return std::nullopt;  // no logarithm of a non-positive S-factor
+      sigma /= Y; // the relative uncertainty of S is the uncertainty of ln S
       Y = std::log(Y);
     }
-    points.energy.push_back(E);
-    points.value.push_back(Y);
+    read.push_back({E, Y, sigma});
+  }
+  std::stable_sort(read.begin(), read.end(),
+                   [](const Row &a, const Row &b) { return a.energy < b.energy; });
+
+  InterpolationPoints points;
+  points.logS = logS;
+  for (std::size_t first = 0; first < read.size();) {
+    std::size_t end = first;
+    while (end < read.size() && read[end].energy - read[first].energy < 1E-6) ++end;
+    bool weighted = true;
+    for (std::size_t k = first; k < end; ++k) weighted = weighted && read[k].sigma > 0;
+    double energy = 0, weightedValue = 0, weights = 0;
+    for (std::size_t k = first; k < end; ++k) {
+      const double w = weighted ? 1.0 / (read[k].sigma * read[k].sigma) : 1.0;
+      energy += read[k].energy;
+      weightedValue += w * read[k].value;
+      weights += w;
+    }
+    if (!(weights > 0) || !std::isfinite(weights)) return std::nullopt;
+    points.energy.push_back(energy / static_cast<double>(end - first));
+    points.value.push_back(weightedValue / weights);
+    first = end;
   }
   return points;
 }

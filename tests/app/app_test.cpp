@@ -15,7 +15,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace tarvena;
@@ -164,6 +167,48 @@ TEST_F(ShellTest, ConstantsWindowConfirmsOnlyNumbers) {
   EXPECT_EQ(control<QLineEdit>(again, "Text1(2)")->text(), "197.327");
 }
 
+TEST_F(ShellTest, HelpWindowIsTitledOnceAndNamesThePage) {
+  auto *help = qobject_cast<FrmHelp *>(WindowRegistry::load("frmHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->windowTitle(), "Tarvena help");
+  help->browser()->setSource(QUrl("rate.html"));
+  EXPECT_EQ(help->windowTitle(), "Tarvena help - The rate window");
+}
+
+TEST(WindowPlacement, CentredOnTheAnchorAndKeptOnScreen) {
+  const QRect screen(0, 0, 1000, 800);
+  struct Case {
+    const char *what;
+    QSize size;
+    QRect anchor;
+    QPoint expected; // worked by hand: anchor centre minus half the size, then clamped
+  } cases[] = {
+      {"centred on the screen", {400, 200}, screen, {300, 300}},
+      {"centred on a window", {200, 100}, {100, 100, 400, 300}, {200, 200}},
+      {"pushed back from the right and bottom edges", {300, 300}, {800, 650, 200, 150}, {700, 500}},
+      {"pushed back from the left and top edges", {300, 300}, {0, 0, 100, 100}, {0, 0}},
+      {"larger than the screen: top-left corner on screen", {1200, 900}, screen, {0, 0}},
+  };
+  for (const auto &c : cases) {
+    const QPoint got = CentredPosition(c.size, c.anchor, screen);
+    EXPECT_EQ(got, c.expected) << c.what << ": got " << got.x() << "," << got.y();
+  }
+}
+
+TEST_F(ShellTest, LauncherAndHelpOpenCentred) {
+  Demarrage *d = launcher();
+  d->show();
+  QCoreApplication::processEvents();
+  const QRect area = d->screen()->availableGeometry();
+  EXPECT_LE((d->frameGeometry().center() - area.center()).manhattanLength(), 2);
+  QWidget *help = WindowRegistry::load("frmHelp");
+  help->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(area.contains(help->frameGeometry())) << "help window kept on screen";
+  const QPoint expected = CentredPosition(help->frameGeometry().size(), d->frameGeometry(), area);
+  EXPECT_EQ(help->frameGeometry().topLeft(), expected);
+}
+
 TEST_F(ShellTest, AboutBoxShowsTheVersion) {
   QWidget *about = WindowRegistry::load("frmAbout");
   ASSERT_NE(about, nullptr);
@@ -200,12 +245,44 @@ TEST(BatchDriverTest, PrintsControlsAndReportsBadSteps) {
       {{"--window"}, "needs a value"},
       {{"frmconstants"}, "malformed"},
       {{"--window", "frmconstants", "--frobnicate", "x"}, "unknown step"},
+      {{"--frobnicate"}, "unknown step '--frobnicate'"},
+      {{"--window", "frmconstants", "--lsit"}, "unknown step '--lsit'"},
   };
   for (const auto &b : bad) {
     r = runBatch(b.args);
     EXPECT_EQ(r.status, 2) << b.args.join(' ').toStdString();
     EXPECT_TRUE(r.err.contains(b.says)) << r.err.toStdString();
   }
+}
+
+TEST(BatchDriverTest, ListsTheWindowsThenTheControlsOfOne) {
+  auto r = runBatch({"--list"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  const QStringList windows = r.out.split('\n', Qt::SkipEmptyParts);
+  for (const char *line : {"Demarrage\tthe launcher", "frmRate\tthe rate calculation",
+                           "frmconstants\tthe physical constants", "frmHelp\tthe help pages"})
+    EXPECT_TRUE(windows.contains(line)) << line << " in " << r.out.toStdString();
+  r = runBatch({"--window", "frmconstants", "--list"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  const QStringList controls = r.out.split('\n', Qt::SkipEmptyParts);
+  for (const char *line : {"Text1(0)\ttext box", "Text1(5)\ttext box", "Command1\tbutton"})
+    EXPECT_TRUE(controls.contains(line)) << line << " in " << r.out.toStdString();
+  // Every listed control can be named in a step.
+  for (const QString &line : controls) {
+    const QString name = line.section('\t', 0, 0);
+    const auto printed = runBatch({"--window", "frmconstants", "--print", name});
+    EXPECT_FALSE(printed.err.contains("unknown control")) << name.toStdString();
+  }
+}
+
+TEST(BatchDriverTest, PlatformNoiseStaysOffStandardError) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("launcher.png");
+  const auto r = runBatch({"--window", "Demarrage", "--screenshot", picture});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(QFile::exists(picture));
+  EXPECT_FALSE(r.err.contains("This plugin does not support")) << r.err.toStdString();
+  EXPECT_EQ(r.err, "") << r.err.toStdString();
 }
 
 TEST(BatchDriverTest, MessagesGoToStandardError) {

@@ -38,6 +38,7 @@ struct Expected {
 
 struct BatchCase {
   QStringList steps;
+  QStringList messages; // the notices the case expects, as message lines on standard error
   std::map<std::pair<int, int>, Expected> cells;
 };
 
@@ -92,7 +93,9 @@ BatchCase readCase(const QString &name) {
       for (int col = 1; col <= 3; ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
     } else if (kind == "datarow") {
       ++dataRow;
-      for (int col = 1; col <= 2; ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
+      for (int col = 1; col <= 3 && col < f.size(); ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
+    } else if (kind == "notice") {
+      c.messages << f[1];
     } else if (kind == "resonance") {
       resonant = true;
       ++resonanceRow;
@@ -141,7 +144,10 @@ TEST_P(BatchRateCase, RatesGridHasTheExpectedTexts) {
   ASSERT_FALSE(c.cells.empty());
   const BatchRun run = runBatch(c.steps);
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
-  EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
+  QStringList messages;
+  for (const QString &line : run.err.split('\n'))
+    if (line.startsWith("message: ")) messages << line.mid(9);
+  EXPECT_EQ(messages, c.messages) << run.err.toStdString();
   const auto printed = parseGrid(run.out);
   EXPECT_EQ(printed.size(), c.cells.size()) << name.toStdString() << ": cells written";
   for (const auto &[where, expected] : c.cells) {
@@ -161,7 +167,8 @@ TEST_P(BatchRateCase, RatesGridHasTheExpectedTexts) {
 INSTANTIATE_TEST_SUITE_P(Tables, BatchRateCase,
                          ::testing::Values("c12pg_simple_standard", "he3ag_simple_regular",
                                            "c12pg_nonres_polyfit", "c12pg_nonres_logfit_regular",
-                                           "c12pg_nonres_interpolation", "c12pg_resonant_each",
+                                           "c12pg_nonres_interpolation",
+                                           "c12pg_nonres_interpolation_sets", "c12pg_resonant_each",
                                            "he3ag_resonant_multi"),
                          [](const auto &info) { return std::string(info.param); });
 

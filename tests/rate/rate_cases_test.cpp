@@ -42,6 +42,7 @@ struct RateCase {
   std::string madeFitFormula;     // the one the engine made
   std::map<std::pair<int, int>, ExpectedCell> cells;
   std::optional<std::string> formula2, formula4;
+  std::vector<std::string> notices;
 };
 
 RateCase ReadCase(const std::string &name) {
@@ -86,7 +87,7 @@ RateCase ReadCase(const std::string &name) {
     } else if (kind == "fitformula") {
       c.fitFormula = f[1];
     } else if (kind == "datarow") {
-      r.dataRows.push_back({f[1], f[2]});
+      r.dataRows.push_back({f[1], f[2], f.size() > 3 ? f[3] : ""});
     } else if (kind == "resonance") {
       std::array<std::string, 9> row;
       for (int i = 0; i < 9; ++i) row[static_cast<std::size_t>(i)] = f[1 + i];
@@ -97,6 +98,8 @@ RateCase ReadCase(const std::string &name) {
                                                      kind == "cell?"};
     } else if (kind == "formula2") {
       c.formula2 = Unescape(f[1]);
+    } else if (kind == "notice") {
+      c.notices.push_back(f[1]);
     } else if (kind == "formula4") {
       c.formula4 = Unescape(f[1]);
     }
@@ -142,7 +145,7 @@ TEST_P(RateCaseTest, GridMatchesIndependentCalculation) {
       ComputeRate(c.method, c.request, c.fits, noLists, PhysicalConstants{});
   ASSERT_FALSE(result.fault) << name;
   ASSERT_FALSE(result.stopped) << name;
-  EXPECT_TRUE(result.notices.empty()) << name << ": " << result.notices.front();
+  EXPECT_EQ(result.notices, c.notices) << name;
 
   std::map<std::pair<int, int>, CellText> written;
   for (const CellText &cell : result.cells) written[{cell.row, cell.column}] = cell;
@@ -182,7 +185,8 @@ TEST_P(RateCaseTest, GridMatchesIndependentCalculation) {
 INSTANTIATE_TEST_SUITE_P(Tables, RateCaseTest,
                          ::testing::Values("c12pg_simple_standard", "he3ag_simple_regular",
                                            "c12pg_nonres_polyfit", "c12pg_nonres_logfit_regular",
-                                           "c12pg_nonres_interpolation", "c12pg_resonant_each",
+                                           "c12pg_nonres_interpolation",
+                                           "c12pg_nonres_interpolation_sets", "c12pg_resonant_each",
                                            "he3ag_resonant_multi"),
                          [](const auto &info) { return std::string(info.param); });
 

@@ -2,12 +2,14 @@
 // input checks, compilation columns, S-factor fits, interpolation, normalisation and the text of
 // the analytic rate fits. Expected numbers are hand calculations given beside each case.
 #include "rate/rate_engine.h"
+#include "rate/rate_inputs.h"
 
 #include "common/format.h"
 #include "reaction/compilations.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -77,9 +79,6 @@ struct FaultCase {
 
 std::vector<FaultCase> FaultCases() {
   std::vector<FaultCase> cases;
-  cases.push_back({"61 temperatures", RateMethod::Simple,
-                   RegularGrid(Request(), "61", "0.1", "0.1"), 0, false});
-
   RateRequest many = Request();
   for (int k = 0; k < 101; ++k) {
     many.resonanceRows.push_back(kNarrowResonance);
@@ -93,16 +92,12 @@ std::vector<FaultCase> FaultCases() {
   highL.resonanceSelected = {true, true};
   cases.push_back({"l = 12", RateMethod::Resonant, highL, 1, true});
 
-  // A straight rate fit through one temperature (twice): singular normal matrix.
-  RateRequest singular = RegularGrid(Request(), "2", "0.5", "0");
-  singular.degree = "1";
+  // A parabola of the rate through two temperatures: singular normal matrix.
+  RateRequest singular = RegularGrid(Request(), "2", "0.5", "0.1");
+  singular.degree = "2";
   singular.fitIndex = 0;
   singular.dataRows = {{"0.1", "1.4E-3"}, {"0.3", "1.6E-3"}};
   cases.push_back({"singular rate fit", RateMethod::NonResonant, singular, 3, true});
-
-  RateRequest zeroPoints = RegularGrid(singular, "5", "0.1", "0.1");
-  zeroPoints.points = "0";  // dE = (Emax - Emin)/0
-  cases.push_back({"zero integration points", RateMethod::NonResonant, zeroPoints, 2, true});
 
   // The tail's gamma width divides by Er - Ef.
   RateRequest atFinalState = RegularGrid(Request(), "5", "0.01", "0.01");
@@ -138,7 +133,9 @@ TEST(RateFaults, EndWithFaultAndKeepTheRowsWritten) {
 
 TEST(RateFaults, TailWithoutRadiusSaysWhy) {
   const auto cases = FaultCases();
-  const auto &c = cases[6];
+  const auto &c = *std::find_if(cases.begin(), cases.end(), [](const FaultCase &f) {
+    return std::string(f.name) == "tail without channel radius";
+  });
   const RateResult result =
       ComputeRate(c.method, c.request, FitRegistry{}, CompilationLists{}, PhysicalConstants{});
   ASSERT_EQ(result.notices.size(), 1u);
@@ -164,12 +161,26 @@ TEST(RateStart, InputChecksStopWithoutTouchingTheGrid) {
   EXPECT_TRUE(result.cells.empty());
 }
 
-TEST(RateStart, EmptyRegularGridWritesOnlyHeaders) {
-  const RateResult result = ComputeRate(RateMethod::Simple, RegularGrid(Request(), "0", "1", "1"),
-                                        FitRegistry{}, CompilationLists{}, PhysicalConstants{});
-  EXPECT_FALSE(result.fault);
-  EXPECT_EQ(LastRow(result), 1);
-  EXPECT_EQ(Cells(result).at({1, 4}), "Rate");
+// Refused inputs (the table of tests/rate/rate_inputs_test.cpp) stop the run before the grid is
+// touched, with the one message that names the box.
+TEST(RateStart, RefusedInputsLeaveTheGridAlone) {
+  RateRequest huge = Request();
+  huge.fitIndex = 0;
+  huge.dataRows = {{"0.1", "1.4E-3", ""}, {"0.3", "1.6E-3", ""}};
+  huge.points = "1E300";
+  for (const auto &[method, request] :
+       {std::pair{RateMethod::Simple, RegularGrid(Request(), "0", "1", "1")},
+        std::pair{RateMethod::Simple, RegularGrid(Request(), "61", "0.1", "0.1")},
+        std::pair{RateMethod::NonResonant, huge}}) {
+    const RateResult result =
+        ComputeRate(method, request, FitRegistry{}, CompilationLists{}, PhysicalConstants{});
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.fault);
+    EXPECT_FALSE(result.resultsCleared);
+    EXPECT_TRUE(result.cells.empty());
+    ASSERT_EQ(result.notices.size(), 1u);
+    EXPECT_EQ(result.notices[0], *CheckRateInputs(method, request));
+  }
 }
 
 TEST(RateStart, CancelStopsTheLoop) {

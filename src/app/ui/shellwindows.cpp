@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTimer>
@@ -26,6 +29,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace tarvena {
@@ -126,6 +130,15 @@ Demarrage::Demarrage(QWidget *parent) : QWidget(parent, Qt::Window) {
     cell->addWidget(label, 0, Qt::AlignHCenter);
     grid->addLayout(cell, i / 3, i % 3);
   }
+  // F1 opens the help here too, as in every work window.
+  auto *help = new QShortcut(QKeySequence::HelpContents, this);
+  help->setObjectName("HelpShortcut");
+  connect(help, &QShortcut::activated, this, [] {
+    if (QWidget *w = WindowRegistry::load("frmHelp")) {
+      w->show();
+      w->raise();
+    }
+  });
 }
 
 void Demarrage::choose(int index) {
@@ -147,6 +160,32 @@ void Demarrage::choose(int index) {
   case 5: WindowRegistry::closeAllWindows(); break;
   default: break;
   }
+}
+
+QPoint CentredPosition(const QSize &size, const QRect &anchor, const QRect &screen) {
+  int x = anchor.x() + (anchor.width() - size.width()) / 2;
+  int y = anchor.y() + (anchor.height() - size.height()) / 2;
+  x = std::max(screen.left(), std::min(x, screen.right() + 1 - size.width()));
+  y = std::max(screen.top(), std::min(y, screen.bottom() + 1 - size.height()));
+  return {x, y};
+}
+
+namespace {
+QRect availableScreenArea(const QWidget *near) {
+  const QScreen *screen = near ? near->screen() : QGuiApplication::primaryScreen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+} // namespace
+
+// The launcher opens in the middle of the screen the first time it is shown; later it keeps
+// wherever the user moved it.
+void Demarrage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  const QRect area = availableScreenArea(this);
+  if (area.isValid()) move(CentredPosition(frameGeometry().size(), area, area));
 }
 
 void Demarrage::closeEvent(QCloseEvent *event) {
@@ -238,8 +277,7 @@ FrmHelp::FrmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
   forward->setEnabled(false);
   connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
-  connect(browser_, &QTextBrowser::sourceChanged, this,
-          [this] { setWindowTitle("Tarvena help - " + browser_->documentTitle()); });
+  connect(browser_, &QTextBrowser::sourceChanged, this, &FrmHelp::updateTitle);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(bar);
@@ -250,6 +288,33 @@ FrmHelp::FrmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
   else
     browser_->setHtml("<p>The help pages were not found in " + helpFolder.toHtmlEscaped() + ".</p>");
   resize(760, 620);
+  updateTitle();
+}
+
+// "Tarvena help" once, followed by the page's own title when it is another page than the
+// contents (whose title is "Tarvena help" itself).
+void FrmHelp::updateTitle() {
+  const QString base = "Tarvena help";
+  const QString page = browser_->documentTitle().trimmed();
+  setWindowTitle(page.isEmpty() || page == base ? base : base + " - " + page);
+}
+
+// The first time it is shown the help window is centred on the launcher (where the user looks
+// when the program starts), or on the screen when the launcher is not there, and kept on screen.
+void FrmHelp::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  const QRect area = availableScreenArea(this);
+  if (!area.isValid()) return;
+  const QWidget *launcher = WindowRegistry::loaded("Demarrage");
+  const QRect anchor = launcher ? launcher->frameGeometry() : area;
+  QSize size = frameGeometry().size();
+  if (size.width() > area.width() || size.height() > area.height()) {
+    resize(std::min(width(), area.width() * 9 / 10), std::min(height(), area.height() * 9 / 10));
+    size = frameGeometry().size();
+  }
+  move(CentredPosition(size, anchor, area));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,7 +25,15 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+
+private:
+  bool placed_ = false;
 };
+
+// The top-left corner that centres a window of `size` on `anchor`, moved as little as needed to
+// keep the whole window inside `screen` (its top-left corner inside when it is larger).
+QPoint CentredPosition(const QSize &size, const QRect &anchor, const QRect &screen);
 
 // Reads "list_ca88" and "list_kesto" from the data folder into the shared lists; shows a message
 // naming the file and returns false when one of them cannot be used.
@@ -47,8 +55,13 @@ public:
   explicit FrmHelp(QWidget *parent = nullptr);
   QTextBrowser *browser() const { return browser_; }
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
+  void updateTitle();
   QTextBrowser *browser_ = nullptr;
+  bool placed_ = false;
 };
 
 // The web site: every request creates one; it hands StartingAddress to the system's browser when

@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QKeySequence>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +25,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvena {
 
@@ -83,6 +87,7 @@ FrmRate::FrmRate(QWidget *parent) : QMainWindow(parent) {
 
 void FrmRate::updateCaption() {
   setWindowTitle("Tarvena 1.0 - Rate Calculation - " + currentDocumentName());
+  scheduleStatusRefresh();
 }
 
 // The reaction record A1, Z1, A2, Z2, I1, I2, above the tabs since every calculation reads it.
@@ -289,7 +294,9 @@ QGroupBox *FrmRate::buildGridFrame() {
   v->addLayout(boxes);
   Check2[0] = named(new QCheckBox("Caltech results"), "Check2(0)");
   Check2[1] = named(new QCheckBox("KESTO results"), "Check2(1)");
-  Check2[0]->setToolTip("Rates of the 1988 compilation (CA88) on the standard grid");
+  // Both compilations are shown at the temperatures of either grid (interpolated between the
+  // temperatures of their tables), so the boxes stay usable whichever grid is chosen.
+  Check2[0]->setToolTip("Rates of the 1988 compilation (CA88) at the temperatures of the grid");
   Check2[1]->setToolTip("Rates of the KESTO compilation with their limits: see the help file");
   v->addWidget(Check2[0]);
   v->addWidget(Check2[1]);
@@ -303,7 +310,7 @@ void FrmRate::restoreParameterDefaults() {
   Text4[1]->setText("100");
   Text4[2]->setText("3");
   RichTextBox3->setPlainText("Select a fit of the non-resonant data");
-  RichTextBox2->setPlainText("The rate of the fit will appear here");
+  RichTextBox2->setPlainText(kNoRateFitText);
 }
 
 void FrmRate::buildMenus() {
@@ -316,12 +323,15 @@ void FrmRate::buildMenus() {
   file->setObjectName("mnuFile");
   connect(action(file, "mnuNewapp", "New application..."), &QAction::triggered, this,
           &FrmRate::mnuNewapp_Click);
-  connect(action(file, "mnuFileNew", "&New rate..."), &QAction::triggered, this,
-          &FrmRate::mnuFileNew_Click);
-  connect(action(file, "mnuFileOpen", "&Open..."), &QAction::triggered, this,
-          &FrmRate::mnuFileOpen_Click);
-  connect(action(file, "mnuFileSave", "&Save"), &QAction::triggered, this,
-          &FrmRate::mnuFileSave_Click);
+  QAction *fileNew = action(file, "mnuFileNew", "&New rate...");
+  QAction *fileOpen = action(file, "mnuFileOpen", "&Open...");
+  QAction *fileSave = action(file, "mnuFileSave", "&Save");
+  fileNew->setShortcut(QKeySequence::New);
+  fileOpen->setShortcut(QKeySequence::Open);
+  fileSave->setShortcut(QKeySequence::Save);
+  connect(fileNew, &QAction::triggered, this, &FrmRate::mnuFileNew_Click);
+  connect(fileOpen, &QAction::triggered, this, &FrmRate::mnuFileOpen_Click);
+  connect(fileSave, &QAction::triggered, this, &FrmRate::mnuFileSave_Click);
   connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
           &FrmRate::mnuFileSaveAs_Click);
   file->addSeparator();
@@ -351,7 +361,9 @@ void FrmRate::buildMenus() {
 
   QMenu *help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuHelp");
-  connect(action(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
+  QAction *helpContents = action(help, "mnuHelpContents", "Help");
+  helpContents->setShortcut(QKeySequence::HelpContents);
+  connect(helpContents, &QAction::triggered, this,
           [this] { showRegisteredWindow("frmHelp", false); });
   connect(action(help, "mnuViewWebBrowser", "Web Site"), &QAction::triggered, this,
           [this] { showRegisteredWindow("frmBrowser", true); });
@@ -363,6 +375,43 @@ void FrmRate::buildStatusBar() {
   statusBar()->setObjectName("sbStatusBar");
   statusPanel_ = named(new QLabel("Open file or import data"), "Panel1");
   statusBar()->addWidget(statusPanel_, 1);
+  // The panel follows what the window holds; edits arrive in bursts (an import writes hundreds
+  // of cells), so the summary is rebuilt once the burst is over.
+  statusTimer_ = new QTimer(this);
+  statusTimer_->setSingleShot(true);
+  statusTimer_->setInterval(0);
+  connect(statusTimer_, &QTimer::timeout, this, &FrmRate::refreshStatus);
+}
+
+void FrmRate::scheduleStatusRefresh() {
+  if (statusTimer_) statusTimer_->start();
+}
+
+// What the window holds: the document, the data points and data sets, the resonances, the fits
+// and the rates of the last calculation. An empty window asks for data.
+void FrmRate::refreshStatus() {
+  const Sheet *data = Spreadsheet1[0];
+  int points = 0, sets = 0;
+  for (int row = 2; !data->text(row, 1).trimmed().isEmpty(); ++row) {
+    ++points;
+    if (row == 2 || !data->text(row, 4).trimmed().isEmpty()) ++sets;
+  }
+  const int resonances = std::max(0, Spreadsheet1[1]->usedRows() - 1);
+  const int rates = std::max(0, Spreadsheet3->usedRows() - 1);
+  if (points == 0 && resonances == 0 && rates == 0) {
+    statusPanel_->setText("Open file or import data");
+    return;
+  }
+  auto count = [](int n, const char *one, const char *many) {
+    return QString::number(n) + " " + (n == 1 ? one : many);
+  };
+  QStringList parts;
+  if (points > 0)
+    parts << count(points, "data point", "data points") + " in " + count(sets, "set", "sets");
+  if (resonances > 0) parts << count(resonances, "resonance", "resonances");
+  if (fits_.count() > 0) parts << count(fits_.count(), "S-factor fit", "S-factor fits");
+  if (rates > 0) parts << "rates at " + count(rates, "temperature", "temperatures");
+  statusPanel_->setText(QFileInfo(currentDocumentName()).fileName() + ": " + parts.join(", "));
 }
 
 void FrmRate::writeDataHeaders() {
@@ -387,10 +436,10 @@ void FrmRate::connectControls() {
   connect(Command1, &QAbstractButton::clicked, this, [this] { mnuload_Click(2); });
   connect(Combo1, &QComboBox::currentIndexChanged, this, &FrmRate::Combo1_Click);
   connect(SSTab1, &QTabWidget::currentChanged, this, &FrmRate::SSTab1_Changed);
-  connect(Option1[1], &QRadioButton::toggled, this, [this](bool standard) {
-    Check2[0]->setEnabled(standard);
-    Check2[1]->setEnabled(standard);
-  });
+  for (Sheet *grid : {Spreadsheet1[0], Spreadsheet1[1], Spreadsheet3})
+    connect(grid, &Sheet::contentsEdited, this, &FrmRate::scheduleStatusRefresh);
+  connect(Combo1->model(), &QAbstractItemModel::rowsInserted, this, &FrmRate::scheduleStatusRefresh);
+  connect(Combo1->model(), &QAbstractItemModel::rowsRemoved, this, &FrmRate::scheduleStatusRefresh);
 }
 
 std::vector<TaggedControl> FrmRate::taggedControls() const {

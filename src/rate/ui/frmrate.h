@@ -3,6 +3,7 @@
 // only moves values between its controls and the rate engine, and draws.
 #pragma once
 
+#include "common/decimalcomma.h"
 #include "common/windows.h"
 #include "documents/documentio.h"
 #include "rate/rate_engine.h"
@@ -24,12 +25,16 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
+class QTimer;
 
 namespace tarvena {
 
 class Chart;
 class RateChart;
 class Sheet;
+
+// What the box of the non-resonant rate fit shows while no fit of the rates grid stands beside it.
+inline const char *const kNoRateFitText = "The rate of the fit will appear here";
 
 class FrmRate : public QMainWindow, public TaggedWindow, public DocumentListener {
   Q_OBJECT
@@ -102,12 +107,20 @@ private:
   void rebuildResonanceList(int count);
   void SSTab1_Changed(int index);
   void updateCaption();
+  void scheduleStatusRefresh();
+  void refreshStatus();
 
   static void showNotices(const std::vector<std::string> &notices);
 
   // Charts and exports (frmrate_charts.cpp).
   void buildChartTabAndExports(QMenu *file, QAction *after);
   void drawExternalCurve(int pointCount);
+
+  // Decimal commas in what a calculation is about to read: a message naming the box or cell,
+  // and true, when one is found.
+  bool refuseDecimalCommas(RateMethod method);
+  bool refuseDecimalCommas(const std::vector<NamedText> &texts);
+  std::vector<NamedText> dataPointTexts() const;
 
   // Controls, owned by the window through Qt parenthood.
   QTabWidget *SSTab1 = nullptr;
@@ -138,6 +151,7 @@ private:
   QGroupBox *nonResonantFrame_ = nullptr;
   QGroupBox *resonantFrame_ = nullptr;
   QLabel *statusPanel_ = nullptr;
+  QTimer *statusTimer_ = nullptr;
   QLabel *fitQuality_ = nullptr; // chi2/nu and the coefficients' uncertainties of the last fit
   std::array<QAction *, 2> mnuFileImport{};
   std::array<QAction *, 5> mnuload{};

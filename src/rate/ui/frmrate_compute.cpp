@@ -39,11 +39,11 @@ QString boxText(const std::string &text) {
   return qstr(text).replace("\r\n", "\n");
 }
 
-// The data grid's columns 1 and 2 from row 2 down to the first empty energy cell.
-std::vector<std::array<std::string, 2>> interpolationRows(const Sheet *grid) {
-  std::vector<std::array<std::string, 2>> rows;
+// The data grid's columns 1 to 3 (E, S, dS) from row 2 down to the first empty energy cell.
+std::vector<std::array<std::string, 3>> interpolationRows(const Sheet *grid) {
+  std::vector<std::array<std::string, 3>> rows;
   for (int row = 2; !grid->text(row, 1).trimmed().isEmpty(); ++row)
-    rows.push_back({str(grid->text(row, 1)), str(grid->text(row, 2))});
+    rows.push_back({str(grid->text(row, 1)), str(grid->text(row, 2)), str(grid->text(row, 3))});
   return rows;
 }
 
@@ -105,6 +105,7 @@ RateRequest FrmRate::readRateRequest(RateMethod method) const {
 // the data meanwhile are disabled, and the status bar follows the temperature loop. A stopped
 // run still delivers the rows it wrote.
 void FrmRate::computeRate(RateMethod method) {
+  if (refuseDecimalCommas(method)) return;
   BackgroundOptions options;
   for (QPushButton *b : Command4) options.commands.append(b);
   options.commands.append(Command2);
@@ -126,7 +127,11 @@ void FrmRate::computeRate(RateMethod method) {
       [this](RateResult &&result) { writeRateResult(result); });
 }
 
+// A formula box shows the fit of the rates beside it or nothing: after a run that failed, was
+// refused or stopped, and after any run that replaced the grid without a formula of its own, the
+// formula of an earlier grid is taken away.
 void FrmRate::writeRateResult(const RateResult &result) {
+  const bool failed = result.stopped || result.fault || result.cancelled;
   if (!result.stopped) {
     Spreadsheet3->setUpdatesEnabled(false);
     Spreadsheet3->clearAll();
@@ -137,10 +142,17 @@ void FrmRate::writeRateResult(const RateResult &result) {
       else
         Spreadsheet3->setText(cell.row, cell.column, qstr(cell.text));
     }
-    if (result.formulaNonResonant) RichTextBox2->setPlainText(boxText(*result.formulaNonResonant));
-    if (!result.formulaResonant.empty()) RichTextBox4->setPlainText(boxText(result.formulaResonant));
+    if (result.formulaNonResonant && !failed)
+      RichTextBox2->setPlainText(boxText(*result.formulaNonResonant));
+    else
+      RichTextBox2->setPlainText(kNoRateFitText);
+    if (!result.formulaResonant.empty() && !failed)
+      RichTextBox4->setPlainText(boxText(result.formulaResonant));
     Spreadsheet3->setUpdatesEnabled(true);
     Spreadsheet3->scrollToCell(1, 1);
+  } else {
+    RichTextBox2->setPlainText(kNoRateFitText);
+    RichTextBox4->clear();
   }
   if (result.uncheckCA88) Check2[0]->setChecked(false);
   if (result.uncheckKesto) Check2[1]->setChecked(false);
@@ -172,6 +184,9 @@ std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
 }
 
 void FrmRate::Command2_Click() {
+  std::vector<NamedText> inputs = dataPointTexts();
+  inputs.insert(inputs.begin(), NamedText{"Order", Text1->text().toStdString()});
+  if (refuseDecimalCommas(inputs)) return;
   ensureDataPlotted();
   const FrmOptionRate *options = FrmOptionRate::instance();
   const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
@@ -238,6 +253,7 @@ void FrmRate::Command3_Click(int index) {
     showNotices(curve.notices);
     return;
   }
+  if (refuseDecimalCommas(dataPointTexts())) return;
   ensureDataPlotted();
   if (const auto text = Normalize(externalCubic_, selectedFitPoints(false)))
     Label3[1]->setText(qstr(*text));

@@ -94,8 +94,6 @@ void FrmRate::mnuFileSaveAs_Click() {
 // the parameter boxes back to the values the window opens with, so that a new rate can be
 // computed without retyping them.
 void FrmRate::documentRestored(DocAction action) {
-  Check2[0]->setEnabled(Option1[1]->isChecked());
-  Check2[1]->setEnabled(Option1[1]->isChecked());
   if (action == DocAction::New) {
     writeResonanceHeaders("E ");
     writeDataHeaders();

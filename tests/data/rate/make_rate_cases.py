@@ -10,7 +10,7 @@ the fixed-width number formats, all with mpmath at 30 digits.
 Writes one plain text table per case, <case>.txt, tab-separated:
   input <key> <values...>       what the user enters
   fitpoint E S dS               a point of the polynomial S-factor fit (all switched on)
-  datarow E S                   a row of the data grid (linear interpolation)
+  datarow E S [dS]              a row of the data grid (linear interpolation)
   resonance l J E Gp Gg Gtot a Ef lam selected
   fitformula <text>             formula of the S-factor fit (RichTextBox1)
   cell row col <text> [value]   a results cell; the value is empty for headers
@@ -190,6 +190,27 @@ def interlin(points, E):
     return ys[i1] + (ys[i1 + 1] - ys[i1]) * (E - xs[i1]) / (xs[i1 + 1] - xs[i1])
 
 
+def interpolation_points(rows):
+    """Points of the linear interpolation from data rows (E, S, dS) in any order: sorted by
+    energy; rows whose energies lie within 1E-6 MeV of the first of their group are one point, at
+    the group's mean energy, with S averaged with weights 1/dS^2 (equal weights unless every
+    dS of the group is positive)."""
+    rows = sorted(((mpf(e), mpf(y), mpf(d)) for e, y, d in rows), key=lambda r: r[0])
+    xs, ys = [], []
+    i = 0
+    while i < len(rows):
+        j = i
+        while j < len(rows) and rows[j][0] - rows[i][0] < mpf('1e-6'):
+            j += 1
+        group = rows[i:j]
+        weights = [1 / d ** 2 for _, _, d in group] if all(d > 0 for _, _, d in group) \
+            else [mpf(1)] * len(group)
+        xs.append(sum(e for e, _, _ in group) / len(group))
+        ys.append(sum(w * y for w, (_, y, _) in zip(weights, group)) / sum(weights))
+        i = j
+    return xs, ys
+
+
 # ----------------------------------------------------------------------------------------------
 # Rates.
 
@@ -339,6 +360,13 @@ def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, n
         cells.append((i + 1, c, fmtsci12(2, rate), rate))
     formula2 = formula4 = None
     notices = []
+    negative = [Ttext for (Tfloat, Ttext), y in zip(grid, rates) if y < 0]
+    if method == 0 and negative:
+        notices.append('The rate is negative at %d %s, the first at T9 = %s: the S-factor curve '
+                       'is negative in the Gamow window there (a fit, or the linear interpolation '
+                       'extended beyond the measured energies).'
+                       % (len(negative), 'temperature' if len(negative) == 1 else 'temperatures',
+                          general(float(negative[0]))))
     shown = [val(fmtsci12(2, y)[0]) for y in rates]
     fits = None
     if method == 0:
@@ -492,6 +520,20 @@ def main():
              0, C12PG, standard_grid(), sfactor=lambda E: interlin(points, E), degree=3,
              extra=[('datarow', p[0], p[1]) for p in ROLFS], quad_rows=quad_rows,
              kinks=xs)
+    # The same interpolation from two data sets that overlap in energy (the 0 degree set, then
+    # part of the 90 degree set of the same paper) and a point at an energy of the first set:
+    # the energies do not increase down the grid.
+    sets = ROLFS[:6] + [('0.139385', '0.0018535', '0.00107125'),
+                        ('0.182769', '0.00260484', '0.000358952'),
+                        ('0.198462', '0.00266701', '0.000417831'),
+                        ('0.222462', '0.00342816', '0.00048474'),
+                        ('0.252', '0.0049', '0.0004')]
+    sorted_points = interpolation_points(sets)
+    run_case('c12pg_nonres_interpolation_sets',
+             reaction_inputs(C12PG, 'standard') +
+             [('input', 'nonres', '3', '100', '3'), ('input', 'interpolation', '0')],
+             0, C12PG, standard_grid(), sfactor=lambda E: interlin(sorted_points, E), degree=3,
+             extra=[('datarow',) + p for p in sets], quad_rows=[], kinks=sorted_points[0])
     # Resonant 12C(p,g): the 0.4224 MeV s-wave resonance (13N 1/2+ at 2.365 MeV, E1 to the
     # ground state at -1.944 MeV), a subthreshold state and a resonance given by its strength.
     res = [Res('0', '1', '0.4224', '0.0335', '0.67E-6', '0.0335', '4.1', '-1.944', '1'),

@@ -209,13 +209,12 @@ TEST_F(RateWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
       EXPECT_EQ(a->text(), caption) << name.toStdString();
     }
 
-  // The comparison boxes belong to the standard grid.
-  click("Option1(0)");
-  EXPECT_FALSE(ctl<QCheckBox>("Check2(0)")->isEnabled());
-  EXPECT_FALSE(ctl<QCheckBox>("Check2(1)")->isEnabled());
-  click("Option1(1)");
-  EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled());
-  EXPECT_TRUE(ctl<QCheckBox>("Check2(1)")->isEnabled());
+  // The comparison boxes serve either grid: the compilations are shown at its temperatures.
+  for (const char *grid : {"Option1(0)", "Option1(1)"}) {
+    click(grid);
+    EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled()) << grid;
+    EXPECT_TRUE(ctl<QCheckBox>("Check2(1)")->isEnabled()) << grid;
+  }
 
   // The document lists every tagged control once.
   const auto tagged = window->taggedControls();
@@ -253,19 +252,25 @@ TEST_F(RateWindowTest, BothComparisonsMoveTheRateToColumnEight) {
 
 TEST_F(RateWindowTest, FaultShowsTheGeneralMessageAndKeepsTheRowsWritten) {
   typeReaction({"1", "1", "12", "6", "1", "0"});
-  type("txts0(0)", "1.34E-3");
-  // A regular grid that reaches T9 = 0 on its third point: the Gamow window is undefined there.
+  // A resonance whose gamma transition ends at its own energy (Ef = E): its tail divides by
+  // E - Ef = 0 at the first temperature, after the row's temperature and Gamow cells.
+  const QStringList resonance = {"0", "1", "0.4224", "0.0335", "1E-6", "0.0335", "4.1", "0.4224", "1"};
+  for (int c = 0; c < 9; ++c) sheet("Spreadsheet1(1)")->setText(2, c + 1, resonance[c]);
+  auto *tabs = ctl<QTabWidget>("SSTab1");
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(2);
   click("Option1(0)");
   type("Text3(0)", "5");
-  type("Text3(1)", "0.002");
-  type("Text3(2)", "-0.001");
-  click("Command4(4)");
+  type("Text3(1)", "0.01");
+  type("Text3(2)", "0.01");
+  click("Command4(1)");
   ASSERT_FALSE(Messages::log().isEmpty());
   EXPECT_EQ(Messages::log().last(), kGeneralFault);
   EXPECT_EQ(cell("Spreadsheet3", 1, 4), "Rate");
-  EXPECT_EQ(cell("Spreadsheet3", 2, 1), "0.002");
-  EXPECT_FALSE(cell("Spreadsheet3", 3, 4).isEmpty());
-  EXPECT_TRUE(ctl<QPushButton>("Command4(4)")->isEnabled());
+  EXPECT_EQ(cell("Spreadsheet3", 2, 1), "0.01");
+  EXPECT_TRUE(cell("Spreadsheet3", 3, 1).isEmpty());
+  EXPECT_TRUE(ctl<QTextEdit>("RichTextBox4")->toPlainText().isEmpty());
+  EXPECT_TRUE(ctl<QPushButton>("Command4(1)")->isEnabled());
 }
 
 TEST_F(RateWindowTest, RecordCheckStopsWithoutTouchingTheResults) {
@@ -602,7 +607,7 @@ TEST_F(RateWindowTest, SavedDocumentOpensBackIntoTheControls) {
   EXPECT_EQ(cell("Spreadsheet1(0)", 3, 2), "0.0035");
   EXPECT_EQ(window->resonanceCount(), 1);
   EXPECT_TRUE(ctl<QRadioButton>("Option1(0)")->isChecked());
-  EXPECT_FALSE(ctl<QCheckBox>("Check2(0)")->isEnabled());
+  EXPECT_TRUE(ctl<QCheckBox>("Check2(0)")->isEnabled());
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - " + path);
 }
 
