@@ -58,7 +58,8 @@ QString BatchDriver::usage() {
          "  --set CONTROL=TEXT       text box, check box (0/1/2), option (1), combo (text or #N), tab index\n"
          "  --cell GRID[ROW,COL]=TEXT   --color GRID[ROW,COL]=N   --grid GRID=FILE\n"
          "  --selection GRID=R1:R2,C --select LIST=I,J,...|none\n"
-         "  --answer TEXT            answer of the next file dialog (path or cancel) or import dialog\n"
+         "  --answer TEXT            answer of the next file dialog (path or cancel), import dialog\n"
+         "                           (import or cancel) or question (yes, no or cancel)\n"
          "  --click CONTROL          --dblclick GRID[ROW,COL]\n"
          "  --print CONTROL          grid (tab-separated), box, label, list or combo\n"
          "  --screenshot FILE        shows the current window and saves a picture of it (PNG)\n";

@@ -36,6 +36,28 @@ void Messages::show(const QString &text, MessageKind kind, QWidget *parent) {
     QMessageBox::information(parent, kTitle, text);
 }
 
+Answer Messages::ask(const QString &text, QWidget *parent) {
+  g_log << text;
+  if (g_headless) {
+    std::fprintf(stderr, "question: %s\n", text.toUtf8().constData());
+    QString answer;
+    if (g_answers.isEmpty())
+      std::fprintf(stderr, "note: no answer queued for the question; taken as no\n");
+    else
+      answer = g_answers.dequeue().trimmed().toLower();
+    std::fflush(stderr);
+    if (answer == "yes") return Answer::Yes;
+    if (answer == "cancel") return Answer::Cancel;
+    return Answer::No;
+  }
+  const auto button = QMessageBox::question(
+      parent, kTitle, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+      QMessageBox::Yes);
+  if (button == QMessageBox::Yes) return Answer::Yes;
+  if (button == QMessageBox::No) return Answer::No;
+  return Answer::Cancel;
+}
+
 void Messages::setHeadless(bool headless) { g_headless = headless; }
 bool Messages::headless() { return g_headless; }
 const QStringList &Messages::log() { return g_log; }

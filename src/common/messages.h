@@ -12,6 +12,9 @@ namespace tarvena {
 
 enum class MessageKind { Info, Critical };
 
+// The answer to a yes/no/cancel question.
+enum class Answer { Yes, No, Cancel };
+
 // The general failure of a calculation driver.
 inline const char *const kGeneralFault = "An error occured somewhere. Please check your data.";
 
@@ -20,6 +23,11 @@ public:
   // Shows an OK-only message box (Critical draws the critical icon). Returns when dismissed.
   static void show(const QString &text, MessageKind kind = MessageKind::Info,
                    QWidget *parent = nullptr);
+
+  // Asks a question with the buttons Yes, No and Cancel (closing the box is Cancel). Headless:
+  // takes the next queued answer ("yes", "no" or "cancel"); with none queued the answer is No,
+  // so that a script that never saves goes on as before, and a note says so.
+  static Answer ask(const QString &text, QWidget *parent = nullptr);
 
   // Headless mode: no dialog is ever shown; messages go to standard error and dialogs read
   // queued answers. Set by tarvena-batch and by the test fixtures.
@@ -31,7 +39,7 @@ public:
   static void clearLog();
 
   // Answers given in advance for the next dialogs, in order: a path or "cancel" for a file
-  // dialog, "import" or "cancel" for the import dialog.
+  // dialog, "import" or "cancel" for the import dialog, "yes", "no" or "cancel" for a question.
   static void queueAnswer(const QString &answer);
   // Takes the oldest queued answer; an empty optional-like null QString when none is queued.
   static QString takeAnswer();
