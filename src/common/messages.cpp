@@ -10,6 +10,7 @@ namespace tarvena {
 namespace {
 bool g_headless = false;
 QStringList g_log;
+QStringList g_questions;
 QQueue<QString> g_answers;
 const char *const kTitle = "Tarvena";
 
@@ -37,14 +38,19 @@ void Messages::show(const QString &text, MessageKind kind, QWidget *parent) {
 }
 
 Answer Messages::ask(const QString &text, QWidget *parent) {
-  g_log << text;
+  g_questions << text;
   if (g_headless) {
     std::fprintf(stderr, "question: %s\n", text.toUtf8().constData());
+    // Only an answer meant for a question is taken: a queued path or "import" belongs to the
+    // dialog that follows.
     QString answer;
-    if (g_answers.isEmpty())
+    const QString next = g_answers.isEmpty() ? QString() : g_answers.head().trimmed().toLower();
+    if (next == "yes" || next == "no" || next == "cancel") {
+      g_answers.dequeue();
+      answer = next;
+    } else {
       std::fprintf(stderr, "note: no answer queued for the question; taken as no\n");
-    else
-      answer = g_answers.dequeue().trimmed().toLower();
+    }
     std::fflush(stderr);
     if (answer == "yes") return Answer::Yes;
     if (answer == "cancel") return Answer::Cancel;
@@ -61,7 +67,11 @@ Answer Messages::ask(const QString &text, QWidget *parent) {
 void Messages::setHeadless(bool headless) { g_headless = headless; }
 bool Messages::headless() { return g_headless; }
 const QStringList &Messages::log() { return g_log; }
-void Messages::clearLog() { g_log.clear(); }
+void Messages::clearLog() {
+  g_log.clear();
+  g_questions.clear();
+}
+const QStringList &Messages::questionLog() { return g_questions; }
 void Messages::queueAnswer(const QString &answer) { g_answers.enqueue(answer); }
 QString Messages::takeAnswer() { return g_answers.isEmpty() ? QString() : g_answers.dequeue(); }
 bool Messages::hasAnswer() { return !g_answers.isEmpty(); }

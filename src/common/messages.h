@@ -25,8 +25,9 @@ public:
                    QWidget *parent = nullptr);
 
   // Asks a question with the buttons Yes, No and Cancel (closing the box is Cancel). Headless:
-  // takes the next queued answer ("yes", "no" or "cancel"); with none queued the answer is No,
-  // so that a script that never saves goes on as before, and a note says so.
+  // takes the next queued answer when it is "yes", "no" or "cancel"; otherwise (nothing queued,
+  // or a path or "import" queued for the dialog that follows) the answer is No, so that a
+  // script that never saves goes on as before, and a note says so.
   static Answer ask(const QString &text, QWidget *parent = nullptr);
 
   // Headless mode: no dialog is ever shown; messages go to standard error and dialogs read
@@ -36,6 +37,8 @@ public:
 
   // Every message shown since the last clearLog(), oldest first (kept in both modes).
   static const QStringList &log();
+  // Every question asked since the last clearLog(), oldest first (kept apart from the messages).
+  static const QStringList &questionLog();
   static void clearLog();
 
   // Answers given in advance for the next dialogs, in order: a path or "cancel" for a file

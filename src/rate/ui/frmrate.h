@@ -29,7 +29,11 @@ namespace tarvena {
 class Chart;
 class Sheet;
 
-class FrmRate : public QMainWindow, public TaggedWindow, public DocumentListener {
+class FrmRate : public QMainWindow,
+                public TaggedWindow,
+                public DocumentListener,
+                public DocumentSections,
+                public UnsavedWork {
   Q_OBJECT
 public:
   explicit FrmRate(QWidget *parent = nullptr);
@@ -37,6 +41,15 @@ public:
   // The document format: one fixed order of the tagged controls.
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
+
+  // The fits and the switched-off points travel in sections after the positional records.
+  std::vector<DocumentSection> documentSections() const override;
+  QString checkDocumentSections(const std::vector<DocumentSection> &sections) const override;
+  void applyDocumentSections(const std::vector<DocumentSection> &sections) override;
+
+  // "Save changes?" before the document is replaced or the window goes.
+  bool confirmDiscard() override;
+  bool isModified() const { return modified_; }
 
   // Loads an S-factor curve computed by another window as the rate window's data: energies from
   // column 1 of `grid`, S-factors from `column`, from the row after `firstRow` down to the first
@@ -98,6 +111,12 @@ private:
   void rebuildResonanceList(int count);
   void SSTab1_Changed(int index);
   void updateCaption();
+  // Unsaved changes: any edit of a tagged control, a switched point, a fit, a computed grid.
+  void trackModifications();
+  void setModified(bool modified);
+  bool saveDocument(bool askName);
+  void clearForImport(int index);
+  void refuseOverflowingCell(Sheet *grid, int row, int column);
 
   static void showNotices(const std::vector<std::string> &notices);
 
@@ -140,6 +159,7 @@ private:
   std::vector<std::array<int, 6>> plottedSeries_; // the series table of this window's last plot
   int previousTab_ = 0;
   QString dataFileName_; // file of "&Save data...", kept apart from the document name
+  bool modified_ = false;
 };
 
 // Registers "frmRate" with the window registry.
