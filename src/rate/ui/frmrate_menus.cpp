@@ -186,6 +186,7 @@ void FrmRate::saveData() {
 void FrmRate::clearForImport(int index) {
   currentDocumentName() = kDefaultDocument;
   DocumentIO(DocAction::New, currentDocumentName(), this);
+  setModified(false); // the import's own changes follow
   emptyFitRegistry();
   nonResonantFrame_->setEnabled(index == 0);
   resonantFrame_->setEnabled(index == 1);
