@@ -67,6 +67,18 @@ void expectFinite(const std::string &text, int line, const QWidget *w) {
                .arg(line).arg(widgetName(w)).arg(fromUtf8(shown)));
 }
 
+// A document holding such a value could not be opened again: it is not written.
+std::string savable(const QString &text, const QWidget *w) {
+  std::string value = utf8(text);
+  if (!std::isfinite(Val(value))) {
+    const QString shown = text.size() > 24 ? text.left(24) + "..." : text;
+    mismatch(QString("the control %1 holds \"%2\", a number too large for a double; correct it "
+                     "before saving")
+                 .arg(widgetName(w), shown));
+  }
+  return value;
+}
+
 // ---- texts and labels
 
 std::optional<TextState> textOf(const TaggedControl &c) {
@@ -108,8 +120,8 @@ Qt::CheckState qtCheckState(int value) {
 
 // A cell holding exactly a number is written as a number, as the format wants; either way the
 // record reads back to the same cell text.
-RecordField cellField(const QString &text) {
-  RecordField field = RecordField::fromString(utf8(text));
+RecordField cellField(const QString &text, const QWidget *sheet) {
+  RecordField field = RecordField::fromString(savable(text, sheet));
   if (decodeNumber(field.text)) field.kind = RecordField::Kind::Number;
   return field;
 }
@@ -120,7 +132,8 @@ void saveSheetUsedRange(RecordWriter &writer, const Sheet &sheet) {
     for (int c = 1; c <= columns; ++c) {
       const QString text = sheet.text(r, c);
       if (!text.isEmpty())
-        writer.write({RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(text)});
+        writer.write(
+            {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(text, &sheet)});
     }
 }
 
@@ -128,7 +141,7 @@ void saveSheetCompanion(RecordWriter &writer, const Sheet &sheet) {
   for (int r = 1; !sheet.text(r, 1).isEmpty(); ++r)
     for (int c = 1; !sheet.text(r, c).isEmpty(); ++c)
       writer.write(
-          {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(sheet.text(r, c))});
+          {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(sheet.text(r, c), &sheet)});
 }
 
 SheetState readSheet(RecordReader &reader, const QWidget *w) {
@@ -181,7 +194,7 @@ void saveControl(RecordWriter &writer, const TaggedControl &c, SheetForm form) {
   case Tag::Label: {
     const auto state = textOf(c);
     if (!state) mismatch(QString("the control %1 is not a text").arg(widgetName(w)));
-    writer.write({RecordField::fromString(utf8(state->text)), RecordField::fromBool(state->visible)});
+    writer.write({RecordField::fromString(savable(state->text, w)), RecordField::fromBool(state->visible)});
     return;
   }
   case Tag::Option:
@@ -197,14 +210,14 @@ void saveControl(RecordWriter &writer, const TaggedControl &c, SheetForm form) {
     if (!list) mismatch(QString("the control %1 is not a list").arg(widgetName(w)));
     writer.write({RecordField::fromInteger(list->count())});
     for (int i = 0; i < list->count(); ++i)
-      writer.write({RecordField::fromString(utf8(list->item(i)->text())),
+      writer.write({RecordField::fromString(savable(list->item(i)->text(), w)),
                     RecordField::fromBool(list->item(i)->isSelected())});
     return;
   }
   case Tag::Combo: {
     auto *combo = qobject_cast<QComboBox *>(w);
     if (!combo) mismatch(QString("the control %1 is not a combo box").arg(widgetName(w)));
-    writer.write({RecordField::fromString(utf8(combo->currentText())),
+    writer.write({RecordField::fromString(savable(combo->currentText(), w)),
                   RecordField::fromInteger(combo->currentIndex())});
     return;
   }

@@ -427,6 +427,22 @@ TEST_F(DocumentIOTest, EveryCallCaptionsTheRateWindow) {
   WindowRegistry::reset();
 }
 
+// A box holding 1e400 would give a document that cannot be opened again: it is not saved, and
+// the message names the box.
+TEST_F(DocumentIOTest, AValueTooLargeForADoubleIsNotSaved) {
+  writeBytes(path("kept.ttp"), "previous");
+  TestWindow w;
+  w.text0->setText("1e400");
+  EXPECT_FALSE(DocumentIO(DocAction::Save, path("kept.ttp"), &w));
+  w.text0->setText("1");
+  w.sheet->setText(4, 2, QString(400, '9'));
+  EXPECT_FALSE(DocumentIO(DocAction::Save, path("kept.ttp"), &w));
+  EXPECT_EQ(readBytes(path("kept.ttp")), "previous");
+  ASSERT_EQ(Messages::log().size(), 2);
+  EXPECT_TRUE(Messages::log()[0].contains("Text1_0")) << Messages::log()[0].toStdString();
+  EXPECT_TRUE(Messages::log()[1].contains("a number too large")) << Messages::log()[1].toStdString();
+}
+
 // A full disk, a file-size limit: the write fails part way. The old file must stay whole, a new
 // name must get no file at all, and the message must give the system's reason.
 TEST_F(DocumentIOTest, AWriteFailingPartWayKeepsTheOldFileAndGivesTheReason) {
