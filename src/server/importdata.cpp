@@ -123,7 +123,10 @@ void ImportFile(const QString &localPath, ImportLayout layout, const ImportReque
   std::vector<int> marked;
   if (request.checks.positiveSFactors && layout == ImportLayout::Local)
     marked = parseImport(file.text.toStdString(), layout, 1, 1, request.checks).plan.skippedLines;
-  dialog->markLines(marked, QString::fromStdString(skippedLinesMessage(marked)));
+  dialog->markLines(marked, QString("%1 data line%2 marked in red will be skipped: the S-factor or "
+                                    "its uncertainty is not a positive number.")
+                                .arg(marked.size())
+                                .arg(marked.size() == 1 ? "" : "s"));
   dialog->begin("Import " + localPath, file.text,
                 [dialog, localPath, layout, request, done = std::move(done)](bool cancelled) {
                   ImportCancelled() = cancelled;

@@ -246,7 +246,7 @@ TEST_F(ImportDataTest, PointsWithoutAPositiveSFactorAreMarkedInTheDialogAndRepor
   import(request);
   ASSERT_NE(dialog(), nullptr);
   EXPECT_EQ(dialog()->markedLines(), (std::vector<int>{2, 4}));
-  EXPECT_TRUE(dialog()->findChild<QLabel *>("Label2")->text().startsWith("2 data lines were skipped"));
+  EXPECT_TRUE(dialog()->findChild<QLabel *>("Label2")->text().startsWith("2 data lines marked in red will be skipped"));
   EXPECT_EQ(cleared, 0) << "nothing is cleared while the user decides";
   QTest::mouseClick(dialog()->findChild<QPushButton *>("Command1_0"), Qt::LeftButton);
   ASSERT_EQ(calls, 1);
