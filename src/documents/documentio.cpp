@@ -7,7 +7,6 @@
 #include "documents/control_records.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QWidget>
 
