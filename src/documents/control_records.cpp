@@ -161,6 +161,10 @@ SheetState readSheet(RecordReader &reader, const QWidget *w) {
       outside();
     if (row + column == 0) return state;
     if (row < 1 || column < 1) outside();
+    if (record[2].text.size() > kMaxDocumentCellText)
+      mismatch(QString("line %1 puts into the cell (%2, %3) of the grid %4 a text longer than %5 "
+                       "characters")
+                   .arg(line).arg(row).arg(column).arg(widgetName(w)).arg(kMaxDocumentCellText));
     if (!std::isfinite(Val(record[2].text)))
       mismatch(QString("line %1 puts into the cell (%2, %3) of the grid %4 a number too large "
                        "for a double")

@@ -52,6 +52,9 @@ enum class SheetForm { UsedRange, Companion };
 // file rather than grown into a grid of millions of cells.
 inline constexpr int kMaxDocumentRow = 20000;
 inline constexpr int kMaxDocumentColumn = 26;
+// Longest text of a grid cell or a list item: a cell of megabytes would take the grid and the
+// chart minutes to lay out.
+inline constexpr std::size_t kMaxDocumentCellText = 4000;
 // Largest list a document may fill: the rate window's list of resonances holds at most 100.
 inline constexpr int kMaxDocumentListItems = 100;
 

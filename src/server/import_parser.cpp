@@ -106,6 +106,12 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
   int row = 0;
   std::size_t lastHeading = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() > kMaxImportLineLength) {
+      const std::string head = Trim(std::string_view(lines[i]).substr(0, 64));
+      if (head.empty() || head[0] != '=')
+        return {{}, lineError(i, "is longer than " + std::to_string(kMaxImportLineLength) +
+                                     " characters")};
+    }
     const std::vector<std::string> fields = SplitFields(Trim(lines[i]));
     if (fields.size() > std::size_t(kMaxImportFields))
       return {{}, lineError(i, "has more than 20 fields")};

@@ -14,6 +14,9 @@ enum class ImportLayout { Local, Server };
 
 // Largest number of blank-separated fields a line of a data file may have.
 inline constexpr int kMaxImportFields = 20;
+// Longest line of data or headings (before the reference block): a cell of megabytes would take
+// the grid and the chart minutes to lay out.
+inline constexpr std::size_t kMaxImportLineLength = 4000;
 
 struct ImportCell {
   int row = 0, column = 0;

@@ -244,6 +244,7 @@ TEST_F(DocumentIOTest, RefusesFilesThatDoNotMatchAndLeavesTheWindowUnchanged) {
       {"cell 1e400", QByteArray(good).replace("3,1,-2", "3,1,1e400")},
       {"quoted cell 1E400", QByteArray(good).replace("3,1,-2", "3,1,\"-1E400\"")},
       {"cell of 400 digits", QByteArray(good).replace("3,1,-2", "3,1," + QByteArray(400, '9'))},
+      {"cell of 5000 letters", QByteArray(good).replace("3,1,-2", "3,1,\"" + QByteArray(5000, 'a') + "\"")},
       {"text box 1e400", QByteArray(good).replace("\"hidden text\"", "\"1e400 keV\"")},
       {"list item 1e999", QByteArray(good).replace("\"0.200 MeV\"", "\"1e999 MeV\"")},
       // The list holds at most 100 items: a count of 200 000 is refused before its items are read.

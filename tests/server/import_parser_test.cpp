@@ -160,7 +160,9 @@ TEST(ImportParserChecks, RefusesWhatTheWindowCannotTakeAndNamesTheLine) {
       {"a word among the six", "1 1 12 six 1 0\n", record, "six numbers"},
       {"a data value 1e400", header + "0.2 1 0.1\n1e400 1 0.1 X\n", {}, "Line 3 of the file has in its field 1"},
       {"a 400-digit S-factor", header + "0.2 " + std::string(400, '9') + " 0.1\n", {}, "Line 2 of the file has in its field 2"},
-      {"a 10 MB number", header + "0.2 1 " + std::string(10'000'000, '1') + "\n", {}, "Line 2 of the file has in its field 3"},
+      {"a 3000-digit uncertainty", header + "0.2 1 " + std::string(3000, '1') + "\n", {}, "Line 2 of the file has in its field 3"},
+      {"a 10 MB line", header + "0.2 1 " + std::string(10'000'000, '1') + "\n", {}, "Line 2 of the file is longer than 4000 characters"},
+      {"a 10 MB label", header + "0.2 1 0.1 " + std::string(10'000'000, 'a') + "\n", {}, "Line 2 of the file is longer than 4000 characters"},
       {"a record value 1e400", "1 1 1e400 6 1 0\n", record, "Line 1 of the file has in its field 3"},
       {"four resonances where three fit", header + "0 1 0.1\n0 1 0.2\ntext\n0 1 0.3\n0 1 0.4\n",
        resonances, "The file holds 4 resonances; the window holds at most 3."},
@@ -173,7 +175,8 @@ TEST(ImportParserChecks, RefusesWhatTheWindowCannotTakeAndNamesTheLine) {
   }
   // Three resonances and a reaction record are taken; a tiny value that underflows is a zero,
   // not an overflow.
-  const ImportParse ok = parseImport(header + "0 1 0.1\n0 1 0.2 1e-400\n0 1 0.3\n",
+  const ImportParse ok = parseImport(header + "0 1 0.1\n0 1 0.2 1e-400\n0 1 0.3\n=\n" +
+                                         std::string(5000, 'r') + "\n",
                                      ImportLayout::Local, 1, 1, resonances);
   EXPECT_TRUE(ok.ok()) << ok.error;
   EXPECT_EQ(ok.plan.count, 3);
