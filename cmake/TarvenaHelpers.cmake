@@ -86,7 +86,7 @@ endfunction()
 # GUI tests also on the offscreen platform, and they link the one shared test main that creates
 # the QApplication (tests/support).
 function(tarvena_add_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tarvena_gui_test_main GTest::gtest)
@@ -98,6 +98,10 @@ function(tarvena_add_test)
     TARVENA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     TARVENA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+  set(timeout "")
+  if(T_TIMEOUT)
+    set(timeout "TIMEOUT ${T_TIMEOUT}")
+  endif()
   set(environment "LC_ALL=C")
   if(T_GUI)
     list(APPEND environment "QT_QPA_PLATFORM=offscreen")
@@ -115,7 +119,7 @@ function(tarvena_add_test)
 "if(DEFINED ${T_NAME}_TESTS)
   set_tests_properties(${tests_variable} PROPERTIES
     LABELS \"${T_LABELS}\"
-    ENVIRONMENT \"${environment}\")
+    ENVIRONMENT \"${environment}\" ${timeout})
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})

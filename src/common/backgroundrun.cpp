@@ -118,6 +118,9 @@ void BackgroundRun::setProgressHook(std::function<void(int done, int total)> hoo
 }
 
 void BackgroundRun::waitAll() {
+  // With nothing running there is nothing to wait for, and no event is processed: a caller's
+  // pending events (a window closed a moment ago) stay as they were.
+  if (runs().empty()) return;
   while (!runs().empty()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(1);

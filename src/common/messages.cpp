@@ -10,6 +10,7 @@ namespace tarvena {
 namespace {
 bool g_headless = false;
 QStringList g_log;
+QStringList g_questions;
 QQueue<QString> g_answers;
 const char *const kTitle = "Tarvena";
 
@@ -36,10 +37,41 @@ void Messages::show(const QString &text, MessageKind kind, QWidget *parent) {
     QMessageBox::information(parent, kTitle, text);
 }
 
+Answer Messages::ask(const QString &text, QWidget *parent) {
+  g_questions << text;
+  if (g_headless) {
+    std::fprintf(stderr, "question: %s\n", text.toUtf8().constData());
+    // Only an answer meant for a question is taken: a queued path or "import" belongs to the
+    // dialog that follows.
+    QString answer;
+    const QString next = g_answers.isEmpty() ? QString() : g_answers.head().trimmed().toLower();
+    if (next == "yes" || next == "no" || next == "cancel") {
+      g_answers.dequeue();
+      answer = next;
+    } else {
+      std::fprintf(stderr, "note: no answer queued for the question; taken as no\n");
+    }
+    std::fflush(stderr);
+    if (answer == "yes") return Answer::Yes;
+    if (answer == "cancel") return Answer::Cancel;
+    return Answer::No;
+  }
+  const auto button = QMessageBox::question(
+      parent, kTitle, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+      QMessageBox::Yes);
+  if (button == QMessageBox::Yes) return Answer::Yes;
+  if (button == QMessageBox::No) return Answer::No;
+  return Answer::Cancel;
+}
+
 void Messages::setHeadless(bool headless) { g_headless = headless; }
 bool Messages::headless() { return g_headless; }
 const QStringList &Messages::log() { return g_log; }
-void Messages::clearLog() { g_log.clear(); }
+void Messages::clearLog() {
+  g_log.clear();
+  g_questions.clear();
+}
+const QStringList &Messages::questionLog() { return g_questions; }
 void Messages::queueAnswer(const QString &answer) { g_answers.enqueue(answer); }
 QString Messages::takeAnswer() { return g_answers.isEmpty() ? QString() : g_answers.dequeue(); }
 bool Messages::hasAnswer() { return !g_answers.isEmpty(); }

@@ -12,6 +12,9 @@ namespace tarvena {
 
 enum class MessageKind { Info, Critical };
 
+// The answer to a yes/no/cancel question.
+enum class Answer { Yes, No, Cancel };
+
 // The general failure of a calculation driver.
 inline const char *const kGeneralFault = "An error occured somewhere. Please check your data.";
 
@@ -21,6 +24,12 @@ public:
   static void show(const QString &text, MessageKind kind = MessageKind::Info,
                    QWidget *parent = nullptr);
 
+  // Asks a question with the buttons Yes, No and Cancel (closing the box is Cancel). Headless:
+  // takes the next queued answer when it is "yes", "no" or "cancel"; otherwise (nothing queued,
+  // or a path or "import" queued for the dialog that follows) the answer is No, so that a
+  // script that never saves goes on as before, and a note says so.
+  static Answer ask(const QString &text, QWidget *parent = nullptr);
+
   // Headless mode: no dialog is ever shown; messages go to standard error and dialogs read
   // queued answers. Set by tarvena-batch and by the test fixtures.
   static void setHeadless(bool headless);
@@ -28,10 +37,12 @@ public:
 
   // Every message shown since the last clearLog(), oldest first (kept in both modes).
   static const QStringList &log();
+  // Every question asked since the last clearLog(), oldest first (kept apart from the messages).
+  static const QStringList &questionLog();
   static void clearLog();
 
   // Answers given in advance for the next dialogs, in order: a path or "cancel" for a file
-  // dialog, "import" or "cancel" for the import dialog.
+  // dialog, "import" or "cancel" for the import dialog, "yes", "no" or "cancel" for a question.
   static void queueAnswer(const QString &answer);
   // Takes the oldest queued answer; an empty optional-like null QString when none is queued.
   static QString takeAnswer();

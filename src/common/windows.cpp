@@ -98,8 +98,11 @@ void WindowRegistry::showLauncher() {
 
 void WindowRegistry::closeAllWindows() {
   if (g_closingAll) return;
-  g_closingAll = true;
   const QList<QWidget *> windows = loadedWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (auto *work = dynamic_cast<UnsavedWork *>(*it); work && !work->confirmDiscard())
+      return;
+  g_closingAll = true;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     QPointer<QWidget> w(*it);
     if (w) unload(w);

@@ -35,6 +35,16 @@ public:
   virtual std::vector<TaggedControl> taggedControls() const = 0;
 };
 
+// A window that may hold unsaved work. Before the program quits, closeAllWindows() asks each
+// such window; a window that answers false (the user cancelled) stops the quit.
+class UnsavedWork {
+public:
+  virtual ~UnsavedWork() = default;
+  // Asks "Save changes?" when there are unsaved changes and saves on Yes. True when the window
+  // may go: nothing unsaved, saved, or the user chose to discard.
+  virtual bool confirmDiscard() = 0;
+};
+
 class WindowRegistry {
 public:
   using Factory = std::function<QWidget *()>;
@@ -59,6 +69,7 @@ public:
   // Shows the launcher (does nothing while every window is being unloaded).
   static void showLauncher();
   // Unloads every loaded window, the most recently loaded first; the program ends when none is left.
+  // Windows with unsaved work are asked first; a cancel there stops the quit.
   static void closeAllWindows();
   static bool closingAll();
 

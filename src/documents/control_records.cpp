@@ -2,6 +2,7 @@
 
 #include "charts/chart.h"
 #include "charts/sheet.h"
+#include "common/format.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QItemSelection>
 #include <QTextEdit>
 #include <cmath>
 
@@ -55,6 +57,28 @@ void expectFields(const Record &record, std::string_view pattern, int line, cons
     mismatch(QString("line %1 does not fit the control %2").arg(line).arg(widgetName(w)));
 }
 
+// A text whose numeric reading overflows a double (1e400, a number of thousands of digits) is
+// refused where it enters, so that no calculation or chart ever meets an infinite value.
+void expectFinite(const std::string &text, int line, const QWidget *w) {
+  if (std::isfinite(Val(text))) return;
+  const std::string shown = text.size() > 24 ? text.substr(0, 24) + "..." : text;
+  mismatch(QString("line %1 gives the control %2 the value \"%3\", a number too large for a "
+                   "double")
+               .arg(line).arg(widgetName(w)).arg(fromUtf8(shown)));
+}
+
+// A document holding such a value could not be opened again: it is not written.
+std::string savable(const QString &text, const QWidget *w) {
+  std::string value = utf8(text);
+  if (!std::isfinite(Val(value))) {
+    const QString shown = text.size() > 24 ? text.left(24) + "..." : text;
+    mismatch(QString("the control %1 holds \"%2\", a number too large for a double; correct it "
+                     "before saving")
+                 .arg(widgetName(w), shown));
+  }
+  return value;
+}
+
 // ---- texts and labels
 
 std::optional<TextState> textOf(const TaggedControl &c) {
@@ -96,8 +120,8 @@ Qt::CheckState qtCheckState(int value) {
 
 // A cell holding exactly a number is written as a number, as the format wants; either way the
 // record reads back to the same cell text.
-RecordField cellField(const QString &text) {
-  RecordField field = RecordField::fromString(utf8(text));
+RecordField cellField(const QString &text, const QWidget *sheet) {
+  RecordField field = RecordField::fromString(savable(text, sheet));
   if (decodeNumber(field.text)) field.kind = RecordField::Kind::Number;
   return field;
 }
@@ -108,7 +132,8 @@ void saveSheetUsedRange(RecordWriter &writer, const Sheet &sheet) {
     for (int c = 1; c <= columns; ++c) {
       const QString text = sheet.text(r, c);
       if (!text.isEmpty())
-        writer.write({RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(text)});
+        writer.write(
+            {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(text, &sheet)});
     }
 }
 
@@ -121,7 +146,7 @@ void saveSheetCompanion(RecordWriter &writer, const Sheet &sheet) {
     for (int c = 1; c <= columns; ++c)
       if (!sheet.text(r, c).isEmpty())
         writer.write(
-            {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(sheet.text(r, c))});
+            {RecordField::fromInteger(r), RecordField::fromInteger(c), cellField(sheet.text(r, c), &sheet)});
 }
 
 SheetState readSheet(RecordReader &reader, const QWidget *w) {
@@ -131,9 +156,23 @@ SheetState readSheet(RecordReader &reader, const QWidget *w) {
     const Record record = nextRecord(reader, w);
     expectFields(record, "IIV", line, w);
     const int row = record[0].toInt(), column = record[1].toInt();
-    if (row + column == 0) return state;
-    if (row < 1 || column < 1 || row > kMaxDocumentRow || column > kMaxDocumentColumn)
+    // Bounded before any arithmetic: the end record is the one whose row and column add up to 0.
+    const auto outside = [&] {
       mismatch(QString("line %1 names the cell (%2, %3) outside the grid %4")
+                   .arg(line).arg(row).arg(column).arg(widgetName(w)));
+    };
+    if (row < -kMaxDocumentRow || row > kMaxDocumentRow || column < -kMaxDocumentColumn ||
+        column > kMaxDocumentColumn)
+      outside();
+    if (row + column == 0) return state;
+    if (row < 1 || column < 1) outside();
+    if (record[2].text.size() > kMaxDocumentCellText)
+      mismatch(QString("line %1 puts into the cell (%2, %3) of the grid %4 a text longer than %5 "
+                       "characters")
+                   .arg(line).arg(row).arg(column).arg(widgetName(w)).arg(kMaxDocumentCellText));
+    if (!std::isfinite(Val(record[2].text)))
+      mismatch(QString("line %1 puts into the cell (%2, %3) of the grid %4 a number too large "
+                       "for a double")
                    .arg(line).arg(row).arg(column).arg(widgetName(w)));
     state.cells.push_back({row, column, fromUtf8(record[2].text)});
   }
@@ -165,7 +204,7 @@ void saveControl(RecordWriter &writer, const TaggedControl &c, SheetForm form) {
   case Tag::Label: {
     const auto state = textOf(c);
     if (!state) mismatch(QString("the control %1 is not a text").arg(widgetName(w)));
-    writer.write({RecordField::fromString(utf8(state->text)), RecordField::fromBool(state->visible)});
+    writer.write({RecordField::fromString(savable(state->text, w)), RecordField::fromBool(state->visible)});
     return;
   }
   case Tag::Option:
@@ -181,14 +220,14 @@ void saveControl(RecordWriter &writer, const TaggedControl &c, SheetForm form) {
     if (!list) mismatch(QString("the control %1 is not a list").arg(widgetName(w)));
     writer.write({RecordField::fromInteger(list->count())});
     for (int i = 0; i < list->count(); ++i)
-      writer.write({RecordField::fromString(utf8(list->item(i)->text())),
+      writer.write({RecordField::fromString(savable(list->item(i)->text(), w)),
                     RecordField::fromBool(list->item(i)->isSelected())});
     return;
   }
   case Tag::Combo: {
     auto *combo = qobject_cast<QComboBox *>(w);
     if (!combo) mismatch(QString("the control %1 is not a combo box").arg(widgetName(w)));
-    writer.write({RecordField::fromString(utf8(combo->currentText())),
+    writer.write({RecordField::fromString(savable(combo->currentText(), w)),
                   RecordField::fromInteger(combo->currentIndex())});
     return;
   }
@@ -215,6 +254,7 @@ ControlState readControl(RecordReader &reader, const TaggedControl &c) {
     const int line = reader.line();
     const Record r = nextRecord(reader, w);
     expectFields(r, "SB", line, w);
+    expectFinite(r[0].text, line, w);
     return TextState{fromUtf8(r[0].text), r[1].boolean};
   }
   case Tag::Option: {
@@ -239,11 +279,15 @@ ControlState readControl(RecordReader &reader, const TaggedControl &c) {
     expectFields(head, "I", line, w);
     if (head[0].toInt() < 0)
       mismatch(QString("line %1 does not fit the control %2").arg(line).arg(widgetName(w)));
+    if (head[0].toInt() > kMaxDocumentListItems)
+      mismatch(QString("line %1 gives the list %2 %3 items, more than the %4 it holds")
+                   .arg(line).arg(widgetName(w)).arg(head[0].toInt()).arg(kMaxDocumentListItems));
     ListState state;
     for (int i = 0; i < head[0].toInt(); ++i) {
       const int itemLine = reader.line();
       const Record item = nextRecord(reader, w);
       expectFields(item, "SB", itemLine, w);
+      expectFinite(item[0].text, itemLine, w);
       state.items.emplace_back(fromUtf8(item[0].text), item[1].boolean);
     }
     return state;
@@ -254,6 +298,7 @@ ControlState readControl(RecordReader &reader, const TaggedControl &c) {
     const int line = reader.line();
     const Record r = nextRecord(reader, w);
     expectFields(r, "SI", line, w);
+    expectFinite(r[0].text, line, w);
     return ComboState{fromUtf8(r[0].text), r[1].toInt()};
   }
   case Tag::Sheet:
@@ -282,12 +327,28 @@ void applyRadio(QRadioButton *radio, const RadioState &s) {
   radio->setAutoExclusive(exclusive);
 }
 
+// Items first, then the selection in one step, as runs of consecutive selected items: selecting
+// item by item costs a pass over the selection for each item.
 void applyList(QListWidget *list, const ListState &s) {
   list->clear();
-  for (const auto &[text, selected] : s.items) {
-    list->addItem(text);
-    list->item(list->count() - 1)->setSelected(selected);
+  QStringList texts;
+  texts.reserve(int(s.items.size()));
+  for (const auto &item : s.items) texts << item.first;
+  list->addItems(texts);
+  QItemSelection selection;
+  const int n = int(s.items.size());
+  for (int i = 0; i < n;) {
+    if (!s.items[i].second) {
+      ++i;
+      continue;
+    }
+    int last = i;
+    while (last + 1 < n && s.items[last + 1].second) ++last;
+    selection.select(list->model()->index(i, 0), list->model()->index(last, 0));
+    i = last + 1;
   }
+  if (!selection.isEmpty())
+    list->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 void applyCombo(QComboBox *combo, const ComboState &s) {

@@ -47,10 +47,16 @@ using ControlState =
 // the first row whose first cell is empty.
 enum class SheetForm { UsedRange, Companion };
 
-// Largest cell address a document may name; a record beyond it is taken for a damaged file
-// rather than grown into a grid of millions of cells.
-inline constexpr int kMaxDocumentRow = 65536;
-inline constexpr int kMaxDocumentColumn = 256;
+// Largest cell address a document may name: the windows' grids hold at most 20 000 rows (data
+// files, temperature grids) and 26 columns (A to Z). A record beyond it is taken for a damaged
+// file rather than grown into a grid of millions of cells.
+inline constexpr int kMaxDocumentRow = 20000;
+inline constexpr int kMaxDocumentColumn = 26;
+// Longest text of a grid cell or a list item: a cell of megabytes would take the grid and the
+// chart minutes to lay out.
+inline constexpr std::size_t kMaxDocumentCellText = 4000;
+// Largest list a document may fill: the rate window's list of resonances holds at most 100.
+inline constexpr int kMaxDocumentListItems = 100;
 
 // Thrown when a control of the window cannot be saved or read (a widget of another kind than
 // its tag says, or a record that does not fit the control).
@@ -62,7 +68,8 @@ struct DocumentMismatch {
 void saveControl(RecordWriter &writer, const TaggedControl &control, SheetForm form);
 
 // Reads the records of one control without touching it; throws DocumentMismatch when the
-// records do not fit the control.
+// records do not fit the control, name a cell outside the grids, or hold a number too large for
+// a double (a text or cell whose numeric reading is not finite).
 ControlState readControl(RecordReader &reader, const TaggedControl &control);
 
 // Writes a state read by readControl into its control, with the control's signals blocked.

@@ -1,12 +1,12 @@
 #include "documents/documentio.h"
 
+#include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "documents/control_records.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QWidget>
 
@@ -49,20 +49,27 @@ void notifyRestored(QWidget *window, DocAction action) {
 }
 
 bool writeFile(const QString &fileName, const std::string &text, QWidget *parent) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-    return fail(QString("The file %1 could not be written (%2). Any previous file of that name "
-                        "is unchanged.")
-                    .arg(fileName, file.errorString()),
-                parent);
+  const QString reason =
+      writeFileChecked(fileName, QByteArray(text.data(), qsizetype(text.size())));
+  if (!reason.isEmpty()) return fail(failedWriteMessage(fileName, reason), parent);
   return true;
 }
 
-bool save(const QString &fileName, const std::vector<DocumentControl> &controls, QWidget *parent) {
+void writeSections(RecordWriter &writer, const DocumentSections *sections) {
+  if (!sections) return;
+  for (const DocumentSection &section : sections->documentSections()) {
+    writer.write({RecordField::fromString(section.name),
+                  RecordField::fromInteger(qsizetype(section.records.size()))});
+    for (const Record &record : section.records) writer.write(record);
+  }
+}
+
+bool save(const QString &fileName, const std::vector<DocumentControl> &controls,
+          const DocumentSections *sections, QWidget *parent) {
   RecordWriter writer;
   try {
     for (const DocumentControl &c : controls) saveControl(writer, c.control, c.form);
+    writeSections(writer, sections);
   } catch (const DocumentMismatch &e) {
     return fail(QString("The document %1 could not be saved: %2.").arg(fileName, e.reason), parent);
   }
@@ -78,39 +85,77 @@ std::string fileText(const QByteArray &bytes) {
   return QString::fromLatin1(bytes).toStdString();
 }
 
-// Reads every control's state; throws DocumentMismatch when the file does not fit the window.
-std::vector<ControlState> readDocument(const std::string &text,
-                                       const std::vector<DocumentControl> &controls) {
-  RecordReader reader(text);
+struct DocumentContents {
   std::vector<ControlState> states;
-  states.reserve(controls.size());
-  for (const DocumentControl &c : controls) states.push_back(readControl(reader, c.control));
-  // Nothing may follow the last control but empty lines.
+  std::vector<DocumentSection> sections;
+};
+
+// The sections after the last control: each a head record (name, count) and its records. Only
+// empty lines may stand between them.
+std::vector<DocumentSection> readSections(RecordReader &reader) {
+  std::vector<DocumentSection> sections;
   while (!reader.atEnd()) {
     const int line = reader.line();
-    const auto record = reader.next();
-    if (!record || !record->empty())
+    const auto head = reader.next();
+    if (head && head->empty()) continue;
+    if (!head || head->size() != 2 || !(*head)[0].isString() || !(*head)[1].isInteger() ||
+        (*head)[1].toInt() < 0)
       throw DocumentMismatch{QString("line %1 follows the last control").arg(line)};
+    DocumentSection section{(*head)[0].text, {}};
+    for (int i = 0; i < (*head)[1].toInt(); ++i) {
+      const int recordLine = reader.line();
+      auto record = reader.next();
+      if (!record)
+        throw DocumentMismatch{QString("the section \"%1\" opened on line %2 ends at line %3")
+                                   .arg(QString::fromStdString(section.name))
+                                   .arg(line)
+                                   .arg(recordLine)};
+      section.records.push_back(std::move(*record));
+    }
+    sections.push_back(std::move(section));
   }
-  return states;
+  return sections;
 }
 
-bool open(const QString &fileName, const std::vector<DocumentControl> &controls, QWidget *parent) {
+// Reads every control's state and the sections; throws DocumentMismatch when the file does not
+// fit the window.
+DocumentContents readDocument(const std::string &text,
+                              const std::vector<DocumentControl> &controls,
+                              const DocumentSections *extra) {
+  RecordReader reader(text);
+  DocumentContents contents;
+  contents.states.reserve(controls.size());
+  for (const DocumentControl &c : controls) contents.states.push_back(readControl(reader, c.control));
+  contents.sections = readSections(reader);
+  if (!extra) {
+    if (!contents.sections.empty())
+      throw DocumentMismatch{QString("sections follow the last control")};
+    return contents;
+  }
+  const QString problem = extra->checkDocumentSections(contents.sections);
+  if (!problem.isEmpty()) throw DocumentMismatch{problem};
+  return contents;
+}
+
+bool open(const QString &fileName, const std::vector<DocumentControl> &controls,
+          DocumentSections *extra, QWidget *parent) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     return fail(QString("The document %1 cannot be read (%2).").arg(fileName, file.errorString()),
                 parent);
   const std::string text = fileText(file.readAll());
-  std::vector<ControlState> states;
+  DocumentContents contents;
   try {
-    states = readDocument(text, controls);
+    contents = readDocument(text, controls, extra);
   } catch (const DocumentMismatch &e) {
     return fail(QString("The file %1 is not a document of this window or it is damaged: %2. "
                         "Nothing was changed.")
                     .arg(fileName, e.reason),
                 parent);
   }
-  for (std::size_t i = 0; i < controls.size(); ++i) applyControl(controls[i].control, states[i]);
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    applyControl(controls[i].control, contents.states[i]);
+  if (extra) extra->applyDocumentSections(contents.sections);
   return true;
 }
 
@@ -130,29 +175,35 @@ QString &currentDocumentName() {
 }
 
 bool DocumentIO(DocAction action, const QString &fileName, QWidget *window, QWidget *companion) {
-  setRateCaption(fileName);
   const auto *tagged = dynamic_cast<const TaggedWindow *>(window);
   if (!tagged)
     return fail(QString("The window cannot be saved to or read from %1.").arg(fileName), window);
   const auto *taggedCompanion = dynamic_cast<const TaggedWindow *>(companion);
+  auto *sections = dynamic_cast<DocumentSections *>(window);
 
   switch (action) {
   case DocAction::Save:
-    return save(fileName, documentControls(*tagged, taggedCompanion), window);
+    if (!save(fileName, documentControls(*tagged, taggedCompanion), sections, window))
+      return false;
+    break;
   case DocAction::Open:
-    if (!open(fileName, documentControls(*tagged, taggedCompanion), window)) return false;
+    if (!open(fileName, documentControls(*tagged, taggedCompanion), sections, window))
+      return false;
     notifyRestored(window, action);
     if (companion) notifyRestored(companion, action);
-    return true;
+    break;
   case DocAction::New:
     for (const TaggedControl &c : tagged->taggedControls())
       if (c.widget) clearControl(c);
+    if (sections) sections->applyDocumentSections({});
     notifyRestored(window, action);
-    return true;
+    break;
   case DocAction::Export:
-    return exportData(fileName, tagged->taggedControls(), window);
+    if (!exportData(fileName, tagged->taggedControls(), window)) return false;
+    break;
   }
-  return false;
+  setRateCaption(fileName);
+  return true;
 }
 
 } // namespace tarvena

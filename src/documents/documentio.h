@@ -4,7 +4,11 @@
 // so a document is tied to the layout of the window that wrote it.
 #pragma once
 
+#include "documents/record_codec.h"
+
 #include <QString>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -15,9 +19,10 @@ enum class DocAction { Save, Open, New, Export };
 // Runs one document action on `window` (a TaggedWindow). `companion`, when given, is a second
 // window whose grids are saved and read after the window's own controls (the experimental-data
 // window of the R-matrix and potential windows).
-// Every call first sets the caption of the rate window to "Tarvena 1.0 - Rate Calculation - "
-// followed by fileName. Open applies nothing unless the whole file matches the window's
-// controls; Save replaces the file only once it is completely written.
+// Every call that goes through sets the caption of the rate window to
+// "Tarvena 1.0 - Rate Calculation - " followed by fileName; a refused Open or a failed Save
+// leaves it. Open applies nothing unless the whole file matches the window's controls; Save
+// replaces the file only once it is completely written.
 // Returns false when the action failed; the message naming the file has then been shown
 // through Messages::show and the window and the file on disk are as they were.
 bool DocumentIO(DocAction action, const QString &fileName, QWidget *window,
@@ -35,6 +40,26 @@ class DocumentListener {
 public:
   virtual ~DocumentListener() = default;
   virtual void documentRestored(DocAction action) = 0;
+};
+
+// State a window keeps outside its tagged controls (the rate window's S-factor fits and which
+// data points are switched off) travels in sections appended after the positional records: a
+// head record with the section's name and its number of records, then those records. A
+// document without sections reads as before; sections of unknown names are skipped.
+struct DocumentSection {
+  std::string name;
+  std::vector<Record> records;
+};
+
+class DocumentSections {
+public:
+  virtual ~DocumentSections() = default;
+  virtual std::vector<DocumentSection> documentSections() const = 0;
+  // Checks the sections read from a file (possibly none) without changing anything: an empty
+  // text when they fit the window, otherwise what is wrong, for the refusal message.
+  virtual QString checkDocumentSections(const std::vector<DocumentSection> &sections) const = 0;
+  // Applies checked sections (none for a document that has none), after the controls.
+  virtual void applyDocumentSections(const std::vector<DocumentSection> &sections) = 0;
 };
 
 } // namespace tarvena

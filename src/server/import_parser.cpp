@@ -2,6 +2,9 @@
 
 #include "common/format.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarvena {
 
 namespace {
@@ -19,6 +22,27 @@ bool startsReferences(const std::vector<std::string> &fields) {
 
 bool isDataLine(const std::vector<std::string> &fields) {
   return !fields.empty() && IsNumber(fields[0]);
+}
+
+// The first field whose numeric reading does not fit a double, or -1.
+int overflowingField(const std::vector<std::string> &fields) {
+  for (std::size_t j = 0; j < fields.size(); ++j)
+    if (!std::isfinite(Val(fields[j]))) return int(j);
+  return -1;
+}
+
+bool isReactionRecord(const std::vector<std::string> &fields) {
+  if (fields.size() < 6) return false;
+  for (int j = 0; j < 6; ++j)
+    if (!IsNumber(fields[j])) return false;
+  return true;
+}
+
+// A point is usable when its S-factor and, when given, its uncertainty are positive numbers
+// (the fits weight by 1/dS^2 and may fit ln S).
+bool hasPositiveSFactor(const std::vector<std::string> &fields) {
+  if (fields.size() < 2 || !IsNumber(fields[1]) || Val(fields[1]) <= 0) return false;
+  return fields.size() < 3 || (IsNumber(fields[2]) && Val(fields[2]) > 0);
 }
 
 // The reference lines as they stand, without the blanks at their ends.
@@ -69,7 +93,7 @@ std::vector<std::string> importLines(std::string_view text) {
 }
 
 ImportParse parseImport(std::string_view text, ImportLayout layout, double energyFactor,
-                        double sFactorFactor) {
+                        double sFactorFactor, const ImportChecks &checks) {
   ImportParse result;
   ImportPlan &plan = result.plan;
   const bool server = layout == ImportLayout::Server;
@@ -82,14 +106,41 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
   int row = 0;
   std::size_t lastHeading = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() > kMaxImportLineLength) {
+      const std::string head = Trim(std::string_view(lines[i]).substr(0, 64));
+      if (head.empty() || head[0] != '=')
+        return {{}, lineError(i, "is longer than " + std::to_string(kMaxImportLineLength) +
+                                     " characters")};
+    }
     const std::vector<std::string> fields = SplitFields(Trim(lines[i]));
     if (fields.size() > std::size_t(kMaxImportFields))
       return {{}, lineError(i, "has more than 20 fields")};
+    if (i == 0 && checks.reactionRecord && !isReactionRecord(fields))
+      return {{}, "The first line of the file does not hold the six numbers of the reaction "
+                  "(A1 Z1 A2 Z2 I1 I2); nothing was imported."};
+    if (const int j = overflowingField(fields); j >= 0 && ((i == 0 && !server) || isDataLine(fields)))
+      return {{}, lineError(i, "has in its field " + std::to_string(j + 1) +
+                                   " a number too large for a double")};
     if (i == 0 || isDataLine(fields)) {
+      if (i > 0 && checks.positiveSFactors && !server && !hasPositiveSFactor(fields)) {
+        plan.skippedLines.push_back(int(i));
+        continue;
+      }
       ++row;
       if (i == 0) {
         if (!server) plan.titles = fields;
         continue;
+      }
+      if (checks.maxRows > 0 && row - 1 > checks.maxRows) {
+        int total = row - 1;
+        for (std::size_t k = i + 1; k < lines.size(); ++k) {
+          const auto more = SplitFields(Trim(lines[k]));
+          if (startsReferences(more)) break;
+          if (isDataLine(more)) ++total;
+        }
+        return {{}, "The file holds " + std::to_string(total) + " " + checks.rowNoun +
+                        "; the window holds at most " + std::to_string(checks.maxRows) +
+                        ". Nothing was imported."};
       }
       plan.clearedRows.push_back(row);
       if (!server) {
@@ -109,6 +160,32 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
   plan.count = row - 1;
   plan.firstStaleRow = row + 1;
   return result;
+}
+
+std::string notTextReason(std::string_view bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                            (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return "it is written in UTF-16, not as plain text";
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || u == 0x7F)
+      return "it is not a text file";
+  }
+  if (Trim(bytes).empty()) return "it is empty";
+  return {};
+}
+
+std::string skippedLinesMessage(const std::vector<int> &skippedLines) {
+  if (skippedLines.empty()) return {};
+  std::string numbers;
+  const std::size_t shown = std::min<std::size_t>(skippedLines.size(), 10);
+  for (std::size_t k = 0; k < shown; ++k)
+    numbers += (k ? ", " : "") + std::to_string(skippedLines[k] + 1);
+  if (shown < skippedLines.size()) numbers += ", ...";
+  const std::size_t n = skippedLines.size();
+  return std::to_string(n) + (n == 1 ? " data line was" : " data lines were") +
+         " skipped because the S-factor or its uncertainty is not a positive number (line" +
+         (n == 1 ? " " : "s ") + numbers + ").";
 }
 
 } // namespace tarvena

@@ -1,11 +1,16 @@
 #include "documents/documentio.h"
+#include "common/checkedwrite.h"
 
+#include "common/format.h"
 #include "common/messages.h"
 #include "test_window.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -225,6 +230,25 @@ TEST_F(DocumentIOTest, RefusesFilesThatDoNotMatchAndLeavesTheWindowUnchanged) {
       {"grid row beyond any grid", QByteArray(good).replace("3,1,-2", "99999999,1,-2")},
       {"check box value 3", QByteArray(good).replace("\r\n2\r\n3\r\n", "\r\n3\r\n3\r\n")},
       {"list count beyond its items", QByteArray(good).replace("\r\n3\r\n\"0.1", "\r\n4\r\n\"0.1")},
+      // Addresses at the end of the int range: row + column would overflow.
+      {"grid row 2147483647", QByteArray(good).replace("3,1,-2", "2147483647,3,-2")},
+      {"grid column 2147483647", QByteArray(good).replace("3,1,-2", "3,2147483647,-2")},
+      {"end record -2147483648,2147483647",
+       QByteArray(good).replace("3,1,-2", "-2147483648,2147483647,0")},
+      // A cell far beyond the window's grids (A to Z, 20 000 rows) would grow them to millions
+      // of cells.
+      {"grid cell (65536, 256)", QByteArray(good).replace("3,1,-2", "65536,256,-2")},
+      {"grid column 27", QByteArray(good).replace("3,1,-2", "3,27,-2")},
+      {"grid row 20001", QByteArray(good).replace("3,1,-2", "20001,1,-2")},
+      // Values that do not fit a double.
+      {"cell 1e400", QByteArray(good).replace("3,1,-2", "3,1,1e400")},
+      {"quoted cell 1E400", QByteArray(good).replace("3,1,-2", "3,1,\"-1E400\"")},
+      {"cell of 400 digits", QByteArray(good).replace("3,1,-2", "3,1," + QByteArray(400, '9'))},
+      {"cell of 5000 letters", QByteArray(good).replace("3,1,-2", "3,1,\"" + QByteArray(5000, 'a') + "\"")},
+      {"text box 1e400", QByteArray(good).replace("\"hidden text\"", "\"1e400 keV\"")},
+      {"list item 1e999", QByteArray(good).replace("\"0.200 MeV\"", "\"1e999 MeV\"")},
+      // The list holds at most 100 items: a count of 200 000 is refused before its items are read.
+      {"list of 200000 items", QByteArray(good).replace("\r\n3\r\n\"0.1", "\r\n200000\r\n\"0.1")},
   };
   for (const auto &[name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -261,10 +285,25 @@ TEST_F(DocumentIOTest, OpenOfAMissingFileNamesIt) {
 }
 
 // Seeded mutations of a valid document: byte flips, truncations, duplicated and deleted lines.
+// Numbers that do not fit a double, or addresses and counts at the edges of the int range.
+const std::vector<QByteArray> &extremeNumbers() {
+  static const std::vector<QByteArray> numbers = {
+      "1e400", "-1E999", "\"1e400\"", QByteArray(20000, '7'), "2147483647", "-2147483648",
+      "2147483646", "65536", "200000", "1e-400", "0", "-1"};
+  return numbers;
+}
+
 QByteArray mutate(QByteArray doc, std::mt19937 &rng) {
-  const int kind = int(rng() % 4);
+  const int kind = int(rng() % 5);
   QList<QByteArray> lines = doc.split('\n');
   switch (kind) {
+  case 4: { // one field of a line replaced by an extreme number
+    const int i = int(rng() % lines.size());
+    QList<QByteArray> fields = lines[i].split(',');
+    fields[int(rng() % fields.size())] = extremeNumbers()[rng() % extremeNumbers().size()];
+    lines[i] = fields.join(',');
+    return lines.join('\n');
+  }
   case 0: {
     const int flips = 1 + int(rng() % 3);
     for (int i = 0; i < flips && !doc.isEmpty(); ++i) doc[int(rng() % doc.size())] = char(rng());
@@ -308,6 +347,9 @@ TEST_F(DocumentIOTest, MutatedDocumentsEitherApplyFullyOrChangeNothing) {
     }
     ++accepted;
     ASSERT_TRUE(Messages::log().isEmpty()) << "iteration " << iteration;
+    // No control holds a number that a calculation could not use.
+    for (const QString &text : test::snapshot(w))
+      ASSERT_TRUE(std::isfinite(Val(text.toStdString()))) << "iteration " << iteration;
     // The window now holds a whole document: what it saves opens again and changes nothing.
     ASSERT_TRUE(DocumentIO(DocAction::Save, path("resaved.ttp"), &w));
     const QStringList applied = test::snapshot(w);
@@ -379,7 +421,67 @@ TEST_F(DocumentIOTest, EveryCallCaptionsTheRateWindow) {
   ASSERT_NE(rate, nullptr);
   EXPECT_EQ(rate->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
   EXPECT_TRUE(rate->isHidden());
+  // A refused Open says that nothing was changed: the caption is not changed either.
+  writeBytes(path("damaged.ttp"), "\"1\",#TRUE#\r\n");
+  EXPECT_FALSE(DocumentIO(DocAction::Open, path("damaged.ttp"), &w));
+  EXPECT_EQ(rate->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
   WindowRegistry::reset();
+}
+
+// A box holding 1e400 would give a document that cannot be opened again: it is not saved, and
+// the message names the box.
+TEST_F(DocumentIOTest, AValueTooLargeForADoubleIsNotSaved) {
+  writeBytes(path("kept.ttp"), "previous");
+  TestWindow w;
+  w.text0->setText("1e400");
+  EXPECT_FALSE(DocumentIO(DocAction::Save, path("kept.ttp"), &w));
+  w.text0->setText("1");
+  w.sheet->setText(4, 2, QString(400, '9'));
+  EXPECT_FALSE(DocumentIO(DocAction::Save, path("kept.ttp"), &w));
+  EXPECT_EQ(readBytes(path("kept.ttp")), "previous");
+  ASSERT_EQ(Messages::log().size(), 2);
+  EXPECT_TRUE(Messages::log()[0].contains("Text1_0")) << Messages::log()[0].toStdString();
+  EXPECT_TRUE(Messages::log()[1].contains("a number too large")) << Messages::log()[1].toStdString();
+}
+
+// A full disk, a file-size limit: the write fails part way. The old file must stay whole, a new
+// name must get no file at all, and the message must give the system's reason.
+TEST_F(DocumentIOTest, AWriteFailingPartWayKeepsTheOldFileAndGivesTheReason) {
+  const QByteArray previous = readBytes(kDataDir + "window.ttp");
+  struct Case {
+    const char *name;
+    qint64 bytesBeforeFault;
+    int errorNumber;
+  };
+  for (const Case &c : {Case{"disk full at once", 0, ENOSPC}, Case{"disk full after 40 bytes", 40, ENOSPC},
+                        Case{"file-size limit", 100, EFBIG}}) {
+    SCOPED_TRACE(c.name);
+    writeBytes(path("old.ttp"), previous);
+    TestWindow w;
+    w.text0->setText(QString(5000, 'x')); // a document larger than the first piece written
+    for (int row = 2; row < 40; ++row) w.sheet->setText(row, 1, QString::number(row) + ".125");
+    Messages::clearLog();
+    setInjectedWriteFault(InjectedWriteFault{c.bytesBeforeFault, c.errorNumber});
+    const bool overOld = DocumentIO(DocAction::Save, path("old.ttp"), &w);
+    const bool newName = DocumentIO(DocAction::Save, path("new.ttp"), &w);
+    const bool exported = DocumentIO(DocAction::Export, path("old.ttp"), &w);
+    setInjectedWriteFault(std::nullopt);
+    EXPECT_FALSE(overOld);
+    EXPECT_FALSE(newName);
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(readBytes(path("old.ttp")), previous);
+    EXPECT_FALSE(QFile::exists(path("new.ttp")));
+    ASSERT_EQ(Messages::log().size(), 3);
+    const QString reason = QString::fromLocal8Bit(std::strerror(c.errorNumber));
+    for (const QString &message : Messages::log()) {
+      EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+      EXPECT_FALSE(message.contains("Unknown error")) << message.toStdString();
+    }
+    EXPECT_TRUE(Messages::log()[0].contains(path("old.ttp")));
+    EXPECT_TRUE(Messages::log()[1].contains(path("new.ttp")));
+    // No temporary file is left beside the document.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.ttp"});
+  }
 }
 
 } // namespace

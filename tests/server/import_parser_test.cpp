@@ -136,3 +136,84 @@ TEST(ImportParser, ServerFileErrorsNameTheProblem) {
 
 } // namespace
 } // namespace tarvena
+
+namespace tarvena {
+namespace {
+
+// What the rate window requires of an import, refused with the problem named and no plan.
+TEST(ImportParserChecks, RefusesWhatTheWindowCannotTakeAndNamesTheLine) {
+  ImportChecks record;
+  record.reactionRecord = true;
+  ImportChecks resonances = record;
+  resonances.maxRows = 3;
+  resonances.rowNoun = "resonances";
+  struct Case {
+    const char *name;
+    std::string text;
+    ImportChecks checks;
+    const char *expected; // a part of the message
+  };
+  const std::string header = "1 1 12 6 1 0\n";
+  const std::vector<Case> cases = {
+      {"a document file", "\"1\",#TRUE#\r\n\"1\",#TRUE#\r\n", record, "six numbers"},
+      {"five numbers", "1 1 12 6 1\n0.1 1 0.1\n", record, "six numbers"},
+      {"a word among the six", "1 1 12 six 1 0\n", record, "six numbers"},
+      {"a data value 1e400", header + "0.2 1 0.1\n1e400 1 0.1 X\n", {}, "Line 3 of the file has in its field 1"},
+      {"a 400-digit S-factor", header + "0.2 " + std::string(400, '9') + " 0.1\n", {}, "Line 2 of the file has in its field 2"},
+      {"a 3000-digit uncertainty", header + "0.2 1 " + std::string(3000, '1') + "\n", {}, "Line 2 of the file has in its field 3"},
+      {"a 10 MB line", header + "0.2 1 " + std::string(10'000'000, '1') + "\n", {}, "Line 2 of the file is longer than 4000 characters"},
+      {"a 10 MB label", header + "0.2 1 0.1 " + std::string(10'000'000, 'a') + "\n", {}, "Line 2 of the file is longer than 4000 characters"},
+      {"a record value 1e400", "1 1 1e400 6 1 0\n", record, "Line 1 of the file has in its field 3"},
+      {"four resonances where three fit", header + "0 1 0.1\n0 1 0.2\ntext\n0 1 0.3\n0 1 0.4\n",
+       resonances, "The file holds 4 resonances; the window holds at most 3."},
+  };
+  for (const Case &c : cases) {
+    const ImportParse parse = parseImport(c.text, ImportLayout::Local, 1, 1, c.checks);
+    EXPECT_FALSE(parse.ok()) << c.name;
+    EXPECT_NE(parse.error.find(c.expected), std::string::npos) << c.name << ": " << parse.error;
+    EXPECT_NE(parse.error.find("othing was imported"), std::string::npos) << c.name;
+  }
+  // Three resonances and a reaction record are taken; a tiny value that underflows is a zero,
+  // not an overflow.
+  const ImportParse ok = parseImport(header + "0 1 0.1\n0 1 0.2 1e-400\n0 1 0.3\n=\n" +
+                                         std::string(5000, 'r') + "\n",
+                                     ImportLayout::Local, 1, 1, resonances);
+  EXPECT_TRUE(ok.ok()) << ok.error;
+  EXPECT_EQ(ok.plan.count, 3);
+}
+
+TEST(ImportParserChecks, PointsWithoutAPositiveSFactorAreSkippedAndCounted) {
+  ImportChecks checks;
+  checks.positiveSFactors = true;
+  // Lines (1-based): 2 good; 3 S zero; 4 dS negative; 5 S not a number; 6 no dS (taken);
+  // 7 a heading (not data); 8 dS zero; 9 good.
+  const std::string text = "1 1 14 7 1 1\n0.1 2 0.1 A\n0.2 0 0.1\n0.3 1 -0.1\n0.4 x 0.1\n"
+                           "0.5 3\nset two\n0.6 1 0\n0.7 4 0.2\n";
+  const ImportParse parse = parseImport(text, ImportLayout::Local, 1, 1, checks);
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  EXPECT_EQ(parse.plan.skippedLines, (std::vector<int>{2, 3, 4, 7}));
+  EXPECT_EQ(parse.plan.count, 3);
+  EXPECT_EQ(cellTexts(parse.plan),
+            (std::vector<std::string>{"2,1=0.1", "2,2=2", "2,3=0.1", "2,4=A", "3,1=0.5", "3,2=3",
+                                      "4,1=0.7", "4,2=4", "4,3=0.2"}));
+  EXPECT_EQ(skippedLinesMessage(parse.plan.skippedLines),
+            "4 data lines were skipped because the S-factor or its uncertainty is not a positive "
+            "number (lines 3, 4, 5, 8).");
+}
+
+TEST(ImportParserChecks, BytesThatAreNotTextAreRefusedBeforeTheyAreShown) {
+  std::string random(600, '\0');
+  unsigned state = 12345;
+  for (char &c : random) c = char((state = state * 1103515245u + 12345u) >> 16);
+  const std::string utf16 = std::string("\xFF\xFE" "1\0 \0" "1\0", 8);
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "empty"}, {" \r\n\t\n", "empty"}, {random, "not a text"},
+      {utf16, "UTF-16"}, {std::string("1 1 12 6 1 0\n0.1\0 1", 19), "not a text"}};
+  for (const auto &[bytes, reason] : refused)
+    EXPECT_NE(notTextReason(bytes).find(reason), std::string::npos) << notTextReason(bytes);
+  // Tabs, CR LF and Latin-1 letters are text.
+  EXPECT_EQ(notTextReason("1 1 12 6 1 0\r\n0.1\t1\t0.1\tR\xe9" "f\r\n"), "");
+}
+
+} // namespace
+} // namespace tarvena

@@ -188,6 +188,77 @@ TEST_F(ImportDataTest, AnInvalidTextIsRefusedWithAMessageAndWritesNothing) {
   EXPECT_EQ(gridRows(6, 22), before);
 }
 
+// Files the window cannot take change nothing: the grid keeps its cells and the caller is never
+// asked to clear the window. Files that are not text do not even reach the dialog.
+TEST_F(ImportDataTest, RefusedFilesChangeNothing) {
+  grid.setText(2, 1, "0.5");
+  const QStringList before = gridRows(6, 10);
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    bool reachesDialog;
+    const char *message;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", false, "is empty"},
+      {"UTF-16 text", QByteArray("\xFF\xFE" "1\0 \0" "1\0", 8), false, "UTF-16"},
+      {"random bytes", QByteArray("\x01\x9c\x00\x7f\x12zz", 7), false, "not a text file"},
+      {"a document", "\"1\",#TRUE#\r\n\"1\",#TRUE#\r\n", true, "six numbers"},
+      {"a number too large", "1 1 12 6 1 0\n0.1 1e400 0.1 X\n", true, "Line 2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.filePath("input.dat");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
+    f.close();
+    Messages::clearLog();
+    calls = 0;
+    int cleared = 0;
+    ImportRequest request = localRequest();
+    request.checks.reactionRecord = true;
+    request.beforeFill = [&cleared] { ++cleared; };
+    Messages::queueAnswer(file);
+    Messages::queueAnswer("import");
+    import(request);
+    if (!c.reachesDialog) Messages::takeAnswer(); // the "import" answer was never needed
+    ASSERT_EQ(calls, 1);
+    EXPECT_TRUE(result->cancelled);
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(gridRows(6, 10), before);
+    ASSERT_EQ(Messages::log().size(), 1);
+    EXPECT_TRUE(Messages::log().front().contains(c.message)) << Messages::log().front().toStdString();
+  }
+}
+
+TEST_F(ImportDataTest, PointsWithoutAPositiveSFactorAreMarkedInTheDialogAndReported) {
+  const QString file = dir.filePath("points.dat");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("1 1 14 7 1 1\n0.1 2 0.1 A\n0.2 0 0.1\n0.3 1 0.2\n0.4 1 0\n");
+  f.close();
+  ImportRequest request = localRequest();
+  request.checks.positiveSFactors = true;
+  int cleared = 0;
+  request.beforeFill = [&] { ++cleared; };
+  Messages::queueAnswer(file);
+  import(request);
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_EQ(dialog()->markedLines(), (std::vector<int>{2, 4}));
+  EXPECT_TRUE(dialog()->findChild<QLabel *>("Label2")->text().startsWith("2 data lines marked in red will be skipped"));
+  EXPECT_EQ(cleared, 0) << "nothing is cleared while the user decides";
+  QTest::mouseClick(dialog()->findChild<QPushButton *>("Command1_0"), Qt::LeftButton);
+  ASSERT_EQ(calls, 1);
+  EXPECT_FALSE(result->cancelled);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(result->count, 2);
+  EXPECT_EQ(result->skipped, 2);
+  EXPECT_EQ(gridRows(4, 3), (QStringList{"Ecm(MeV)||", "0.1|2|0.1", "0.3|1|0.2", "||"}));
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().front().contains("lines 3, 5")) << Messages::log().front().toStdString();
+}
+
 TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceTheImportEnds) {
   const QString downloaded = dir.filePath("tempo");
   setServerFetcher([&](const QString &remoteName, FetchDone fetched) {

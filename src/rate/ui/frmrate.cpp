@@ -81,12 +81,15 @@ FrmRate::FrmRate(QWidget *parent) : QMainWindow(parent) {
   writeDataHeaders();
   writeResonanceHeaders("E");
   connectControls();
+  trackModifications();
   updateCaption();
   resize(1150, 780);
 }
 
+// The document name, and a mark while it has unsaved changes.
 void FrmRate::updateCaption() {
-  setWindowTitle("Tarvena 1.0 - Rate Calculation - " + currentDocumentName());
+  setWindowTitle("Tarvena 1.0 - Rate Calculation - " + currentDocumentName() +
+                 (modified_ ? " *" : ""));
   scheduleStatusRefresh();
 }
 

@@ -36,7 +36,11 @@ class Sheet;
 // What the box of the non-resonant rate fit shows while no fit of the rates grid stands beside it.
 inline const char *const kNoRateFitText = "The rate of the fit will appear here";
 
-class FrmRate : public QMainWindow, public TaggedWindow, public DocumentListener {
+class FrmRate : public QMainWindow,
+                public TaggedWindow,
+                public DocumentListener,
+                public DocumentSections,
+                public UnsavedWork {
   Q_OBJECT
 public:
   explicit FrmRate(QWidget *parent = nullptr);
@@ -49,7 +53,17 @@ public:
   // window's data, in place of the data grid's points (at most 500; the curve ends at its first
   // point that is not a pair of finite numbers); redraws the data chart and shows the window.
   void loadSFactorCurve(const SFactorCurve &curve);
-  // The same from a grid: energies from column 1 of `grid`, S-factors from `column`, from the row
+
+  // The fits and the switched-off points travel in sections after the positional records.
+  std::vector<DocumentSection> documentSections() const override;
+  QString checkDocumentSections(const std::vector<DocumentSection> &sections) const override;
+  void applyDocumentSections(const std::vector<DocumentSection> &sections) override;
+
+  // "Save changes?" before the document is replaced or the window goes.
+  bool confirmDiscard() override;
+  bool isModified() const { return modified_; }
+
+  // loadSFactorCurve from a grid: energies from column 1 of `grid`, S-factors from `column`, from the row
   // after `firstRow` down to the first empty energy cell; the data show the grid's texts.
   void calrate(int firstRow, int column, Sheet *grid);
 
@@ -109,6 +123,12 @@ private:
   void updateCaption();
   void scheduleStatusRefresh();
   void refreshStatus();
+  // Unsaved changes: any edit of a tagged control, a switched point, a fit, a computed grid.
+  void trackModifications();
+  void setModified(bool modified);
+  bool saveDocument(bool askName);
+  void clearForImport(int index);
+  void refuseOverflowingCell(Sheet *grid, int row, int column);
 
   static void showNotices(const std::vector<std::string> &notices);
 
@@ -164,6 +184,7 @@ private:
   std::vector<std::array<int, 6>> plottedSeries_; // the series table of this window's last plot
   int previousTab_ = 0;
   QString dataFileName_; // file of "&Save data...", kept apart from the document name
+  bool modified_ = false;
 };
 
 // Registers "frmRate" with the window registry.

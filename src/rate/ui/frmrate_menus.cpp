@@ -6,6 +6,7 @@
 #include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
+#include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "server/ui/frmftp.h"
@@ -15,14 +16,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -36,7 +35,13 @@ const char *const kDocumentFilter = "Tarvena 1.0 (*.ttp)|*.ttp";
 const char *const kDefaultDocument = "document1.ttp";
 } // namespace
 
+// Closing by the frame unloads the window: unsaved changes are offered for saving first. While
+// every window is being unloaded the question was already asked.
 void FrmRate::closeEvent(QCloseEvent *event) {
+  if (!WindowRegistry::closingAll() && !confirmDiscard()) {
+    event->ignore();
+    return;
+  }
   WindowRegistry::showLauncher(); // does nothing while every window is being unloaded
   event->accept();
 }
@@ -57,37 +62,45 @@ void FrmRate::showRegisteredWindow(const QString &name, bool newInstance) {
 // Documents.
 
 void FrmRate::mnuFileNew_Click() {
+  if (!confirmDiscard()) return;
   currentDocumentName() = kDefaultDocument;
   DocumentIO(DocAction::New, currentDocumentName(), this);
-  updateCaption();
+  setModified(false);
 }
 
 void FrmRate::mnuFileOpen_Click() {
+  if (!confirmDiscard()) return;
   const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
-  if (!DocumentIO(DocAction::Open, fileName, this)) return;
-  currentDocumentName() = fileName;
-  updateCaption();
-}
-
-// A document that was never saved or opened has no folder yet: saving it asks for a name, so
-// that it is not written into whatever folder the program was started from.
-void FrmRate::mnuFileSave_Click() {
-  const QString name = currentDocumentName();
-  if (name.isEmpty() || name == kDefaultDocument) {
-    mnuFileSaveAs_Click();
+  if (!DocumentIO(DocAction::Open, fileName, this)) {
+    updateCaption(); // a refused file leaves the window, and its caption, as they were
     return;
   }
-  DocumentIO(DocAction::Save, name, this);
-  updateCaption();
+  currentDocumentName() = fileName;
+  setModified(false);
 }
 
-void FrmRate::mnuFileSaveAs_Click() {
-  const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
-  if (fileName.isEmpty()) return;
-  if (DocumentIO(DocAction::Save, fileName, this)) currentDocumentName() = fileName;
+// Saves under the document's name, or under a name chosen in the save dialog when `askName` or
+// when the document was never saved or opened (so that it is not written into whatever folder
+// the program was started from). True when the document was written.
+bool FrmRate::saveDocument(bool askName) {
+  QString fileName = currentDocumentName();
+  if (askName || fileName.isEmpty() || fileName == kDefaultDocument) {
+    fileName = FileDialogs::saveFile(this, kDocumentFilter);
+    if (fileName.isEmpty()) return false;
+  }
+  const bool saved = DocumentIO(DocAction::Save, fileName, this);
+  if (saved) {
+    currentDocumentName() = fileName;
+    modified_ = false;
+  }
   updateCaption();
+  return saved;
 }
+
+void FrmRate::mnuFileSave_Click() { saveDocument(false); }
+
+void FrmRate::mnuFileSaveAs_Click() { saveDocument(true); }
 
 // After New and Open the derived state follows the controls: the resonance count follows the
 // list of resonances, the chart the data grid. New also writes the grid headers again and puts
@@ -101,7 +114,7 @@ void FrmRate::documentRestored(DocAction action) {
     nres_ = 0;
     seriesCount_ = -1;
   } else if (action == DocAction::Open) {
-    nres_ = List1->count();
+    nres_ = std::min(List1->count(), kMaxResonances);
     redrawDataChart(false);
   }
 }
@@ -148,6 +161,7 @@ void FrmRate::toggleSelectedPoints() {
   if (sel.firstRow < 1 || sel.firstColumn < 1) return;
   for (int row = sel.firstRow; row <= sel.lastRow; ++row)
     grid->setFontColor(row, sel.firstColumn, grid->fontColor(row, sel.firstColumn) == 0 ? 255 : 0);
+  setModified(true);
 }
 
 // The reaction record on the first line, then one line per data row: the cells from column 1 to
@@ -168,27 +182,44 @@ void FrmRate::saveData() {
     for (int c = 1; !grid->text(row, c).isEmpty(); ++c) cells << grid->text(row, c).trimmed();
     text += cells.join(' ') + "\r\n";
   }
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-    Messages::show("The data could not be written to " + QDir::toNativeSeparators(fileName),
-                   MessageKind::Info, this);
+  if (const QString reason = writeFileChecked(fileName, text.toUtf8()); !reason.isEmpty()) {
+    Messages::show(failedWriteMessage(fileName, reason), MessageKind::Critical, this);
     return;
   }
   dataFileName_ = fileName;
 }
 
-void FrmRate::mnuFileImport_Click(int index) {
+// What "New rate..." and the Data command do before an import, done only once the import goes
+// through: a cancelled or refused import leaves the window as it was.
+void FrmRate::clearForImport(int index) {
+  currentDocumentName() = kDefaultDocument;
+  DocumentIO(DocAction::New, currentDocumentName(), this);
+  setModified(false); // the import's own changes follow
   emptyFitRegistry();
-  mnuFileNew_Click();
   nonResonantFrame_->setEnabled(index == 0);
   resonantFrame_->setEnabled(index == 1);
   SSTab1->setCurrentIndex(index);
+}
+
+void FrmRate::mnuFileImport_Click(int index) {
+  if (!confirmDiscard()) return;
   ImportRequest request;
   request.source = index == 0 ? "Non-resonant(*.*)|*.*" : "Resonant(*.*)|*.*";
   request.fromServer = false;
   request.grid = Spreadsheet1[index];
   request.parent = this;
+  // The first line carries the reaction record; S-factor points need a positive S and dS; the
+  // window takes at most kMaxResonances resonances.
+  request.checks.reactionRecord = true;
+  request.checks.positiveSFactors = index == 0;
+  if (index == 1) {
+    request.checks.maxRows = kMaxResonances;
+    request.checks.rowNoun = "resonances";
+  }
   const QPointer<FrmRate> self(this);
+  request.beforeFill = [self, index] {
+    if (self) self->clearForImport(index);
+  };
   ImportData(request, [self, index](const ImportResult &result) {
     if (!self || result.cancelled) return;
     for (int i = 0; i < 6 && i < result.titles.size(); ++i)
@@ -198,6 +229,7 @@ void FrmRate::mnuFileImport_Click(int index) {
       self->redrawDataChart(false);
     else
       self->rebuildResonanceList(result.count);
+    self->setModified(true);
   });
 }
 
@@ -225,19 +257,28 @@ void FrmRate::ensureDataPlotted() {
   if (seriesCount_ < 0 || seriesSnapshot(seriesCount_) != plottedSeries_) redrawDataChart(false);
 }
 
-// One item per resonance, fmtfix8(3) of its energy followed by " MeV", all selected.
+// One item per resonance, fmtfix8(3) of its energy followed by " MeV", all selected in one
+// step. The window holds at most kMaxResonances resonances; rows below them are not listed.
 void FrmRate::rebuildResonanceList(int count) {
-  nres_ = std::max(0, count);
+  if (count > kMaxResonances)
+    Messages::show(QString("The resonance grid holds %1 rows; the window takes at most %2 "
+                           "resonances: only the first %2 are listed.")
+                       .arg(count)
+                       .arg(kMaxResonances),
+                   MessageKind::Info, this);
+  nres_ = std::clamp(count, 0, kMaxResonances);
   const QSignalBlocker block(List1);
   List1->clear();
+  QStringList items;
   for (int k = 1; k <= nres_; ++k) {
     // An energy too large for a number (Val reads "1E999" as infinity) is listed as typed.
     const double Er = Spreadsheet1[1]->value(k + 1, 3);
     const QString energy = std::isfinite(Er) ? QString::fromStdString(fmtfix8(3, Er))
                                              : Spreadsheet1[1]->text(k + 1, 3);
-    List1->addItem(energy + " MeV");
-    List1->item(k - 1)->setSelected(true);
+    items << energy + " MeV";
   }
+  List1->addItems(items);
+  List1->selectAll();
 }
 
 // Leaving "Resonant data" for "Rates" takes the resonances as the grid now holds them.

@@ -25,14 +25,26 @@ ImportResult cancelledResult(const QString &fileName = {}) {
   return result;
 }
 
-// Data files are plain text; a file that is not valid UTF-8 is read as Latin-1.
-std::optional<QString> readText(const QString &path) {
+struct FileText {
+  QString text;
+  QString refusal; // why the file cannot be imported; empty when it can
+};
+
+// Data files are plain text; a file that is not valid UTF-8 is read as Latin-1. Empty files and
+// files that are not text are refused before anything is shown.
+FileText readText(const QString &path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
+  if (!file.open(QIODevice::ReadOnly))
+    return {{}, QString("The file %1 cannot be read.").arg(path)};
+  QByteArray bytes = file.readAll();
+  if (const std::string reason = notTextReason(std::string_view(bytes.constData(), bytes.size()));
+      !reason.empty())
+    return {{}, QString("The file %1 cannot be imported: %2. Nothing was changed.")
+                    .arg(path, QString::fromStdString(reason))};
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3); // UTF-8 byte order mark
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8.decode(bytes);
-  return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+  return {utf8.hasError() ? QString::fromLatin1(bytes) : text, {}};
 }
 
 ImportDialog *importDialog() {
@@ -68,18 +80,23 @@ void fillGrid(Sheet &grid, const ImportPlan &plan) {
 ImportResult importText(const QString &text, const QString &localPath, ImportLayout layout,
                         const ImportRequest &request) {
   const ImportParse parse = parseImport(text.toStdString(), layout, request.energyFactor,
-                                        request.sFactorFactor);
+                                        request.sFactorFactor, request.checks);
   if (!parse.ok()) {
     Messages::show(QString::fromStdString(parse.error), MessageKind::Critical, request.parent);
     return cancelledResult(localPath);
   }
+  if (request.beforeFill) request.beforeFill();
   if (request.grid) fillGrid(*request.grid, parse.plan);
+  if (!parse.plan.skippedLines.empty())
+    Messages::show(QString::fromStdString(skippedLinesMessage(parse.plan.skippedLines)),
+                   MessageKind::Info, request.parent);
   ImportResult result;
   result.cancelled = false;
   result.fileName = localPath;
   for (const std::string &title : parse.plan.titles) result.titles << QString::fromStdString(title);
   result.count = parse.plan.count;
   result.references = QString::fromStdString(parse.plan.references);
+  result.skipped = int(parse.plan.skippedLines.size());
   return result;
 }
 
@@ -95,15 +112,22 @@ void setServerFetcher(ServerFetcher fetcher) { serverFetcher() = std::move(fetch
 void ImportFile(const QString &localPath, ImportLayout layout, const ImportRequest &request,
                 std::function<void(const ImportResult &)> done) {
   ImportCancelled() = false;
-  const auto text = readText(localPath);
-  if (!text) {
-    Messages::show(QString("The file %1 cannot be read.").arg(localPath), MessageKind::Critical,
-                   request.parent);
+  const FileText file = readText(localPath);
+  if (!file.refusal.isEmpty()) {
+    Messages::show(file.refusal, MessageKind::Critical, request.parent);
     done(cancelledResult(localPath));
     return;
   }
   ImportDialog *dialog = importDialog();
-  dialog->begin("Import " + localPath, *text,
+  // Lines the import will skip are marked in the dialog before the user decides.
+  std::vector<int> marked;
+  if (request.checks.positiveSFactors && layout == ImportLayout::Local)
+    marked = parseImport(file.text.toStdString(), layout, 1, 1, request.checks).plan.skippedLines;
+  dialog->markLines(marked, QString("%1 data line%2 marked in red will be skipped: the S-factor or "
+                                    "its uncertainty is not a positive number.")
+                                .arg(marked.size())
+                                .arg(marked.size() == 1 ? "" : "s"));
+  dialog->begin("Import " + localPath, file.text,
                 [dialog, localPath, layout, request, done = std::move(done)](bool cancelled) {
                   ImportCancelled() = cancelled;
                   if (cancelled) {

@@ -22,6 +22,10 @@ struct ImportRequest {
   Sheet *grid = nullptr; // the data grid to fill, cells (row, column) from 1
   double energyFactor = 1, sFactorFactor = 1; // server files: divisors of the columns
   QWidget *parent = nullptr;
+  ImportChecks checks; // what the text must hold beyond its layout
+  // Called once the text has been accepted, just before the grid is filled: the caller clears
+  // what the import replaces. A cancelled or refused import never calls it.
+  std::function<void()> beforeFill;
 };
 
 struct ImportResult {
@@ -30,6 +34,7 @@ struct ImportResult {
   QStringList titles;    // local files: the fields of the first line
   int count = 0;         // data rows written, grid rows 2 … count + 1
   QString references;    // the reference text, each line ended by CR LF
+  int skipped = 0;       // data lines skipped for their S-factor or uncertainty
 };
 
 // True when the last import was cancelled by the user or failed.

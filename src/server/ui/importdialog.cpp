@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace tarvena {
@@ -22,7 +25,7 @@ constexpr int kDesignWidth = 9600, kDesignHeight = 7200;
 ImportDialog::ImportDialog(QWidget *parent)
     : QDialog(parent), label_(new QLabel("You can modify this file before importing. ", this)),
       text_(new QPlainTextEdit(this)), importButton_(new QPushButton("Import", this)),
-      cancelButton_(new QPushButton("Cancel", this)) {
+      cancelButton_(new QPushButton("Cancel", this)), note_(new QLabel(this)) {
   setObjectName("frmImport");
   setWindowTitle("Import file...");
   label_->setObjectName("Label1");
@@ -30,6 +33,9 @@ ImportDialog::ImportDialog(QWidget *parent)
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   importButton_->setObjectName("Command1_0");
   cancelButton_->setObjectName("Command1_1");
+  note_->setObjectName("Label2");
+  note_->setWordWrap(true);
+  note_->setStyleSheet("color: #a00000");
   importButton_->setAutoDefault(false);
   cancelButton_->setAutoDefault(false);
   connect(importButton_, &QPushButton::clicked, this, [this] { finish(false); });
@@ -55,6 +61,31 @@ void ImportDialog::layOut() {
   importButton_->setGeometry(margin, buttonsTop, twips(kButtonWidth), twips(kButtonHeight));
   cancelButton_->setGeometry(margin + twips(kButtonWidth + kMargin), buttonsTop,
                              twips(kButtonWidth), twips(kButtonHeight));
+  const int noteLeft = margin + 2 * twips(kButtonWidth + kMargin);
+  note_->setGeometry(noteLeft, buttonsTop, std::max(0, w - noteLeft - margin),
+                     twips(2 * kButtonHeight));
+}
+
+void ImportDialog::markLines(const std::vector<int> &lines, const QString &note) {
+  marked_ = lines;
+  note_->setText(lines.empty() ? QString() : note);
+  keepMarks_ = true;
+}
+
+// Each marked line gets a pale red background across the whole width of the text box.
+void ImportDialog::showMarks() {
+  QList<QTextEdit::ExtraSelection> selections;
+  QTextDocument *document = text_->document();
+  for (const int line : marked_) {
+    const QTextBlock block = document->findBlockByNumber(line);
+    if (!block.isValid()) continue;
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = QTextCursor(block);
+    selection.format.setBackground(QColor(255, 200, 200));
+    selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+    selections << selection;
+  }
+  text_->setExtraSelections(selections);
 }
 
 void ImportDialog::resizeEvent(QResizeEvent *event) {
@@ -65,7 +96,10 @@ void ImportDialog::resizeEvent(QResizeEvent *event) {
 void ImportDialog::begin(const QString &caption, const QString &text,
                          std::function<void(bool cancelled)> finished) {
   finish(true); // an import still waiting on the dialog is superseded
+  if (!keepMarks_) markLines({}, {});
+  keepMarks_ = false;
   text_->setPlainText(text);
+  showMarks();
   setWindowTitle(caption);
   finished_ = std::move(finished);
   if (Messages::headless() && Messages::hasAnswer()) {

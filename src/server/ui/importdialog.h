@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -27,6 +28,11 @@ public:
   void begin(const QString &caption, const QString &text,
              std::function<void(bool cancelled)> finished);
 
+  // Marks lines of the text (0-based) that the import will skip, with a note beside the buttons
+  // saying why; an empty list removes the marks. The marks stand until the next begin().
+  void markLines(const std::vector<int> &lines, const QString &note);
+  const std::vector<int> &markedLines() const { return marked_; }
+
   // Ends the pending import as the buttons do; does nothing when none is pending.
   void finish(bool cancelled);
 
@@ -39,11 +45,15 @@ protected:
 private:
   int twips(int value) const; // twips to pixels
   void layOut();
+  void showMarks();
 
   QLabel *label_;
   QPlainTextEdit *text_;
   QPushButton *importButton_;
   QPushButton *cancelButton_;
+  QLabel *note_;
+  std::vector<int> marked_;
+  bool keepMarks_ = false; // markLines() came just before begin()
   std::function<void(bool)> finished_;
 };
 

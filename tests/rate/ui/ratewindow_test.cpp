@@ -349,14 +349,19 @@ TEST_F(RateWindowTest, EveryDataCommandEmptiesTheFitRegistry) {
     fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"}}, "ref");
     click("Command2");
     ASSERT_EQ(ctl<QComboBox>("Combo1")->count(), 2) << item;
-    Messages::queueAnswer("cancel"); // any dialog the command opens is cancelled
+    // Unsaved changes are not saved; any dialog the command opens is cancelled.
+    Messages::queueAnswer("no");
+    Messages::queueAnswer("cancel");
     trigger(item);
     while (Messages::hasAnswer()) Messages::takeAnswer();
     if (auto *options = FrmOptionRate::instance()) options->hide();
-    EXPECT_EQ(ctl<QComboBox>("Combo1")->count(), 1) << item;
+    // An import empties the registry only when it goes through: a cancelled one changes nothing.
+    const bool cancelledImport = QString(item).startsWith("mnuFileImport");
+    EXPECT_EQ(ctl<QComboBox>("Combo1")->count(), cancelledImport ? 2 : 1) << item;
     EXPECT_EQ(ctl<QComboBox>("Combo1")->itemText(0), "Linear interpolation") << item;
-    EXPECT_TRUE(ctl<QTextEdit>("RichTextBox1")->toPlainText().isEmpty()) << item;
-    EXPECT_EQ(window->fits().count(), 0) << item;
+    EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText().isEmpty(), !cancelledImport) << item;
+    EXPECT_EQ(window->fits().count(), cancelledImport ? 1 : 0) << item;
+    if (cancelledImport) trigger("mnuload(1)"); // empties the registry for the next item
   }
 }
 
@@ -405,7 +410,8 @@ TEST_F(RateWindowTest, SaveDataWritesTheRecordAndTheRowsUnderItsOwnName) {
   EXPECT_EQ(QString::fromUtf8(file.readAll()),
             "1 1 12 6 1 0\r\n0.13 0.0023 0.0014 Rolfs74\r\n0.17 0.0035 0.0005\r\n");
   EXPECT_EQ(currentDocumentName(), "document1.ttp");
-  EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
+  // The data file is not the document: the document's changes are still unsaved.
+  EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp *");
 }
 
 TEST_F(RateWindowTest, NewRateClearsTheDataAndWritesTheHeaders) {
@@ -677,12 +683,6 @@ TEST_F(RateWindowTest, ResonantImportSelectsEveryResonance) {
   EXPECT_EQ(cell("Spreadsheet1(1)", 1, 3), "E ");
 }
 
-TEST_F(RateWindowTest, CancelledImportLeavesTheWindowAsNewRateMadeIt) {
-  typeReaction({"1", "1", "12", "6", "1", "0"});
-  Messages::queueAnswer("cancel");
-  trigger("mnuFileImport(0)");
-  EXPECT_TRUE(ctl<QLineEdit>("Text2(0)")->text().isEmpty());
-  EXPECT_EQ(cell("Spreadsheet1(0)", 1, 1), "Ecm(MeV)");
-}
+
 
 } // namespace
