@@ -2,17 +2,17 @@
 // (p+12C, alpha+12C, p+7Be at 10 keV ... 2 MeV, radii 4-6 fm, L = 0..2) and prints the ratios:
 // over all cases, over those inside the turning point eta + sqrt(eta^2 + L(L+1)) (where G is
 // carried inward from the turning point) and over those outside it.
+#include "numerics/phystm.h"
+
 #include <benchmark/benchmark.h>
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_sf_coulomb.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_coulomb.h>
 #include <string>
 #include <vector>
-
-#include "numerics/phystm.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ std::vector<NuclearCase> NuclearCases() {
 
 // Subsets of the cases, selected by the benchmark argument.
 enum Subset { kAll = 0, kInside = 1, kOutside = 2 };
-constexpr const char *kSubsetNames[] = {"all", "inside the turning point", "outside the turning point"};
+constexpr const char *kSubsetNames[] = {"all", "inside the turning point",
+                                        "outside the turning point"};
 
 const std::vector<NuclearCase> &Cases(int subset) {
   static const std::array<std::vector<NuclearCase>, 3> subsets = [] {
@@ -93,7 +94,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.benchmark_name();
       const int subset = name.back() - '0';
       if (subset < kAll || subset > kOutside) continue;
-      (name.find("Gsl") != std::string::npos ? gslTime_ : ownTime_)[subset] = run.GetAdjustedCPUTime();
+      (name.find("Gsl") != std::string::npos ? gslTime_ : ownTime_)[subset] =
+          run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -110,7 +112,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   double gslTime_[3] = {};
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,7 +1,6 @@
 // Rate engine timings: the non-resonant and the resonant rate on 60 temperatures, the resonant
 // one with 100 resonances (a tail and a narrow term each).
 #include "rate/rate_engine.h"
-
 #include "reaction/compilations.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +56,6 @@ void BM_ResonantRate60x100(benchmark::State &state) {
 }
 BENCHMARK(BM_ResonantRate60x100)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

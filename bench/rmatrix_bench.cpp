@@ -25,7 +25,9 @@ std::string num(double x) {
 }
 
 const Transition kCapture{0, 1, 1, 1, 1, -1.9435, 5.0};
-ReactionQuantities C12p() { return ReactionConstants(1, 12, 1, 6, 1, 0, PhysicalConstants{}); }
+ReactionQuantities C12p() {
+  return ReactionConstants(1, 12, 1, 6, 1, 0, PhysicalConstants{});
+}
 
 // Synthetic data from the model itself with a fixed pseudo-random 4 % scatter and 5 % errors:
 // timings only, no number here is checked.
@@ -134,6 +136,6 @@ void BM_Fit200Points3Poles10Parameters(benchmark::State &state) {
 }
 BENCHMARK(BM_Fit200Points3Poles10Parameters)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

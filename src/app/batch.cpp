@@ -15,17 +15,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QListWidget>
 #include <QLocale>
+#include <QMap>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
+
 #include <cstdio>
 #include <map>
 
@@ -45,9 +46,9 @@ bool parseCellReference(const QString &reference, QString &grid, int &row, int &
 
 // Steps that take a value, as the usage text lists them.
 bool takesValue(const QString &option) {
-  static const QStringList steps = {"--window", "--set",    "--cell",   "--color",
+  static const QStringList steps = {"--window", "--set",       "--cell",   "--color",
                                     "--grid",   "--selection", "--select", "--answer",
-                                    "--click",  "--dblclick", "--print", "--screenshot"};
+                                    "--click",  "--dblclick",  "--print",  "--screenshot"};
   return steps.contains(option);
 }
 
@@ -114,13 +115,16 @@ BatchDriver::BatchDriver(QTextStream &out) : out_(out) {}
 QString BatchDriver::usage() {
   return "usage: tarvena-batch STEP...\n"
          "  --window NAME            make NAME the current window (loaded hidden on first use)\n"
-         "  --set CONTROL=TEXT       text box, check box (0/1/2), option (1), combo (text or #N), tab index\n"
+         "  --set CONTROL=TEXT       text box, check box (0/1/2), option (1), combo (text or #N), "
+         "tab index\n"
          "  --cell GRID[ROW,COL]=TEXT   --color GRID[ROW,COL]=N   --grid GRID=FILE\n"
          "  --selection GRID=R1:R2,C --select LIST=I,J,...|none\n"
-         "  --answer TEXT            answer of the next file dialog (path or cancel), import dialog\n"
+         "  --answer TEXT            answer of the next file dialog (path or cancel), import "
+         "dialog\n"
          "                           (import or cancel) or question (yes, no or cancel)\n"
          "  --click CONTROL          --dblclick GRID[ROW,COL]\n"
-         "  --print CONTROL          grid (tab-separated), box, label, list or combo; a menu array\n"
+         "  --print CONTROL          grid (tab-separated), box, label, list or combo; a menu "
+         "array\n"
          "                           named without index (menupg) prints its captions\n"
          "  --screenshot FILE        shows the current window and saves a picture of it (PNG)\n"
          "  --list                   the windows; after --window, the controls of that window\n";
@@ -258,12 +262,16 @@ bool BatchDriver::setControl(const QString &name, const QString &text) {
       check->click();
     }
   } else if (auto *radio = qobject_cast<QRadioButton *>(object)) {
-    if (text.trimmed() == "1") radio->click();
-    else radio->setChecked(false);
+    if (text.trimmed() == "1")
+      radio->click();
+    else
+      radio->setChecked(false);
   } else if (auto *combo = qobject_cast<QComboBox *>(object)) {
     int index = -1;
-    if (text.startsWith('#')) index = text.mid(1).toInt();
-    else index = combo->findText(text);
+    if (text.startsWith('#'))
+      index = text.mid(1).toInt();
+    else
+      index = combo->findText(text);
     if (index < 0 || index >= combo->count()) return fail("no item '" + text + "' in " + name);
     combo->setCurrentIndex(index);
     emit combo->activated(index);
@@ -286,8 +294,10 @@ bool BatchDriver::setCell(const QString &value, bool colour) {
     return fail("malformed cell step '" + value + "'");
   auto *sheet = qobject_cast<Sheet *>(findControl(grid));
   if (!sheet) return fail("unknown grid '" + grid + "' in " + currentName_);
-  if (colour) sheet->setFontColor(row, column, right.trimmed().toInt());
-  else sheet->setText(row, column, right);
+  if (colour)
+    sheet->setFontColor(row, column, right.trimmed().toInt());
+  else
+    sheet->setText(row, column, right);
   return true;
 }
 
@@ -301,8 +311,8 @@ bool BatchDriver::fillGrid(const QString &gridName, const QString &file) {
   for (QString line : lines) {
     if (line.endsWith('\r')) line.chop(1);
     ++row;
-    const QStringList fields = line.contains('\t') ? line.split('\t')
-                                                   : line.split(' ', Qt::SkipEmptyParts);
+    const QStringList fields =
+        line.contains('\t') ? line.split('\t') : line.split(' ', Qt::SkipEmptyParts);
     for (int c = 0; c < fields.size(); ++c)
       if (!fields[c].trimmed().isEmpty()) sheet->setText(row, c + 1, fields[c].trimmed());
   }
@@ -350,7 +360,8 @@ bool BatchDriver::click(const QString &name) {
 bool BatchDriver::doubleClick(const QString &reference) {
   QString grid;
   int row = 0, column = 0;
-  if (!parseCellReference(reference, grid, row, column)) return fail("malformed --dblclick '" + reference + "'");
+  if (!parseCellReference(reference, grid, row, column))
+    return fail("malformed --dblclick '" + reference + "'");
   auto *sheet = qobject_cast<Sheet *>(findControl(grid));
   if (!sheet) return fail("unknown grid '" + grid + "' in " + currentName_);
   sheet->setCurrentCell(row - 1, column - 1);
@@ -422,7 +433,10 @@ bool BatchDriver::print(const QString &name) {
   } else if (auto *combo = qobject_cast<QComboBox *>(object)) {
     for (int i = 0; i < combo->count(); ++i) out_ << combo->itemText(i) << '\n';
   } else if (auto *check = qobject_cast<QCheckBox *>(object)) {
-    out_ << static_cast<int>(check->checkState() == Qt::Checked ? 1 : check->checkState() == Qt::PartiallyChecked ? 2 : 0) << '\n';
+    out_ << static_cast<int>(check->checkState() == Qt::Checked            ? 1
+                             : check->checkState() == Qt::PartiallyChecked ? 2
+                                                                           : 0)
+         << '\n';
   } else if (auto *radio = qobject_cast<QRadioButton *>(object)) {
     out_ << (radio->isChecked() ? 1 : 0) << '\n';
   } else if (auto *button = qobject_cast<QAbstractButton *>(object)) {

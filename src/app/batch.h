@@ -12,7 +12,7 @@ class QObject;
 namespace tarvena {
 
 class BatchDriver {
-public:
+ public:
   explicit BatchDriver(QTextStream &out);
 
   // Runs the steps left to right. Returns 0 when every step ran, 2 when a step names an unknown
@@ -22,7 +22,7 @@ public:
   // The usage text.
   static QString usage();
 
-private:
+ private:
   bool step(const QString &option, const QString &value);
   bool setControl(const QString &name, const QString &text);
   bool setCell(const QString &reference, bool colour);

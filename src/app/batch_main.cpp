@@ -1,20 +1,20 @@
 // tarvena-batch: the workbench's windows without a display, driven by steps on the command line.
-#include "batch.h"
 #include "app/ui/shellwindows.h"
-
+#include "batch.h"
 #include "common/messages.h"
 #include "common/windows.h"
-#include "reaction/ui/frmconstants.h"
 #include "reaction/reaction.h"
+#include "reaction/ui/frmconstants.h"
 
 #include <QApplication>
-#include <clocale>
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 #include <QTextStream>
+
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +26,8 @@ QtMessageHandler g_defaultHandler = nullptr;
 void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message) {
   const bool platformNoise =
       message.startsWith("This plugin does not support") ||
-      (context.category && QByteArray(context.category).startsWith("qt.qpa.") && type != QtFatalMsg);
+      (context.category && QByteArray(context.category).startsWith("qt.qpa.") &&
+       type != QtFatalMsg);
   if (platformNoise) return;
   if (g_defaultHandler) g_defaultHandler(type, context, message);
 }
@@ -38,9 +39,11 @@ int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     // A private runtime folder, so that Qt has one without a desktop session.
-    const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/tarvena-runtime-" + QByteArray::number(getuid());
+    const QByteArray runtime =
+        QDir::tempPath().toLocal8Bit() + "/tarvena-runtime-" + QByteArray::number(getuid());
     QDir().mkpath(QString::fromLocal8Bit(runtime));
-    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
   }
   QApplication app(argc, argv);
@@ -50,14 +53,16 @@ int main(int argc, char *argv[]) {
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   if (arguments.isEmpty() || arguments.first() == "--help") {
-    std::fputs(tarvena::BatchDriver::usage().toUtf8().constData(), arguments.isEmpty() ? stderr : stdout);
+    std::fputs(tarvena::BatchDriver::usage().toUtf8().constData(),
+               arguments.isEmpty() ? stderr : stdout);
     return arguments.isEmpty() ? 2 : 0;
   }
   tarvena::Messages::setHeadless(true);
   tarvena::RegisterAllWindows();
   // As at start-up: the constants from the hidden constants window, the compilation lists as the
   // launcher reads them before opening a work window.
-  if (auto *constants = qobject_cast<tarvena::FrmConstants *>(tarvena::WindowRegistry::load("frmconstants")))
+  if (auto *constants =
+          qobject_cast<tarvena::FrmConstants *>(tarvena::WindowRegistry::load("frmconstants")))
     tarvena::physicalConstants() = constants->readBoxes();
   tarvena::ReloadCompilationLists(nullptr);
   QTextStream out(stdout);

@@ -2,6 +2,7 @@
 #include "app/ui/shellwindows.h"
 
 #include <QApplication>
+
 #include <clocale>
 
 int main(int argc, char *argv[]) {

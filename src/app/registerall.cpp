@@ -5,6 +5,8 @@ namespace tarvena {
 // Generated at configure time: calls the registration function of every window library.
 void RegisterWindowLibraries();
 
-void RegisterAllWindows() { RegisterWindowLibraries(); }
+void RegisterAllWindows() {
+  RegisterWindowLibraries();
+}
 
 } // namespace tarvena

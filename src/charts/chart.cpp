@@ -4,20 +4,21 @@
 #include "charts/sheet.h"
 #include "common/format.h"
 
-#include <QFile>
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <qcustomplot.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gif_lib.h>
 #include <numeric>
-#include <qcustomplot.h>
 
 #ifdef TARVENA_HAVE_SVG
 #include <QSvgGenerator>
@@ -28,9 +29,9 @@ namespace tarvena {
 class DataGraph;
 
 struct Chart::Series {
-  DataGraph *graph = nullptr;         // points switched on; owned by the plot, in the legend
-  DataGraph *offGraph = nullptr;      // points switched off, hollow and grey; owned by the plot
-  QCPErrorBars *errorBars = nullptr;  // owned by the plot; null when the series has no errors
+  DataGraph *graph = nullptr;        // points switched on; owned by the plot, in the legend
+  DataGraph *offGraph = nullptr;     // points switched off, hollow and grey; owned by the plot
+  QCPErrorBars *errorBars = nullptr; // owned by the plot; null when the series has no errors
   QCPErrorBars *offErrorBars = nullptr;
   QPointer<Sheet> sheet;
   QMetaObject::Connection sheetLink, colourLink;
@@ -46,15 +47,15 @@ namespace {
 
 const QList<QColor> &seriesColors() {
   static const QList<QColor> colors = {
-      QColor(0, 0, 200),   QColor(200, 0, 0),   QColor(0, 140, 0),   QColor(200, 120, 0),
-      QColor(140, 0, 160), QColor(0, 150, 150), QColor(90, 90, 90),  QColor(160, 80, 40)};
+      QColor(0, 0, 200),   QColor(200, 0, 0),   QColor(0, 140, 0),  QColor(200, 120, 0),
+      QColor(140, 0, 160), QColor(0, 150, 150), QColor(90, 90, 90), QColor(160, 80, 40)};
   return colors;
 }
 
 const QList<QCPScatterStyle::ScatterShape> &seriesShapes() {
   static const QList<QCPScatterStyle::ScatterShape> shapes = {
-      QCPScatterStyle::ssCircle,   QCPScatterStyle::ssSquare,   QCPScatterStyle::ssTriangle,
-      QCPScatterStyle::ssDiamond,  QCPScatterStyle::ssCross,    QCPScatterStyle::ssPlus,
+      QCPScatterStyle::ssCircle,           QCPScatterStyle::ssSquare, QCPScatterStyle::ssTriangle,
+      QCPScatterStyle::ssDiamond,          QCPScatterStyle::ssCross,  QCPScatterStyle::ssPlus,
       QCPScatterStyle::ssTriangleInverted, QCPScatterStyle::ssStar};
   return shapes;
 }
@@ -87,16 +88,16 @@ constexpr int kMarkerMargin = 5;
 // A graph whose drawing may reach `margin` pixels beyond the plotting area, so that the marker
 // of a point lying on the frame is drawn whole instead of cut in half.
 class DataGraph : public QCPGraph {
-public:
+ public:
   using QCPGraph::QCPGraph;
   void setMarkerMargin(int margin) { margin_ = margin; }
 
-protected:
+ protected:
   QRect clipRect() const override {
     return QCPGraph::clipRect().adjusted(-margin_, -margin_, margin_, margin_);
   }
 
-private:
+ private:
   int margin_ = 0;
 };
 
@@ -106,7 +107,7 @@ namespace {
 // a range inside one decade still carries labels; over more decades at the powers of ten only,
 // and over very many at every n-th power. Minor ticks at the other integers times a power of ten.
 class DecadeTicker : public QCPAxisTicker {
-protected:
+ protected:
   int getSubTickCount(double) override { return 8; }
 
   QVector<double> createTickVector(double, const QCPRange &range) override {
@@ -138,7 +139,7 @@ protected:
     return sub;
   }
 
-private:
+ private:
   int mantissas_ = 1;
   double decades_ = 0;
 };
@@ -212,14 +213,16 @@ Chart::Chart(QWidget *parent) : QWidget(parent) {
 void Chart::updateNotice() {
   int skipped = 0;
   for (const auto &s : series_) skipped += s->skipped;
-  notice_->setText(skipped == 0 ? QString()
-                   : skipped == 1
-                       ? QString("1 point not drawn: a value too large for a number")
-                       : QString("%1 points not drawn: values too large for a number").arg(skipped));
+  notice_->setText(
+      skipped == 0   ? QString()
+      : skipped == 1 ? QString("1 point not drawn: a value too large for a number")
+                     : QString("%1 points not drawn: values too large for a number").arg(skipped));
   notice_->setVisible(skipped > 0 && chartCount_ > 0);
 }
 
-QString Chart::notice() const { return notice_->visible() ? notice_->text() : QString(); }
+QString Chart::notice() const {
+  return notice_->visible() ? notice_->text() : QString();
+}
 
 Chart::~Chart() {
   for (auto &s : series_) {
@@ -228,9 +231,13 @@ Chart::~Chart() {
   }
 }
 
-QCustomPlot *Chart::plot() const { return plot_; }
+QCustomPlot *Chart::plot() const {
+  return plot_;
+}
 
-int Chart::chartCount() const { return chartCount_; }
+int Chart::chartCount() const {
+  return chartCount_;
+}
 
 void Chart::addChart() {
   if (chartCount_ == 1) return; // the control holds at most the one chart the program uses
@@ -252,8 +259,12 @@ void Chart::deleteChart() {
   plot_->replot();
 }
 
-void Chart::setChartType(int type) { chartType_ = type; }
-int Chart::chartType() const { return chartType_; }
+void Chart::setChartType(int type) {
+  chartType_ = type;
+}
+int Chart::chartType() const {
+  return chartType_;
+}
 
 void Chart::setAxesShown(bool shown) {
   plot_->xAxis->setVisible(shown);
@@ -266,7 +277,9 @@ Chart::Series *Chart::series(int k) const {
   return series_[static_cast<std::size_t>(k)].get();
 }
 
-int Chart::seriesCount() const { return static_cast<int>(series_.size()); }
+int Chart::seriesCount() const {
+  return static_cast<int>(series_.size());
+}
 
 int Chart::addSeries() {
   if (chartCount_ == 0) addChart();
@@ -377,22 +390,34 @@ void Chart::bindSeries(int k, Sheet *sheet, const QString &xRange, const QString
   plot_->replot();
 }
 
-QString Chart::seriesXRange(int k) const { return series(k) ? series(k)->xRange : QString(); }
-QString Chart::seriesYRange(int k) const { return series(k) ? series(k)->yRange : QString(); }
+QString Chart::seriesXRange(int k) const {
+  return series(k) ? series(k)->xRange : QString();
+}
+QString Chart::seriesYRange(int k) const {
+  return series(k) ? series(k)->yRange : QString();
+}
 QString Chart::seriesErrorRange(int k) const {
   return series(k) ? series(k)->errorRange : QString();
 }
 
-QVector<double> Chart::seriesX(int k) const { return series(k) ? series(k)->x : QVector<double>(); }
-QVector<double> Chart::seriesY(int k) const { return series(k) ? series(k)->y : QVector<double>(); }
+QVector<double> Chart::seriesX(int k) const {
+  return series(k) ? series(k)->x : QVector<double>();
+}
+QVector<double> Chart::seriesY(int k) const {
+  return series(k) ? series(k)->y : QVector<double>();
+}
 QVector<double> Chart::seriesErrors(int k) const {
   return series(k) ? series(k)->errors : QVector<double>();
 }
-bool Chart::seriesHasErrorBars(int k) const { return series(k) && series(k)->errorBars; }
+bool Chart::seriesHasErrorBars(int k) const {
+  return series(k) && series(k)->errorBars;
+}
 QVector<bool> Chart::seriesSwitchedOff(int k) const {
   return series(k) ? series(k)->off : QVector<bool>();
 }
-int Chart::skippedPoints(int k) const { return series(k) ? series(k)->skipped : 0; }
+int Chart::skippedPoints(int k) const {
+  return series(k) ? series(k)->skipped : 0;
+}
 
 namespace {
 
@@ -543,7 +568,9 @@ void Chart::setSeriesVisible(int k, bool visible) {
   plot_->replot();
 }
 
-bool Chart::seriesVisible(int k) const { return series(k) && series(k)->visible; }
+bool Chart::seriesVisible(int k) const {
+  return series(k) && series(k)->visible;
+}
 
 void Chart::setSeriesLineStyle(int k, bool line) {
   Series *s = series(k);
@@ -553,7 +580,9 @@ void Chart::setSeriesLineStyle(int k, bool line) {
   plot_->replot();
 }
 
-bool Chart::seriesLineStyle(int k) const { return series(k) && series(k)->line; }
+bool Chart::seriesLineStyle(int k) const {
+  return series(k) && series(k)->line;
+}
 
 void Chart::setAxisTitle(Axis axis, const QString &title) {
   (axis == Axis::X ? titleTextX_ : titleTextY_) = title;
@@ -562,7 +591,9 @@ void Chart::setAxisTitle(Axis axis, const QString &title) {
   plot_->replot();
 }
 
-QString Chart::axisTitle(Axis axis) const { return axis == Axis::X ? titleTextX_ : titleTextY_; }
+QString Chart::axisTitle(Axis axis) const {
+  return axis == Axis::X ? titleTextX_ : titleTextY_;
+}
 
 void Chart::setAxisTitleVisible(Axis axis, bool visible) {
   (axis == Axis::X ? titleVisibleX_ : titleVisibleY_) = visible;
@@ -630,7 +661,9 @@ void Chart::rescaleToData() {
   plot_->replot();
 }
 
-void Chart::resetView() { rescaleToData(); }
+void Chart::resetView() {
+  rescaleToData();
+}
 
 void Chart::setTitle(const QString &title) {
   if (title.isEmpty()) {
@@ -649,16 +682,22 @@ void Chart::setTitle(const QString &title) {
   plot_->replot();
 }
 
-QString Chart::title() const { return titleElement_ ? titleElement_->text() : QString(); }
+QString Chart::title() const {
+  return titleElement_ ? titleElement_->text() : QString();
+}
 
 void Chart::setLegendVisible(bool visible) {
   plot_->legend->setVisible(visible);
   plot_->replot();
 }
 
-bool Chart::legendVisible() const { return plot_->legend->visible(); }
+bool Chart::legendVisible() const {
+  return plot_->legend->visible();
+}
 
-Qt::Alignment Chart::legendCorner() const { return legendCorner_; }
+Qt::Alignment Chart::legendCorner() const {
+  return legendCorner_;
+}
 
 // Puts the legend in the corner of the plotting area where it covers the fewest points (the
 // current corner when several tie), before each redraw.

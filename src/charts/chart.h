@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+
 #include <memory>
 #include <vector>
 
@@ -22,7 +23,7 @@ class Sheet;
 
 class Chart : public QWidget {
   Q_OBJECT
-public:
+ public:
   // The XY-scatter chart type, the only type the program uses.
   static constexpr int kXYScatter = 22;
 
@@ -54,8 +55,8 @@ public:
   // A series drawn from arrays: the n-th x and y make the n-th point (the shorter array sets the
   // count); `errors`, when not empty, gives plus-and-minus bars. `line` true joins the points
   // (a computed curve), false draws markers only. Returns the index of the new series.
-  int addSeries(const QVector<double> &x, const QVector<double> &y, const QString &name,
-                bool line, const QVector<double> &errors = {});
+  int addSeries(const QVector<double> &x, const QVector<double> &y, const QString &name, bool line,
+                const QVector<double> &errors = {});
   // Replaces the points of series k by arrays (it no longer follows any sheet). Returns the
   // number of points left out because x, y or the error is not a finite number.
   int setSeriesData(int k, const QVector<double> &x, const QVector<double> &y,
@@ -129,7 +130,7 @@ public:
 
   QCustomPlot *plot() const;
 
-private:
+ private:
   struct Series;
   Series *series(int k) const;
   void scheduleRefresh();

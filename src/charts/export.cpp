@@ -7,8 +7,9 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <memory>
 #include <qcustomplot.h>
+
+#include <memory>
 
 namespace tarvena {
 
@@ -34,12 +35,14 @@ void printOnOnePage(QPrinter &printer, QCustomPlot &plot) {
 
 } // namespace
 
-const char *const kFigureFilter = "Gif file (*.gif)|*.gif|PNG picture (*.png)|*.png|"
-                                  "SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf";
+const char *const kFigureFilter =
+    "Gif file (*.gif)|*.gif|PNG picture (*.png)|*.png|"
+    "SVG drawing (*.svg)|*.svg|PDF document (*.pdf)|*.pdf";
 
 QString failedSaveMessage(const QString &path, const QString &reason) {
-  return QString("The file %1 could not be written (%2). Any previous file of that name "
-                 "is unchanged.")
+  return QString(
+             "The file %1 could not be written (%2). Any previous file of that name "
+             "is unchanged.")
       .arg(QDir::toNativeSeparators(path), reason);
 }
 
@@ -52,8 +55,7 @@ void ExportFigure(QWidget *parent, Chart *chart, int width, int height) {
   ExportFigure(parent, {{chart, 1.0}}, width, height);
 }
 
-void ExportFigure(QWidget *parent, const std::vector<Chart::Panel> &panels, int width,
-                  int height) {
+void ExportFigure(QWidget *parent, const std::vector<Chart::Panel> &panels, int width, int height) {
   QString path = FileDialogs::saveFile(parent, kFigureFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".gif";

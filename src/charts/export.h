@@ -4,6 +4,7 @@
 #include "charts/chart.h"
 
 #include <QString>
+
 #include <vector>
 
 class QWidget;
@@ -23,8 +24,7 @@ void ExportFigure(QWidget *parent, Chart *chart);
 // The same for a chart of another size, and for charts stacked in one picture (the rate chart
 // above its ratio panel).
 void ExportFigure(QWidget *parent, Chart *chart, int width, int height);
-void ExportFigure(QWidget *parent, const std::vector<Chart::Panel> &panels, int width,
-                  int height);
+void ExportFigure(QWidget *parent, const std::vector<Chart::Panel> &panels, int width, int height);
 
 // The message of a failed save of `path` for the system's `reason`.
 QString failedSaveMessage(const QString &path, const QString &reason);

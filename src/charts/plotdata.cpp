@@ -1,12 +1,13 @@
 #include "charts/plotdata.h"
 
 #include "charts/chart.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/format.h"
 #include "common/messages.h"
 
 #include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>

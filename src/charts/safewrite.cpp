@@ -1,6 +1,7 @@
 #include "charts/safewrite.h"
 
 #include <QSaveFile>
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -9,7 +10,9 @@ namespace tarvena {
 
 namespace {
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // Writes all of `bytes` to `fd`; 0 on success, otherwise the errno of the failed write.
 int writeAll(int fd, const QByteArray &bytes) {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +19,9 @@ QColor colorFromNumber(int color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-int numberFromColor(const QColor &c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+int numberFromColor(const QColor &c) {
+  return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
 
 bool isTextRole(const QList<int> &roles) {
   return roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole);
@@ -92,7 +95,9 @@ QString Sheet::text(int row, int column) const {
   return cell ? cell->text() : QString();
 }
 
-double Sheet::value(int row, int column) const { return Val(text(row, column).toStdString()); }
+double Sheet::value(int row, int column) const {
+  return Val(text(row, column).toStdString());
+}
 
 namespace {
 // The full value of a number cell and the text it was written with, in the cell's item.
@@ -167,7 +172,9 @@ void Sheet::setFontColor(int row, int column, int color) {
   emit fontColorsChanged();
 }
 
-int Sheet::usedRows() const { return filled_.empty() ? 0 : filled_.rbegin()->first + 1; }
+int Sheet::usedRows() const {
+  return filled_.empty() ? 0 : filled_.rbegin()->first + 1;
+}
 
 int Sheet::usedColumns() const {
   return filledPerColumn_.empty() ? 0 : filledPerColumn_.rbegin()->first + 1;
@@ -246,8 +253,8 @@ void Sheet::scrollToCell(int row, int column) {
 
 QString Sheet::copySelection() const {
   const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
-  if (ranges.isEmpty()) return currentRow() >= 0 ? text(currentRow() + 1, currentColumn() + 1)
-                                                 : QString();
+  if (ranges.isEmpty())
+    return currentRow() >= 0 ? text(currentRow() + 1, currentColumn() + 1) : QString();
   const auto &range = ranges.first();
   QString block;
   for (int r = range.topRow(); r <= range.bottomRow(); ++r) {

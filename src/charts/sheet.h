@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QTableWidget>
+
 #include <map>
 #include <set>
 #include <utility>
@@ -12,7 +13,7 @@ namespace tarvena {
 
 class Sheet : public QTableWidget {
   Q_OBJECT
-public:
+ public:
   explicit Sheet(QWidget *parent = nullptr, int rows = 1000, int columns = 26);
 
   // Cells are addressed (row, column) from 1; row 1 holds column titles. Writing beyond the
@@ -61,14 +62,14 @@ public:
   void pasteBlock(int row, int column, const QString &tabText); // block paste at (row, column)
   void clearSelectedCells();
 
-signals:
-  void contentsEdited(); // any change of cell text, by the user or by code
+ signals:
+  void contentsEdited();    // any change of cell text, by the user or by code
   void fontColorsChanged(); // a cell's font colour was set (a data point switched off or on)
 
-protected:
+ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
-private:
+ private:
   void ensureSize(int row, int column);
   void updateColumnHeaders();
   void cellDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,

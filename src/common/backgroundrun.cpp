@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
+
 #include <atomic>
 #include <map>
 
@@ -78,27 +79,32 @@ bool BackgroundRun::startErased(QWidget *window, BackgroundOptions options,
   const QPointer<QWidget> target = window;
   auto post = [target](const QString &text) {
     QMetaObject::invokeMethod(
-        qApp, [target, text] { if (target) showStatus(target, text); }, Qt::QueuedConnection);
+        qApp,
+        [target, text] {
+          if (target) showStatus(target, text);
+        },
+        Qt::QueuedConnection);
   };
   context->status = [post](const std::string &text) { post(QString::fromStdString(text)); };
-  context->progress = [post, format = run->options.progressText,
-                       hook = progressHook()](int done, int total) {
+  context->progress = [post, format = run->options.progressText, hook = progressHook()](int done,
+                                                                                        int total) {
     if (hook) hook(done, total);
     post(format.arg(done).arg(total));
   };
 
   run->thread = QThread::create([work = std::move(work), context] { work(*context); });
-  QObject::connect(run->thread, &QThread::finished, qApp,
-                   [run, deliver = std::move(deliver), window] {
-                     runs().erase(window);
-                     run->thread->deleteLater();
-                     if (run->stopButton) run->stopButton->deleteLater();
-                     if (!run->window) return;
-                     setCommandsEnabled(*run, true);
-                     if (QStatusBar *bar = statusBarOf(run->window)) bar->clearMessage();
-                     deliver();
-                   },
-                   Qt::QueuedConnection);
+  QObject::connect(
+      run->thread, &QThread::finished, qApp,
+      [run, deliver = std::move(deliver), window] {
+        runs().erase(window);
+        run->thread->deleteLater();
+        if (run->stopButton) run->stopButton->deleteLater();
+        if (!run->window) return;
+        setCommandsEnabled(*run, true);
+        if (QStatusBar *bar = statusBarOf(run->window)) bar->clearMessage();
+        deliver();
+      },
+      Qt::QueuedConnection);
   run->thread->start();
   return true;
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
 #include <functional>
 #include <memory>
 
@@ -18,16 +19,16 @@ class QAction;
 namespace tarvena {
 
 struct BackgroundOptions {
-  QList<QPointer<QWidget>> commands;  // disabled while the run lasts
-  QList<QPointer<QAction>> actions;   // menu items disabled while the run lasts
-  QString startText;                  // first status text ("Calculation in progress...")
+  QList<QPointer<QWidget>> commands; // disabled while the run lasts
+  QList<QPointer<QAction>> actions;  // menu items disabled while the run lasts
+  QString startText;                 // first status text ("Calculation in progress...")
   // Status text of the engine's counted progress, %1 steps done of %2.
   QString progressText = QStringLiteral("%1 of %2");
-  bool stoppable = true;              // shows the Stop button
+  bool stoppable = true; // shows the Stop button
 };
 
 class BackgroundRun {
-public:
+ public:
   // Runs `work` on a worker thread and then `done(result)` on the user-interface thread, unless
   // `window` was destroyed meanwhile. Returns false (and runs nothing) when the window already
   // has a run going.
@@ -55,7 +56,7 @@ public:
   // (the default) for none.
   static void setProgressHook(std::function<void(int done, int total)> hook);
 
-private:
+ private:
   static bool startErased(QWidget *window, BackgroundOptions options,
                           std::function<void(const RunContext &)> work,
                           std::function<void()> deliver);

@@ -10,7 +10,7 @@
 namespace tarvena {
 
 class CalcFault : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

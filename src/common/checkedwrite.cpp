@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -32,7 +33,9 @@ QString abandon(QSaveFile &file, int errorNumber) {
 
 } // namespace
 
-void setInjectedWriteFault(std::optional<InjectedWriteFault> fault) { injectedFault() = fault; }
+void setInjectedWriteFault(std::optional<InjectedWriteFault> fault) {
+  injectedFault() = fault;
+}
 
 QString writeFileChecked(const QString &fileName, const QByteArray &bytes) {
   // Beyond a file-size limit the system ends the process unless the signal is ignored; ignored,
@@ -70,8 +73,9 @@ QString writeFileChecked(const QString &fileName, const QByteArray &bytes) {
 }
 
 QString failedWriteMessage(const QString &fileName, const QString &reason) {
-  return QString("The file %1 could not be written (%2). Any previous file of that name is "
-                 "unchanged.")
+  return QString(
+             "The file %1 could not be written (%2). Any previous file of that name is "
+             "unchanged.")
       .arg(QDir::toNativeSeparators(fileName), reason);
 }
 

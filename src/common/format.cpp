@@ -13,18 +13,28 @@ namespace tarvena {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Length of the longest prefix of s (starting at pos) that is a decimal number.
 std::size_t numberLength(std::string_view s, std::size_t pos) {
   std::size_t i = pos;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < s.size() && isDigit(s[i])) { ++i; ++digits; }
+  while (i < s.size() && isDigit(s[i])) {
+    ++i;
+    ++digits;
+  }
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && isDigit(s[i])) { ++i; ++digits; }
+    while (i < s.size() && isDigit(s[i])) {
+      ++i;
+      ++digits;
+    }
   }
   if (digits == 0) return 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -75,11 +85,21 @@ std::string fitWidth(const std::string &text, std::size_t width) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-std::string fmtsci3(double x) { return fitWidth(formatPattern(x, 3, true, "  ", " "), 12); }
-std::string fmtsci12(int n, double x) { return fitWidth(formatPattern(x, n, true, "  ", " "), 12); }
-std::string fmtfix8(int n, double x) { return fitWidth(formatPattern(x, n, false, "  ", ""), 8); }
-std::string fmtsci10(int n, double x) { return fitWidth(formatPattern(x, n, true, "", " "), 10); }
-std::string fmtfix6(int n, double x) { return fitWidth(formatPattern(x, n, false, "", ""), 6); }
+std::string fmtsci3(double x) {
+  return fitWidth(formatPattern(x, 3, true, "  ", " "), 12);
+}
+std::string fmtsci12(int n, double x) {
+  return fitWidth(formatPattern(x, n, true, "  ", " "), 12);
+}
+std::string fmtfix8(int n, double x) {
+  return fitWidth(formatPattern(x, n, false, "  ", ""), 8);
+}
+std::string fmtsci10(int n, double x) {
+  return fitWidth(formatPattern(x, n, true, "", " "), 10);
+}
+std::string fmtfix6(int n, double x) {
+  return fitWidth(formatPattern(x, n, false, "", ""), 6);
+}
 
 std::string fmtGeneral(double x) {
   if (!std::isfinite(x)) throw CalcFault("non-finite value to be written");

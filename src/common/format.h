@@ -21,11 +21,11 @@ std::string formatPattern(double x, int decimals, bool scientific, std::string_v
 // left, longer text keeps only its first `width` characters.
 std::string fitWidth(const std::string &text, std::size_t width);
 
-std::string fmtsci3(double x);            // "  0.000E-00 " in 12
-std::string fmtsci12(int n, double x);    // "  0.<n zeros>E-00 " in 12
-std::string fmtfix8(int n, double x);     // "  0.<n zeros>" in 8
-std::string fmtsci10(int n, double x);    // "0.<n zeros>E-00 " in 10
-std::string fmtfix6(int n, double x);     // "0.<n zeros>" in 6
+std::string fmtsci3(double x);         // "  0.000E-00 " in 12
+std::string fmtsci12(int n, double x); // "  0.<n zeros>E-00 " in 12
+std::string fmtfix8(int n, double x);  // "  0.<n zeros>" in 8
+std::string fmtsci10(int n, double x); // "0.<n zeros>E-00 " in 10
+std::string fmtfix6(int n, double x);  // "0.<n zeros>" in 6
 
 // The general number format: at most 15 significant digits, no trailing zeros, an exponent
 // ("1.5E-07", "6.0221E+23") only below 1E-4 and from 1E+15 on.
@@ -33,8 +33,8 @@ std::string fmtfix6(int n, double x);     // "0.<n zeros>" in 6
 std::string fmtGeneral(double x);
 
 // The longest leading part of `text` that forms a number (sign, digits, decimal point, exponent),
-// blanks and tabs anywhere in it ignored; 0 when there is none. Magnitudes below the smallest double read as 0,
-// magnitudes beyond the largest as an infinity of the right sign.
+// blanks and tabs anywhere in it ignored; 0 when there is none. Magnitudes below the smallest
+// double read as 0, magnitudes beyond the largest as an infinity of the right sign.
 double Val(std::string_view text);
 
 // True when the whole of `text` (blanks around it allowed) is one number.

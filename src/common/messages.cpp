@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QQueue>
+
 #include <cstdio>
 
 namespace tarvena {
@@ -64,17 +65,31 @@ Answer Messages::ask(const QString &text, QWidget *parent) {
   return Answer::Cancel;
 }
 
-void Messages::setHeadless(bool headless) { g_headless = headless; }
-bool Messages::headless() { return g_headless; }
-const QStringList &Messages::log() { return g_log; }
+void Messages::setHeadless(bool headless) {
+  g_headless = headless;
+}
+bool Messages::headless() {
+  return g_headless;
+}
+const QStringList &Messages::log() {
+  return g_log;
+}
 void Messages::clearLog() {
   g_log.clear();
   g_questions.clear();
 }
-const QStringList &Messages::questionLog() { return g_questions; }
-void Messages::queueAnswer(const QString &answer) { g_answers.enqueue(answer); }
-QString Messages::takeAnswer() { return g_answers.isEmpty() ? QString() : g_answers.dequeue(); }
-bool Messages::hasAnswer() { return !g_answers.isEmpty(); }
+const QStringList &Messages::questionLog() {
+  return g_questions;
+}
+void Messages::queueAnswer(const QString &answer) {
+  g_answers.enqueue(answer);
+}
+QString Messages::takeAnswer() {
+  return g_answers.isEmpty() ? QString() : g_answers.dequeue();
+}
+bool Messages::hasAnswer() {
+  return !g_answers.isEmpty();
+}
 
 QString FileDialogs::qtFilter(const QString &filter) {
   const QStringList parts = filter.split('|');

@@ -19,7 +19,7 @@ enum class Answer { Yes, No, Cancel };
 inline const char *const kGeneralFault = "An error occured somewhere. Please check your data.";
 
 class Messages {
-public:
+ public:
   // Shows an OK-only message box (Critical draws the critical icon). Returns when dismissed.
   static void show(const QString &text, MessageKind kind = MessageKind::Info,
                    QWidget *parent = nullptr);
@@ -50,7 +50,7 @@ public:
 };
 
 class FileDialogs {
-public:
+ public:
   // `filter` is written as "Description (*.ext)|*.ext"; an empty result means cancelled.
   static QString openFile(QWidget *parent, const QString &filter, const QString &caption = {});
   static QString saveFile(QWidget *parent, const QString &filter, const QString &caption = {});

@@ -44,9 +44,13 @@ void WindowRegistry::registerWindow(const QString &name, Factory factory, bool m
   factories()[name] = Entry{std::move(factory), multiInstance};
 }
 
-bool WindowRegistry::isRegistered(const QString &name) { return factories().contains(name); }
+bool WindowRegistry::isRegistered(const QString &name) {
+  return factories().contains(name);
+}
 
-QStringList WindowRegistry::registeredNames() { return factories().keys(); }
+QStringList WindowRegistry::registeredNames() {
+  return factories().keys();
+}
 
 QWidget *WindowRegistry::loaded(const QString &name) {
   prune();
@@ -100,8 +104,7 @@ void WindowRegistry::closeAllWindows() {
   if (g_closingAll) return;
   const QList<QWidget *> windows = loadedWindows();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-    if (auto *work = dynamic_cast<UnsavedWork *>(*it); work && !work->confirmDiscard())
-      return;
+    if (auto *work = dynamic_cast<UnsavedWork *>(*it); work && !work->confirmDiscard()) return;
   g_closingAll = true;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     QPointer<QWidget> w(*it);
@@ -112,7 +115,9 @@ void WindowRegistry::closeAllWindows() {
   if (QCoreApplication::instance()) QCoreApplication::quit();
 }
 
-bool WindowRegistry::closingAll() { return g_closingAll; }
+bool WindowRegistry::closingAll() {
+  return g_closingAll;
+}
 
 void WindowRegistry::reset() {
   prune();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
 #include <functional>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace tarvena {
 // "Text2(0)" and "Text2_0" name the same control; objectNames use the underscore form.
 QString controlObjectName(const QString &name);
 
-template <class T> T *control(const QObject *window, const QString &name) {
+template <class T>
+T *control(const QObject *window, const QString &name) {
   return window->findChild<T *>(controlObjectName(name));
 }
 
@@ -30,7 +32,7 @@ struct TaggedControl {
 // A window whose state can be saved to a document. The order of the list is the file format:
 // it changes only on purpose.
 class TaggedWindow {
-public:
+ public:
   virtual ~TaggedWindow() = default;
   virtual std::vector<TaggedControl> taggedControls() const = 0;
 };
@@ -38,7 +40,7 @@ public:
 // A window that may hold unsaved work. Before the program quits, closeAllWindows() asks each
 // such window; a window that answers false (the user cancelled) stops the quit.
 class UnsavedWork {
-public:
+ public:
   virtual ~UnsavedWork() = default;
   // Asks "Save changes?" when there are unsaved changes and saves on Yes. True when the window
   // may go: nothing unsaved, saved, or the user chose to discard.
@@ -46,7 +48,7 @@ public:
 };
 
 class WindowRegistry {
-public:
+ public:
   using Factory = std::function<QWidget *()>;
 
   // `multiInstance` windows (the web browser) are created anew by every create().
@@ -68,8 +70,8 @@ public:
 
   // Shows the launcher (does nothing while every window is being unloaded).
   static void showLauncher();
-  // Unloads every loaded window, the most recently loaded first; the program ends when none is left.
-  // Windows with unsaved work are asked first; a cancel there stops the quit.
+  // Unloads every loaded window, the most recently loaded first; the program ends when none is
+  // left. Windows with unsaved work are asked first; a cancel there stops the quit.
   static void closeAllWindows();
   static bool closingAll();
 

@@ -6,6 +6,7 @@
 #include "documents/record_codec.h"
 
 #include <QString>
+
 #include <optional>
 #include <utility>
 #include <variant>

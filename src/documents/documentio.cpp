@@ -119,13 +119,13 @@ std::vector<DocumentSection> readSections(RecordReader &reader) {
 
 // Reads every control's state and the sections; throws DocumentMismatch when the file does not
 // fit the window.
-DocumentContents readDocument(const std::string &text,
-                              const std::vector<DocumentControl> &controls,
+DocumentContents readDocument(const std::string &text, const std::vector<DocumentControl> &controls,
                               const DocumentSections *extra) {
   RecordReader reader(text);
   DocumentContents contents;
   contents.states.reserve(controls.size());
-  for (const DocumentControl &c : controls) contents.states.push_back(readControl(reader, c.control));
+  for (const DocumentControl &c : controls)
+    contents.states.push_back(readControl(reader, c.control));
   contents.sections = readSections(reader);
   if (!extra) {
     if (!contents.sections.empty())
@@ -182,25 +182,25 @@ bool DocumentIO(DocAction action, const QString &fileName, QWidget *window, QWid
   auto *sections = dynamic_cast<DocumentSections *>(window);
 
   switch (action) {
-  case DocAction::Save:
-    if (!save(fileName, documentControls(*tagged, taggedCompanion), sections, window))
-      return false;
-    break;
-  case DocAction::Open:
-    if (!open(fileName, documentControls(*tagged, taggedCompanion), sections, window))
-      return false;
-    notifyRestored(window, action);
-    if (companion) notifyRestored(companion, action);
-    break;
-  case DocAction::New:
-    for (const TaggedControl &c : tagged->taggedControls())
-      if (c.widget) clearControl(c);
-    if (sections) sections->applyDocumentSections({});
-    notifyRestored(window, action);
-    break;
-  case DocAction::Export:
-    if (!exportData(fileName, tagged->taggedControls(), window)) return false;
-    break;
+    case DocAction::Save:
+      if (!save(fileName, documentControls(*tagged, taggedCompanion), sections, window))
+        return false;
+      break;
+    case DocAction::Open:
+      if (!open(fileName, documentControls(*tagged, taggedCompanion), sections, window))
+        return false;
+      notifyRestored(window, action);
+      if (companion) notifyRestored(companion, action);
+      break;
+    case DocAction::New:
+      for (const TaggedControl &c : tagged->taggedControls())
+        if (c.widget) clearControl(c);
+      if (sections) sections->applyDocumentSections({});
+      notifyRestored(window, action);
+      break;
+    case DocAction::Export:
+      if (!exportData(fileName, tagged->taggedControls(), window)) return false;
+      break;
   }
   setRateCaption(fileName);
   return true;

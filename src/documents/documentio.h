@@ -7,6 +7,7 @@
 #include "documents/record_codec.h"
 
 #include <QString>
+
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ QString &currentDocumentName();
 // documentRestored() on the window and on the companion. While DocumentIO writes the controls
 // their signals are blocked, so change handlers do not fire; this is the one place to refresh.
 class DocumentListener {
-public:
+ public:
   virtual ~DocumentListener() = default;
   virtual void documentRestored(DocAction action) = 0;
 };
@@ -52,7 +53,7 @@ struct DocumentSection {
 };
 
 class DocumentSections {
-public:
+ public:
   virtual ~DocumentSections() = default;
   virtual std::vector<DocumentSection> documentSections() const = 0;
   // Checks the sections read from a file (possibly none) without changing anything: an empty

@@ -13,8 +13,12 @@ namespace {
 constexpr std::string_view kTrue = "#TRUE#";
 constexpr std::string_view kFalse = "#FALSE#";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -113,12 +117,9 @@ std::optional<double> decodeNumber(std::string_view text) {
 
 std::string encodeField(const RecordField &field) {
   switch (field.kind) {
-  case RecordField::Kind::Boolean:
-    return std::string(field.boolean ? kTrue : kFalse);
-  case RecordField::Kind::Number:
-    return field.text;
-  case RecordField::Kind::String:
-    break;
+    case RecordField::Kind::Boolean: return std::string(field.boolean ? kTrue : kFalse);
+    case RecordField::Kind::Number: return field.text;
+    case RecordField::Kind::String: break;
   }
   std::string out = "\"";
   for (const char c : field.text) {

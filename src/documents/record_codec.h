@@ -18,7 +18,7 @@ namespace tarvena {
 struct RecordField {
   enum class Kind { String, Boolean, Number };
   Kind kind = Kind::String;
-  std::string text;  // the string, or the number as it stands in the file
+  std::string text; // the string, or the number as it stands in the file
   bool boolean = false;
   double number = 0;
 
@@ -55,11 +55,11 @@ std::optional<double> decodeNumber(std::string_view text);
 
 // Appends records, each followed by CR LF.
 class RecordWriter {
-public:
+ public:
   void write(const Record &record);
   const std::string &text() const { return text_; }
 
-private:
+ private:
   std::string text_;
 };
 
@@ -68,7 +68,7 @@ private:
 // quote, an unquoted field that is neither a number nor a Boolean) stops the reader: next()
 // returns nothing and failed() is true.
 class RecordReader {
-public:
+ public:
   explicit RecordReader(std::string_view text) : text_(text) {}
   std::optional<Record> next();
   bool atEnd() const { return pos_ >= text_.size(); }
@@ -76,7 +76,7 @@ public:
   // 1-based line number where the next record starts (for messages).
   int line() const { return line_; }
 
-private:
+ private:
   std::optional<RecordField> readField();
   std::optional<RecordField> readQuoted();
   std::optional<RecordField> readUnquoted();

@@ -9,12 +9,12 @@
 // CF2 and their stopping rules); I.J. Thompson, A.R. Barnett, J. Comput. Phys. 64 (1986) 490
 // (Lentz's evaluation of the fractions). Recurrences in L: Abramowitz & Stegun, Handbook of
 // Mathematical Functions (1964), 14.2.1-14.2.3.
+#include "numerics/phystm.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
-
-#include "numerics/phystm.h"
 
 namespace tarvena {
 
@@ -27,19 +27,21 @@ namespace {
 constexpr double kCf1Accuracy = 1e-10;
 constexpr double kCf2Accuracy = 1e-10;
 constexpr double kCf2LastResortAccuracy = 1e-7;
-constexpr double kCf1MaxOrder = 20000.0;  // CF1 gives up beyond this order
-constexpr double kCf2MaxOrder = 46000.0;  // CF2 gives up beyond this order
-constexpr double kOverflowLimit = 1e300;  // |G'| bound of the inward integration
+constexpr double kCf1MaxOrder = 20000.0; // CF1 gives up beyond this order
+constexpr double kCf2MaxOrder = 46000.0; // CF2 gives up beyond this order
+constexpr double kOverflowLimit = 1e300; // |G'| bound of the inward integration
 // Inward Taylor steps: at most this fraction of the radius the step starts from (the series
 // about r0 converges within r0, the distance to the singular point r = 0, and the terms fall off
 // at least like the fraction), and at most kStepGrowth e-folds of the WKB growth sqrt(q) h, which
 // keeps the number of terms near the peak of the series small.
 constexpr double kStepFraction = 0.5;
 constexpr double kStepGrowth = 8.0;
-constexpr double kSeriesAccuracy = 1e-16;  // last two terms relative to the sum
-constexpr int kMaxTerms = 400;             // a series that needs more is reported as not converged
+constexpr double kSeriesAccuracy = 1e-16; // last two terms relative to the sum
+constexpr int kMaxTerms = 400;            // a series that needs more is reported as not converged
 
-std::size_t index(int L) { return static_cast<std::size_t>(L) + 1; }
+std::size_t index(int L) {
+  return static_cast<std::size_t>(L) + 1;
+}
 
 struct CoulombArrays {
   std::span<double> FC, FCP, GC, GCP;
@@ -89,8 +91,8 @@ bool regularLogDerivative(double r, double eta, int lTop, double &f, double &fp)
 // Downward recurrence of the unnormalised F, F' from lTop to lMin at r. The ladder coefficients
 // R_L = eta/L + L/r and S_L = sqrt(eta^2 + L^2)/L are left in GC(L+1), GCP(L+1) for the upward
 // recurrence of G.
-void recurRegularDown(double r, double eta, int lMin, int lTop, const CoulombArrays &out,
-                      double &f, double &fp) {
+void recurRegularDown(double r, double eta, int lMin, int lTop, const CoulombArrays &out, double &f,
+                      double &fp) {
   if (lTop <= lMin) return;
   out.FC[index(lTop)] = f;
   out.FCP[index(lTop)] = fp;
@@ -167,12 +169,14 @@ enum class InwardResult { Ok, Overflow, NotConverged };
 // 1/((n+1)(n+2)), the divisor of the recurrence.
 const std::array<double, kMaxTerms> kInverseTermDivisor = [] {
   std::array<double, kMaxTerms> t{};
-  for (int n = 0; n < kMaxTerms; ++n) t[static_cast<std::size_t>(n)] = 1.0 / ((n + 1.0) * (n + 2.0));
+  for (int n = 0; n < kMaxTerms; ++n)
+    t[static_cast<std::size_t>(n)] = 1.0 / ((n + 1.0) * (n + 2.0));
   return t;
 }();
 
 // Entry: G, G' at rStart. Exit: G, G' at rho.
-InwardResult carryIrregularInward(double rStart, double rho, double eta, int L, double &g, double &gp) {
+InwardResult carryIrregularInward(double rStart, double rho, double eta, int L, double &g,
+                                  double &gp) {
   const double ll = L * (L + 1.0);
   auto q = [ll, eta](double r) { return (ll / r + 2.0 * eta) / r - 1.0; };
   double r0 = rStart;
@@ -185,13 +189,13 @@ InwardResult carryIrregularInward(double rStart, double rho, double eta, int L, 
     if (last) h = r0 - rho;
     const double sigma = -h / r0;
     const double s2 = sigma * sigma;
-    const double cN = s2 * (ll + (2.0 * eta - r0) * r0);          // of b_n, less s2 n(n-1)
-    const double cN1 = s2 * sigma * r0 * (2.0 * eta - 2.0 * r0);  // of b_{n-1}
-    const double cN2 = -s2 * s2 * r0 * r0;                        // of b_{n-2}
-    const double cP = -2.0 * sigma;                               // of n(n+1) b_{n+1}
-    double b2 = 0.0, b1 = 0.0, b0 = g, bp = -h * gp;  // b_{n-2}, b_{n-1}, b_n, b_{n+1}
-    double u = b0 + bp;   // sum of b_n: u(r0 - h)
-    double du = bp;       // sum of n b_n: -h u'(r0 - h)
+    const double cN = s2 * (ll + (2.0 * eta - r0) * r0);         // of b_n, less s2 n(n-1)
+    const double cN1 = s2 * sigma * r0 * (2.0 * eta - 2.0 * r0); // of b_{n-1}
+    const double cN2 = -s2 * s2 * r0 * r0;                       // of b_{n-2}
+    const double cP = -2.0 * sigma;                              // of n(n+1) b_{n+1}
+    double b2 = 0.0, b1 = 0.0, b0 = g, bp = -h * gp;             // b_{n-2}, b_{n-1}, b_n, b_{n+1}
+    double u = b0 + bp;                                          // sum of b_n: u(r0 - h)
+    double du = bp;                                              // sum of n b_n: -h u'(r0 - h)
     for (int n = 0;; ++n) {
       if (n >= kMaxTerms) return InwardResult::NotConverged;
       const double dn = n;
@@ -252,7 +256,7 @@ bool argumentsValid(double rho, double eta, int lMin, int lMax, const CoulombArr
          out.GCP.size() >= need;
 }
 
-}  // namespace
+} // namespace
 
 NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double> FC,
                     std::span<double> FCP, std::span<double> GC, std::span<double> GCP) {
@@ -267,7 +271,8 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
   double r = rho;
   double f = 0.0;
   double fp = 0.0;
-  if (!regularLogDerivative(r, eta, Lmax, f, fp)) return fail(NumStatus::NotConverged, Lmin, Lmax, out);
+  if (!regularLogDerivative(r, eta, Lmax, f, fp))
+    return fail(NumStatus::NotConverged, Lmin, Lmax, out);
   recurRegularDown(r, eta, Lmin, Lmax, out, f, fp);
 
   // Unnormalised F, F' at rho; inside the turning point the matching is done at the turning point.
@@ -275,12 +280,14 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
   const double fpAtRho = fp;
   if (inside) {
     r = turningPoint;
-    if (!regularLogDerivative(r, eta, Lmin, f, fp)) return fail(NumStatus::NotConverged, Lmin, Lmax, out);
+    if (!regularLogDerivative(r, eta, Lmin, f, fp))
+      return fail(NumStatus::NotConverged, Lmin, Lmax, out);
   }
 
   double p = 0.0;
   double q = 0.0;
-  if (!outgoingLogDerivative(r, eta, Lmin, p, q)) return fail(NumStatus::NotConverged, Lmin, Lmax, out);
+  if (!outgoingLogDerivative(r, eta, Lmin, p, q))
+    return fail(NumStatus::NotConverged, Lmin, Lmax, out);
   double g = (fp - p * f) / q;
   double gp = p * g - q * f;
   double w = 1.0 / std::sqrt(fp * g - f * gp);
@@ -334,4 +341,4 @@ CoulombValues CoulombAt(double rho, double eta, int L) {
   return v;
 }
 
-}  // namespace tarvena
+} // namespace tarvena

@@ -1,12 +1,12 @@
 // Clebsch-Gordan coefficients and 6-j symbols by Racah's closed formulas. All angular momenta and
 // projections arrive doubled (2j, 2m), so half-integers are integers; every half-sum used as a
 // factorial index is checked to be a whole number before it is used.
+#include "numerics/phystm.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-
-#include "numerics/phystm.h"
 
 namespace tarvena {
 
@@ -37,7 +37,9 @@ FactorialTable &factorials() {
   return table;
 }
 
-bool isEven(int n) { return n % 2 == 0; }
+bool isEven(int n) {
+  return n % 2 == 0;
+}
 
 // triangle rule |a - b| <= c <= a + b for doubled a, b, c, with an even doubled sum so that the
 // three can couple.
@@ -58,7 +60,7 @@ bool clebschGordanAllowed(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int M
   return isEven(j1x2 + m1x2) && isEven(j2x2 + m2x2) && isEven(Jx2 + Mx2);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m2x2, int Mx2) {
   if (!clebschGordanAllowed(j1x2, j2x2, Jx2, m1x2, m2x2, Mx2)) return 0.0;
@@ -75,19 +77,18 @@ std::optional<double> ClebschGordan(int j1x2, int j2x2, int Jx2, int m1x2, int m
   const int j2PlusJMinusM1 = (j2x2 + Jx2 - m1x2) / 2;
   const int JMinusJ2MinusM1 = (Jx2 - j2x2 - m1x2) / 2;
 
-  const double prefactor =
-      (Jx2 + 1.0) * fact((j1x2 + j2x2 - Jx2) / 2) * fact(j1MinusM1) * fact(j2MinusM2) *
-      fact(JPlusM) * fact(JMinusM) /
-      (fact((j1x2 - j2x2 + Jx2) / 2) * fact((-j1x2 + j2x2 + Jx2) / 2) * fact(j1PlusM1) *
-       fact(j2PlusM2) * fact((j1x2 + j2x2 + Jx2) / 2 + 1));
+  const double prefactor = (Jx2 + 1.0) * fact((j1x2 + j2x2 - Jx2) / 2) * fact(j1MinusM1) *
+                           fact(j2MinusM2) * fact(JPlusM) * fact(JMinusM) /
+                           (fact((j1x2 - j2x2 + Jx2) / 2) * fact((-j1x2 + j2x2 + Jx2) / 2) *
+                            fact(j1PlusM1) * fact(j2PlusM2) * fact((j1x2 + j2x2 + Jx2) / 2 + 1));
 
   const int kMin = std::max({0, -j1PlusM1, JMinusJ2MinusM1});
   const int kMax = std::min({j2PlusJMinusM1, j1MinusM1, JMinusM});
   double sum = 0.0;
   for (int k = kMin; k <= kMax; ++k) {
-    const double term = fact(j1PlusM1 + k) * fact(j2PlusJMinusM1 - k) /
-                        (fact(k) * fact(JMinusM - k) * fact(j1MinusM1 - k) *
-                         fact(k - JMinusJ2MinusM1));
+    const double term =
+        fact(j1PlusM1 + k) * fact(j2PlusJMinusM1 - k) /
+        (fact(k) * fact(JMinusM - k) * fact(j1MinusM1 - k) * fact(k - JMinusJ2MinusM1));
     sum += isEven(k + j1MinusM1) ? term : -term;
   }
   const double value = std::sqrt(prefactor) * sum;
@@ -123,9 +124,9 @@ std::optional<double> SixJ(int a, int b, int c, int d, int e, int f) {
     sum += isEven(k) ? term : -term;
   }
   const double value = sum * triangle(fact, a, b, c) * triangle(fact, c, d, e) *
-                      triangle(fact, b, d, f) * triangle(fact, a, f, e);
+                       triangle(fact, b, d, f) * triangle(fact, a, f, e);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
-}  // namespace tarvena
+} // namespace tarvena

@@ -1,16 +1,18 @@
 // Gauss-Jordan inversion in place, and linear least squares by Householder QR.
+#include "numerics/phystm.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "numerics/phystm.h"
-
 namespace tarvena {
 
 Matrix::Matrix(int n) : n_(n > 0 ? n : 0), a_(static_cast<std::size_t>(n_) * n_, 0.0) {}
 
-int Matrix::size() const { return n_; }
+int Matrix::size() const {
+  return n_;
+}
 
 double &Matrix::operator()(int i, int j) {
   return a_[static_cast<std::size_t>(i - 1) * n_ + static_cast<std::size_t>(j - 1)];
@@ -53,7 +55,7 @@ void eliminateColumn(Matrix &A, int n, int i, double p) {
   A(i, i) = 1.0 / p;
 }
 
-}  // namespace
+} // namespace
 
 NumStatus MatrixInvert(Matrix &A, int n, double &det) {
   det = 0.0;
@@ -86,12 +88,16 @@ NumStatus MatrixInvert(Matrix &A, int n, double &det) {
 
 double LeastSquaresResult::covarianceAt(int i, int j) const {
   const auto m = static_cast<int>(coefficients.size());
-  if (i < 0 || j < 0 || i >= m || j >= m || covariance.size() != coefficients.size() * coefficients.size())
+  if (i < 0 || j < 0 || i >= m || j >= m ||
+      covariance.size() != coefficients.size() * coefficients.size())
     return 0.0;
-  return covariance[static_cast<std::size_t>(i) * static_cast<std::size_t>(m) + static_cast<std::size_t>(j)];
+  return covariance[static_cast<std::size_t>(i) * static_cast<std::size_t>(m) +
+                    static_cast<std::size_t>(j)];
 }
 
-double LeastSquaresResult::uncertainty(int j) const { return std::sqrt(std::fabs(covarianceAt(j, j))); }
+double LeastSquaresResult::uncertainty(int j) const {
+  return std::sqrt(std::fabs(covarianceAt(j, j)));
+}
 
 namespace {
 
@@ -104,7 +110,7 @@ LeastSquaresResult failedFit(NumStatus status, std::size_t m) {
   return r;
 }
 
-}  // namespace
+} // namespace
 
 LeastSquaresResult LinearLeastSquares(const std::vector<std::vector<double>> &design,
                                       std::span<const double> y, std::span<const double> sigma) {
@@ -150,7 +156,7 @@ LeastSquaresResult LinearLeastSquares(const std::vector<std::vector<double>> &de
     // v = col[k..n) - alpha e_k, stored in place; v^T v = 2 alpha (alpha - col[k]).
     col[k] -= alpha;
     const double vv = -alpha * col[k];
-    if (vv == 0.0) continue;  // a zero column: R_kk = 0, caught by the rank test
+    if (vv == 0.0) continue; // a zero column: R_kk = 0, caught by the rank test
     auto reflect = [&](std::vector<double> &target) {
       double dot = 0.0;
       for (std::size_t p = k; p < n; ++p) dot += col[p] * target[p];
@@ -239,18 +245,20 @@ NumStatus PolynomialFit(int npoints, int m, std::span<const double> x, std::span
   std::vector<std::vector<double>> design(static_cast<std::size_t>(npoints));
   for (int i = 1; i <= npoints; ++i) {
     auto &row = design[static_cast<std::size_t>(i - 1)];
-    double power = 1.0;  // x^(j-1), by successive multiplication
+    double power = 1.0; // x^(j-1), by successive multiplication
     for (int j = 1; j <= m; ++j) {
       row.push_back(power);
       power *= x[static_cast<std::size_t>(i)];
     }
   }
-  LeastSquaresResult result = LinearLeastSquares(design, y.subspan(1, static_cast<std::size_t>(npoints)),
-                                                 sigma.subspan(1, static_cast<std::size_t>(npoints)));
+  LeastSquaresResult result =
+      LinearLeastSquares(design, y.subspan(1, static_cast<std::size_t>(npoints)),
+                         sigma.subspan(1, static_cast<std::size_t>(npoints)));
   if (!result.ok()) return fail(result.status);
-  for (int j = 1; j <= m; ++j) c[static_cast<std::size_t>(j)] = result.coefficients[static_cast<std::size_t>(j - 1)];
+  for (int j = 1; j <= m; ++j)
+    c[static_cast<std::size_t>(j)] = result.coefficients[static_cast<std::size_t>(j - 1)];
   if (fit) *fit = std::move(result);
   return NumStatus::Ok;
 }
 
-}  // namespace tarvena
+} // namespace tarvena

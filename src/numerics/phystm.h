@@ -18,10 +18,10 @@ namespace tarvena {
 
 enum class NumStatus {
   Ok,
-  BadArguments,  // rho <= 0, z <= 0, Lmin > Lmax, Lmin < 0, arrays too short, size mismatch ...
-  NotConverged,  // a Coulomb continued fraction (CF1 or CF2) did not converge
-  Overflow,      // the inward integration below the turning point exceeded 1E+300
-  Singular       // zero pivot in a matrix inversion
+  BadArguments, // rho <= 0, z <= 0, Lmin > Lmax, Lmin < 0, arrays too short, size mismatch ...
+  NotConverged, // a Coulomb continued fraction (CF1 or CF2) did not converge
+  Overflow,     // the inward integration below the turning point exceeded 1E+300
+  Singular      // zero pivot in a matrix inversion
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -37,9 +37,9 @@ NumStatus CoulombFG(double rho, double eta, int Lmin, int Lmax, std::span<double
 // Convenience for a single angular momentum L: the four values and the status of the call.
 struct CoulombValues {
   double F = 0.0;
-  double Fp = 0.0;  // dF/drho
+  double Fp = 0.0; // dF/drho
   double G = 0.0;
-  double Gp = 0.0;  // dG/drho
+  double Gp = 0.0; // dG/drho
   NumStatus status = NumStatus::BadArguments;
   bool ok() const { return status == NumStatus::Ok; }
 };
@@ -85,15 +85,15 @@ NumStatus MatrixInvert(Matrix &A, int n, double &det);
 // 9 through 10 points on a line comes back as the line to rounding.
 struct LeastSquaresResult {
   NumStatus status = NumStatus::BadArguments;
-  std::vector<double> coefficients;  // c_1 ... c_m as c[0 .. m-1]
+  std::vector<double> coefficients; // c_1 ... c_m as c[0 .. m-1]
   // (X^T W X)^-1, W = diag(1/s_p^2), row-major m x m: the covariance of the coefficients for the
   // given uncertainties (not rescaled by chi^2/nu).
   std::vector<double> covariance;
   double chiSquare = 0.0;
-  int degreesOfFreedom = 0;  // points - parameters
+  int degreesOfFreedom = 0; // points - parameters
   bool ok() const { return status == NumStatus::Ok; }
-  double covarianceAt(int i, int j) const;  // i, j = 0 ... m-1
-  double uncertainty(int j) const;          // sqrt(covariance(j, j))
+  double covarianceAt(int i, int j) const; // i, j = 0 ... m-1
+  double uncertainty(int j) const;         // sqrt(covariance(j, j))
 };
 
 // `sigma` empty: unit uncertainties. BadArguments for no points, no parameters, rows of unequal
@@ -102,7 +102,8 @@ struct LeastSquaresResult {
 // parameters included). On failure every coefficient, covariance element and chi^2 is zero
 // (m coefficients and m x m covariance elements when m is known, none otherwise).
 LeastSquaresResult LinearLeastSquares(const std::vector<std::vector<double>> &design,
-                                      std::span<const double> y, std::span<const double> sigma = {});
+                                      std::span<const double> y,
+                                      std::span<const double> sigma = {});
 
 // Weighted least-squares polynomial y ~ c(1) + c(2) x + ... + c(m) x^(m-1), solved by
 // LinearLeastSquares. Vectors indexed from 1 (element 0 unused): x, y, sigma need npoints+1
@@ -127,4 +128,4 @@ std::optional<double> SixJ(int a, int b, int c, int d, int e, int f);
 // triad breaks the triangle rule or has an odd doubled sum.
 std::optional<double> TriangleCoef(int a, int b, int c);
 
-}  // namespace tarvena
+} // namespace tarvena

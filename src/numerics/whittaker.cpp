@@ -5,16 +5,17 @@
 // (1964), 13.2.5 and 13.1.33), by 24-point Gauss-Laguerre quadrature (A&S 25.4.45) with the
 // nodes stretched so that the last one sits where the integrand has died away; dW/dz from the
 // relation z W' = (kappa - z/2) W - (mu + kappa - 1/2)(mu - kappa + 1/2) W_{kappa-1}, which
-// follows from U'(a, c, z) = -a U(a + 1, c + 1, z) (A&S 13.4.21). The Gamma function by its Chebyshev expansion on [1, 2],
-// Gamma(1 + t) = sum' c_k T_k(2t - 1), summed by Clenshaw's recurrence (C.W. Clenshaw, Math.
-// Tables Aids Comput. 9 (1955) 118; the 20 coefficients below agree with mpmath to 1E-14 over
-// the interval, tests/data/numerics/gamma_reference.txt), with Gamma(x + 1) = x Gamma(x) to the
-// rest of the positive axis and Gamma(x) ~ 1/(x (1 + gamma_E x)) below 1E-6 (A&S 6.1.34).
-#include <array>
-#include <limits>
-#include <cmath>
-
+// follows from U'(a, c, z) = -a U(a + 1, c + 1, z) (A&S 13.4.21). The Gamma function by its
+// Chebyshev expansion on [1, 2], Gamma(1 + t) = sum' c_k T_k(2t - 1), summed by Clenshaw's
+// recurrence (C.W. Clenshaw, Math. Tables Aids Comput. 9 (1955) 118; the 20 coefficients below
+// agree with mpmath to 1E-14 over the interval, tests/data/numerics/gamma_reference.txt), with
+// Gamma(x + 1) = x Gamma(x) to the rest of the positive axis and Gamma(x) ~ 1/(x (1 + gamma_E x))
+// below 1E-6 (A&S 6.1.34).
 #include "numerics/phystm.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
 
 namespace tarvena {
 
@@ -32,29 +33,43 @@ constexpr std::array<double, kLaguerreNodes> LaguerreX = {
     31.776041352374723,    36.358405801651622,    41.451720484870767,    47.153106445156323,
     53.60857454469507,     61.058531447218762,    69.96224003510503,     81.498279233948885};
 constexpr std::array<double, kLaguerreNodes> LaguerreW = {
-    1.5149441285950945e-1, 3.5325658252992385e-1, 5.567845632881526e-1,  7.6268531769730911e-1,
-    9.7187263224654758e-1, 1.1853578930378011,    1.4042656272844185,    1.6298686157570415,
-    1.863635055332073,     2.1072911510814802,    2.362905891041935,     2.6330087531638567,
-    2.9207575797277247,    3.2301851334923536,    3.5665733773687566,    3.9370437554551603,
-    4.351531188863512,     4.8244818548980358,    5.3780220797891823,    6.0484178126199652,
-    6.9008983521804965,    8.0699651561469561,    9.9027933194842255,    13.820532094792006};
+    1.5149441285950945e-1, 3.5325658252992385e-1, 5.567845632881526e-1, 7.6268531769730911e-1,
+    9.7187263224654758e-1, 1.1853578930378011,    1.4042656272844185,   1.6298686157570415,
+    1.863635055332073,     2.1072911510814802,    2.362905891041935,    2.6330087531638567,
+    2.9207575797277247,    3.2301851334923536,    3.5665733773687566,   3.9370437554551603,
+    4.351531188863512,     4.8244818548980358,    5.3780220797891823,   6.0484178126199652,
+    6.9008983521804965,    8.0699651561469561,    9.9027933194842255,   13.820532094792006};
 
 // Chebyshev coefficients of Gamma(1+t), 0 <= t <= 1, in T_k(2t - 1); C[1] is the doubled constant.
-constexpr std::array<double, 21> GammaChebyshev = {
-    0.0,                 1.883571195591,      0.004415381324841,    0.056850436815994,
-    -0.0042198353964186, 0.0013268081812125,  -0.00018930245297989, 3.6069253274412E-05,
-    -6.0567619044609E-06, 1.0558295463023E-06, -1.8119673655426E-07, 3.117724964715E-08,
-    -5.35421963902E-09,  9.1932755199E-10,    -1.5779412803E-10,    2.707980623E-11,
-    -4.64681865E-12,     7.9733502E-13,       -1.3680782E-13,       2.347319E-14,
-    -4.02743E-15};
+constexpr std::array<double, 21> GammaChebyshev = {0.0,
+                                                   1.883571195591,
+                                                   0.004415381324841,
+                                                   0.056850436815994,
+                                                   -0.0042198353964186,
+                                                   0.0013268081812125,
+                                                   -0.00018930245297989,
+                                                   3.6069253274412E-05,
+                                                   -6.0567619044609E-06,
+                                                   1.0558295463023E-06,
+                                                   -1.8119673655426E-07,
+                                                   3.117724964715E-08,
+                                                   -5.35421963902E-09,
+                                                   9.1932755199E-10,
+                                                   -1.5779412803E-10,
+                                                   2.707980623E-11,
+                                                   -4.64681865E-12,
+                                                   7.9733502E-13,
+                                                   -1.3680782E-13,
+                                                   2.347319E-14,
+                                                   -4.02743E-15};
 
 constexpr double EulerGamma = 0.57721566490153;
 
 // Gamma(1+t) for 0 <= t <= 1 by Clenshaw's recurrence.
 double gammaOnePlus(double t) {
   const double twoY = 4.0 * t - 2.0;
-  double bNext2 = 0.0;  // b_{k+2}
-  double bNext1 = 0.0;  // b_{k+1}
+  double bNext2 = 0.0; // b_{k+2}
+  double bNext1 = 0.0; // b_{k+1}
   double b3 = 0.0;
   for (int k = 20; k >= 1; --k) {
     const double bk = GammaChebyshev[static_cast<std::size_t>(k)] + twoY * bNext1 - bNext2;
@@ -87,7 +102,7 @@ double rangeScale(double a, double c, double z) {
   return LaguerreX[kLaguerreNodes - 1] / LaguerreX[static_cast<std::size_t>(last)];
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> GammaFn(double x) {
   if (!(x > 0.0) || !std::isfinite(x)) return std::nullopt;
@@ -103,7 +118,7 @@ std::optional<double> GammaFn(double x) {
     for (int i = 0; i < n; ++i) divisor *= t - i;
     return gammaOnePlus(t) / divisor;
   }
-  if (u > 171.0) return std::nullopt;  // Gamma(172) is beyond the double range
+  if (u > 171.0) return std::nullopt; // Gamma(172) is beyond the double range
   const int n = static_cast<int>(u);
   const double t = u - n;
   double product = gammaOnePlus(t);
@@ -119,14 +134,14 @@ NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW) {
     return NumStatus::BadArguments;
   const double a = mu - kappa + 0.5;
   const double c = 2.0 * mu + 1.0;
-  if (!(a > 0.0)) return NumStatus::BadArguments;  // the integral diverges at t = 0
+  if (!(a > 0.0)) return NumStatus::BadArguments; // the integral diverges at t = 0
   const std::optional<double> gammaA = GammaFn(a);
   const std::optional<double> gammaA1 = GammaFn(a + 1.0);
   if (!gammaA || !gammaA1) return NumStatus::Overflow;
 
   const double s = rangeScale(a, c, z);
-  double sum1 = 0.0;  // quadrature of W_{kappa,mu}
-  double sum2 = 0.0;  // quadrature of W_{kappa-1,mu}: integrand times t/(1+t)
+  double sum1 = 0.0; // quadrature of W_{kappa,mu}
+  double sum2 = 0.0; // quadrature of W_{kappa-1,mu}: integrand times t/(1+t)
   for (int i = 0; i < kLaguerreNodes; ++i) {
     const double x = LaguerreX[static_cast<std::size_t>(i)];
     const double t = x / (z * s);
@@ -137,7 +152,7 @@ NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW) {
   }
   const double prefactor = std::pow(z, mu - 0.5) * std::exp(-z / 2.0) / s;
   const double w = prefactor * sum1 / *gammaA;
-  const double wBelow = prefactor * sum2 / *gammaA1;  // W_{kappa-1,mu}(z)
+  const double wBelow = prefactor * sum2 / *gammaA1; // W_{kappa-1,mu}(z)
   const double dw = ((kappa - z / 2.0) * w - (mu + kappa - 0.5) * (mu - kappa + 0.5) * wBelow) / z;
   if (!std::isfinite(w) || !std::isfinite(dw)) return NumStatus::Overflow;
   W = w;
@@ -145,4 +160,4 @@ NumStatus WhittakerW(double kappa, double mu, double z, double &W, double &dW) {
   return NumStatus::Ok;
 }
 
-}  // namespace tarvena
+} // namespace tarvena

@@ -37,7 +37,9 @@ double finiteNumber(const std::string &text) {
   return x;
 }
 
-int formIndex(int listIndex) { return listIndex < 0 ? 0 : listIndex; }
+int formIndex(int listIndex) {
+  return listIndex < 0 ? 0 : listIndex;
+}
 
 struct Mesh {
   int N = 0;
@@ -91,9 +93,9 @@ std::vector<double> statePotential(int form, int L, const std::string &V0, const
                                    const std::string &a, double Rc, const ReactionQuantities &q,
                                    const Mesh &mesh) {
   if (form >= static_cast<int>(PotentialTypes().size())) throw BadInput{};
-  std::vector<double> V = EffectivePotential(form, L, finiteNumber(V0), finiteNumber(r0),
-                                             finiteNumber(a), Rc, q.Z1 * q.Z2, q.Kh, mesh.N,
-                                             mesh.h);
+  std::vector<double> V =
+      EffectivePotential(form, L, finiteNumber(V0), finiteNumber(r0), finiteNumber(a), Rc,
+                         q.Z1 * q.Z2, q.Kh, mesh.N, mesh.h);
   for (int i = 1; i <= mesh.N; ++i)
     if (!std::isfinite(V[i])) throw BadInput{};
   return V;
@@ -117,10 +119,9 @@ FinalStateResult finalState(const PotentialInput &input, const PhysicalConstants
   const long nodes = wholeNumber(input.nodes);
   if (nodes < 0) throw BadInput{};
   const double Rc = finiteNumber(input.coulombRadius);
-  std::vector<double> V =
-      statePotential(formIndex(input.finalForm), L, input.finalParameters[0],
-                     input.finalParameters[1], input.finalParameters[2], Rc, result.quantities,
-                     mesh);
+  std::vector<double> V = statePotential(formIndex(input.finalForm), L, input.finalParameters[0],
+                                         input.finalParameters[1], input.finalParameters[2], Rc,
+                                         result.quantities, mesh);
   result.u.assign(mesh.N + 1, 0.0);
   double E = 0.0;
   int nr = static_cast<int>(nodes);
@@ -188,9 +189,9 @@ const std::array<PotentialForm, 2> &PotentialTypes() {
 
 double NuclearPotential(int form, double r, double V0, double r0, double a) {
   switch (form) {
-  case 0: return V0 * std::exp(-(r / r0) * (r / r0));
-  case 1: return V0 / (std::exp((r - r0) / a) + 1.0);
-  default: return 0.0;
+    case 0: return V0 * std::exp(-(r / r0) * (r / r0));
+    case 1: return V0 / (std::exp((r - r0) / a) + 1.0);
+    default: return 0.0;
   }
 }
 
@@ -199,8 +200,8 @@ double CoulombPotential(double r, double Z1Z2, double Rc) {
   return 1.44 * Z1Z2 / r;
 }
 
-std::vector<double> EffectivePotential(int form, int L, double V0, double r0, double a,
-                                       double Rc, double Z1Z2, double Kh, int N, double h) {
+std::vector<double> EffectivePotential(int form, int L, double V0, double r0, double a, double Rc,
+                                       double Z1Z2, double Kh, int N, double h) {
   if (form < 0 || form >= static_cast<int>(PotentialTypes().size()) || N < 1) return {};
   std::vector<double> V(N + 1, 0.0);
   const double centrifugal = static_cast<double>(L) * (L + 1);
@@ -233,7 +234,8 @@ std::string FormatResult(double x, int digits, bool exponential) {
   return text;
 }
 
-FinalStateResult ComputeFinalState(const PotentialInput &input, const PhysicalConstants &constants) {
+FinalStateResult ComputeFinalState(const PotentialInput &input,
+                                   const PhysicalConstants &constants) {
   try {
     return finalState(input, constants);
   } catch (const BadInput &) {
@@ -345,9 +347,8 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstant
         const double wave = std::sqrt(E / q.Kh);
         const double eta = q.Ceta / std::sqrt(E);
         double delta = 0.0, rmatch = 0.0;
-        const ScatteringStatus status = ScatteringState(mesh.N, mesh.h, state.V, u,
-                                                        kScatteringTolerance, delta, state.l,
-                                                        eta, wave, rmatch);
+        const ScatteringStatus status = ScatteringState(
+            mesh.N, mesh.h, state.V, u, kScatteringTolerance, delta, state.l, eta, wave, rmatch);
         if (status == ScatteringStatus::NotCoulomb && !notCoulombReported) {
           result.notices.emplace_back(kNotCoulombMessage);
           notCoulombReported = true;
@@ -444,12 +445,12 @@ std::vector<double> PlotCurve(PlotQuantity quantity, const std::vector<double> &
     const double uf = i < finalWave.size() ? finalWave[i] : 0.0;
     const double integrand = std::pow(static_cast<double>(i) * h, lambda) * wave[i] * uf;
     switch (quantity) {
-    case PlotQuantity::WaveFunction: curve[i] = wave[i]; break;
-    case PlotQuantity::Integrand: curve[i] = integrand; break;
-    case PlotQuantity::Integral:
-      running += h * integrand;
-      curve[i] = running;
-      break;
+      case PlotQuantity::WaveFunction: curve[i] = wave[i]; break;
+      case PlotQuantity::Integrand: curve[i] = integrand; break;
+      case PlotQuantity::Integral:
+        running += h * integrand;
+        curve[i] = running;
+        break;
     }
   }
   if (normalize) {

@@ -38,9 +38,9 @@ inline const char *const kNotCoulombMessage = "Potentiel not coulombian";
 
 // The nuclear potential forms, by the index of the form chosen in the window's combo box.
 struct PotentialForm {
-  const char *name;     // combo text
-  const char *formula;  // formula text shown beside it
-  int parameterCount;   // V0, r0 and, for Woods-Saxon, a
+  const char *name;    // combo text
+  const char *formula; // formula text shown beside it
+  int parameterCount;  // V0, r0 and, for Woods-Saxon, a
 };
 const std::array<PotentialForm, 2> &PotentialTypes();
 inline const std::array<const char *, 3> kPotentialParameterNames = {"V0", "r0", "a"};
@@ -54,28 +54,28 @@ double CoulombPotential(double r, double Z1Z2, double Rc);
 // Effective potential of a state of orbital angular momentum L on the mesh r_i = i h, in fm^-2:
 // V(i) = L(L+1)/r_i^2 + (V_N(r_i) + V_C(r_i)) / Kh, Kh = hbar^2/2mu in MeV fm^2. Element 0 is
 // unused. Empty for an unknown form.
-std::vector<double> EffectivePotential(int form, int L, double V0, double r0, double a,
-                                       double Rc, double Z1Z2, double Kh, int N, double h);
+std::vector<double> EffectivePotential(int form, int L, double V0, double r0, double a, double Rc,
+                                       double Z1Z2, double Kh, int N, double h);
 
 // The window's inputs as typed.
 struct PotentialInput {
-  std::array<std::string, 6> reaction;  // Text2(0..5): A1, Z1, A2, Z2, I1, I2
-  std::string digits;                   // Text1(0): decimals of the results
-  std::string npoint = "200";           // Text1(1): mesh points N
-  std::string step = "0.1";             // Text1(2): mesh step h (fm)
-  std::string emin, emax, estep;        // Text1(3..5): energy grid (MeV)
-  std::string multipole;                // Text1(6): lambda
-  bool expFormat = false;               // Check1 "Exp"
-  int finalForm = 0;                    // Combo1(0) ListIndex (below 0 counts as 0)
-  int initialForm = 0;                  // Combo1(1) ListIndex
-  std::array<std::string, 3> finalParameters;  // Text3(0..2): V0, r0, a
-  std::string finalL;                   // Text4(0): relative angular momentum l_f
-  std::string channelSpin;              // Text4(1): I, doubled when half-integer
-  std::string finalJ;                   // Text4(2): J_f, doubled when half-integer
-  std::string spectroscopicFactor;      // Text4(3)
-  std::string coulombRadius;            // Text4(4): Rc (fm)
-  std::string nodes;                    // Text7: nr
-  std::string stateCount;               // Text8: M
+  std::array<std::string, 6> reaction;        // Text2(0..5): A1, Z1, A2, Z2, I1, I2
+  std::string digits;                         // Text1(0): decimals of the results
+  std::string npoint = "200";                 // Text1(1): mesh points N
+  std::string step = "0.1";                   // Text1(2): mesh step h (fm)
+  std::string emin, emax, estep;              // Text1(3..5): energy grid (MeV)
+  std::string multipole;                      // Text1(6): lambda
+  bool expFormat = false;                     // Check1 "Exp"
+  int finalForm = 0;                          // Combo1(0) ListIndex (below 0 counts as 0)
+  int initialForm = 0;                        // Combo1(1) ListIndex
+  std::array<std::string, 3> finalParameters; // Text3(0..2): V0, r0, a
+  std::string finalL;                         // Text4(0): relative angular momentum l_f
+  std::string channelSpin;                    // Text4(1): I, doubled when half-integer
+  std::string finalJ;                         // Text4(2): J_f, doubled when half-integer
+  std::string spectroscopicFactor;            // Text4(3)
+  std::string coulombRadius;                  // Text4(4): Rc (fm)
+  std::string nodes;                          // Text7: nr
+  std::string stateCount;                     // Text8: M
   // Spreadsheet2, one entry per column "state s": V0, r0, a, l, J as typed.
   std::vector<std::array<std::string, 5>> initialStates;
 };
@@ -89,33 +89,33 @@ struct PotentialCell {
 
 // The bound final state ("Compute Energy", and the start of every S-factor run).
 struct FinalStateResult {
-  bool stopped = false;  // the reaction check refused the record (its messages are the notices)
-  bool fault = false;    // unusable input: the general message
+  bool stopped = false; // the reaction check refused the record (its messages are the notices)
+  bool fault = false;   // unusable input: the general message
   std::vector<std::string> notices;
   bool bound = false;
-  double Ef = 0.0;          // MeV
-  std::string energyText;   // Text6: Ef in the results' number format, or "No bound state"
+  double Ef = 0.0;        // MeV
+  std::string energyText; // Text6: Ef in the results' number format, or "No bound state"
   int N = 0;
   double h = 0.0;
-  std::vector<double> u;    // u_f(1 ... N), h sum u^2 = 1; element 0 unused
+  std::vector<double> u; // u_f(1 ... N), h sum u^2 = 1; element 0 unused
   ReactionQuantities quantities;
 };
 FinalStateResult ComputeFinalState(const PotentialInput &input, const PhysicalConstants &constants);
 
 struct SFactorResult {
-  bool stopped = false;    // refused before anything was computed (notices say why)
-  bool fault = false;      // ended with the general message; cells hold the rows written before
-  bool cancelled = false;  // Stop: the rows finished before it are kept, no totals
+  bool stopped = false;   // refused before anything was computed (notices say why)
+  bool fault = false;     // ended with the general message; cells hold the rows written before
+  bool cancelled = false; // Stop: the rows finished before it are kept, no totals
   std::vector<std::string> notices;
-  std::string energyText;  // Text6 (empty when the final state was not reached)
-  std::vector<PotentialCell> cells;  // results grid, titles and rows, in write order
+  std::string energyText;           // Text6 (empty when the final state was not reached)
+  std::vector<PotentialCell> cells; // results grid, titles and rows, in write order
   // The same numbers unrounded, for the chart: energies in row order, S per finished row of each
   // state that was started (state s at index s-1), and the totals once every state finished.
   std::vector<double> energies;
   std::vector<std::vector<double>> sfactors;
   std::vector<double> totals;
-  int stateCount = 0;         // M
-  int totalColumn = 0;        // 3M + 2
+  int stateCount = 0;  // M
+  int totalColumn = 0; // 3M + 2
   // The largest ratio |integrand(N)| / max |integrand| over the states and energies computed.
   double tailRatio = 0.0;
   // Plot storage: the final state and the multipole of the run.

@@ -52,8 +52,10 @@ double CountNodes(std::span<const double> u, int first, int last) {
   double nodes = 0.0;
   for (int i = first + 1; i <= last; ++i) {
     const double product = u[i - 1] * u[i];
-    if (product < 0.0) nodes += 1.0;
-    else if (product == 0.0) nodes += 0.5;
+    if (product < 0.0)
+      nodes += 1.0;
+    else if (product == 0.0)
+      nodes += 0.5;
   }
   return nodes;
 }
@@ -216,8 +218,8 @@ ScatteringStatus ScatteringState(int N, double h, std::span<const double> V, std
                                  double &rmatch) {
   delta = 0.0;
   rmatch = 0.0;
-  if (N < 4 || !(h > 0.0) || !(k > 0.0) || L < 0 ||
-      V.size() < static_cast<std::size_t>(N) + 1 || u.size() < static_cast<std::size_t>(N) + 1)
+  if (N < 4 || !(h > 0.0) || !(k > 0.0) || L < 0 || V.size() < static_cast<std::size_t>(N) + 1 ||
+      u.size() < static_cast<std::size_t>(N) + 1)
     return ScatteringStatus::BadArguments;
 
   // Where the nuclear potential ends: walking in from the last point, the first point whose

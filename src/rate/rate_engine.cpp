@@ -20,7 +20,8 @@ namespace tarvena {
 namespace {
 
 // A physics routine without a value ends the calculation with the general failure.
-template <class T> T valueOr(std::optional<T> value, const char *what) {
+template <class T>
+T valueOr(std::optional<T> value, const char *what) {
   if (!value) throw CalcFault(what);
   return *value;
 }
@@ -175,8 +176,8 @@ struct SFactorSource {
 };
 
 struct IntegrationSteps {
-  double widths = 3;    // nw: half-width of the window in units of the Gamow width
-  double points = 100;  // npts
+  double widths = 3;   // nw: half-width of the window in units of the Gamow width
+  double points = 100; // npts
 };
 
 // One row of the resonance table.
@@ -188,8 +189,8 @@ struct Resonance {
   // Prepared once: penetration at Er (0.5 below threshold or without radius).
   double P = 0.5;
   // Filled by the temperature loop.
-  double strength = 0;  // omega gamma, MeV
-  int tailCount = 0;    // ntail
+  double strength = 0; // omega gamma, MeV
+  int tailCount = 0;   // ntail
   std::vector<double> tail;
 };
 
@@ -207,7 +208,7 @@ std::vector<Resonance> readResonances(const RateRequest &request, std::size_t te
     const double l = std::nearbyint(Val(row[0]));
     const bool lInRange = l >= 0 && l <= kMaxOrbitalL;
     if (r.selected && !lInRange) throw CalcFault("l beyond 11");
-    r.l = lInRange ? static_cast<int>(l) : 0;  // rows not selected are never computed
+    r.l = lInRange ? static_cast<int>(l) : 0; // rows not selected are never computed
     r.J = Val(row[1]);
     r.Er = Val(row[2]);
     r.Gp = Val(row[3]);
@@ -272,9 +273,8 @@ double resonanceTailRate(const Resonance &r, double omega, double otherWidth, co
   return valueOr(TailRate(tail, g, P0, q), "Breit-Wigner tail without value");
 }
 
-double resonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonances,
-                    int rateColumn, const ReactionQuantities &q, ResultWriter &out,
-                    RateResult &result) {
+double resonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonances, int rateColumn,
+                    const ReactionQuantities &q, ResultWriter &out, RateResult &result) {
   const int row = i + 1;
   int column = rateColumn + 2;
   double total = 0.0;
@@ -319,8 +319,8 @@ double resonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonance
 
 struct GridState {
   std::vector<double> T9;
-  std::vector<double> factor;  // F(i)
-  double B = 0;                // exponent coefficient of the non-resonant form
+  std::vector<double> factor; // F(i)
+  double B = 0;               // exponent coefficient of the non-resonant form
   int rateColumn = 0;
 };
 
@@ -368,8 +368,8 @@ void fitResonant(const GridState &grid, const std::vector<Resonance> &resonances
     if (r.Er > 0) {
       const double T0 = valueOr(NarrowResonanceTemperature(r.Er, q), "division by zero: Z1 Z2");
       const double W = r.strength * q.Cnar / std::pow(q.mu, 1.5);
-      box += fmtGeneral(r.Er) + " MeV : T0=" + fmtfix6(2, T0) + " MeV" + "\r\n" + "Na<sv>=" +
-             fmtsci10(2, W) + "/T32*exp(-" + fmtfix6(3, K * r.Er) + "/T)" + "\r\n";
+      box += fmtGeneral(r.Er) + " MeV : T0=" + fmtfix6(2, T0) + " MeV" + "\r\n" +
+             "Na<sv>=" + fmtsci10(2, W) + "/T32*exp(-" + fmtfix6(3, K * r.Er) + "/T)" + "\r\n";
       for (std::size_t i = 0; i < N; ++i)
         narrow[i] += W * std::pow(grid.T9[i], -1.5) * std::exp(-K * r.Er / grid.T9[i]);
     }
@@ -377,7 +377,8 @@ void fitResonant(const GridState &grid, const std::vector<Resonance> &resonances
       box += "tail=";
       const auto count = static_cast<std::size_t>(r.tailCount);
       const std::vector<double> tails(r.tail.begin(), r.tail.begin() + static_cast<long>(count));
-      const auto c = valueOr(calcul(grid.T9, tails, grid.factor, 3, grid.B, box), "tail fit failed");
+      const auto c =
+          valueOr(calcul(grid.T9, tails, grid.factor, 3, grid.B, box), "tail fit failed");
       for (std::size_t i = 0; i < count; ++i) {
         const double T = grid.T9[i];
         tailFit[i] += (c[0] + c[1] * T + c[2] * T * T) / grid.factor[i];
@@ -424,8 +425,8 @@ std::optional<std::string> negativeRateNotice(const std::vector<double> &T9,
   }
   if (count == 0) return std::nullopt;
   return "The rate is negative at " + std::to_string(count) +
-         (count == 1 ? " temperature" : " temperatures") + ", the first at T9 = " +
-         fmtGeneral(first) +
+         (count == 1 ? " temperature" : " temperatures") +
+         ", the first at T9 = " + fmtGeneral(first) +
          ": the S-factor curve is negative in the Gamow window there (a fit, or the linear "
          "interpolation extended beyond the measured energies).";
 }
@@ -439,8 +440,7 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
     return;
   }
   SimpleInputs simple;
-  if (method == RateMethod::Simple)
-    simple = {Val(request.S0), Val(request.S1), Val(request.S2)};
+  if (method == RateMethod::Simple) simple = {Val(request.S0), Val(request.S1), Val(request.S2)};
   if (request.fitIndex < 0 && method == RateMethod::NonResonant) {
     result.notices.emplace_back(kSelectFitMessage);
     result.stopped = true;
@@ -453,8 +453,8 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
     return;
   }
   const auto &rec = request.reaction;
-  const ReactionQuantities q = ReactionConstants(Val(rec[0]), Val(rec[2]), Val(rec[1]),
-                                                 Val(rec[3]), Val(rec[4]), Val(rec[5]), constants);
+  const ReactionQuantities q = ReactionConstants(Val(rec[0]), Val(rec[2]), Val(rec[1]), Val(rec[3]),
+                                                 Val(rec[4]), Val(rec[5]), constants);
   const IntegrationSteps steps{Val(request.widths), Val(request.points)};
   const double m = std::nearbyint(Val(request.degree)) + 1;
   const int fitNumber = request.fitIndex;
@@ -515,10 +515,10 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
         rate = SimpleApproximationRate(g, simple.S0, simple.S1, simple.S2, q);
         break;
       case RateMethod::NonResonant:
-        rate = valueOr(NonResonantIntegral(
-                           g, [&curve](double E) { return curve.at(E); }, steps.widths,
-                           steps.points, q),
-                       "non-resonant integral without value");
+        rate = valueOr(
+            NonResonantIntegral(
+                g, [&curve](double E) { return curve.at(E); }, steps.widths, steps.points, q),
+            "non-resonant integral without value");
         break;
       case RateMethod::Resonant: rate = resonantRate(i, g, resonances, c, q, out, result); break;
     }
@@ -536,7 +536,7 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   }
 }
 
-}  // namespace
+} // namespace
 
 RateResult ComputeRate(RateMethod method, const RateRequest &request, const FitRegistry &fits,
                        const CompilationLists &lists, const PhysicalConstants &constants,
@@ -547,9 +547,9 @@ RateResult ComputeRate(RateMethod method, const RateRequest &request, const FitR
   } catch (const CalcFault &) {
     result.fault = true;
   } catch (const std::out_of_range &) {
-    result.fault = true;  // an index beyond a table's bound
+    result.fault = true; // an index beyond a table's bound
   }
   return result;
 }
 
-}  // namespace tarvena
+} // namespace tarvena

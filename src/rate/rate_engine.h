@@ -37,7 +37,7 @@
 
 namespace tarvena {
 
-struct CompilationLists;  // reaction/compilations.h
+struct CompilationLists; // reaction/compilations.h
 
 // ---------------------------------------------------------------------------------------------
 // Limits of the window's arrays.
@@ -72,10 +72,10 @@ inline const char *const kNoFitPointsMessage = "There is no data point to fit.";
 // One polynomial fit of S or of ln S: S(E) = sum_j coef[j] E^j, j = 0 ... order-1
 // (coef[0] is the coefficient c(1) of the formula), exp() of it when `logS`.
 struct SFactorFit {
-  int order = 0;                 // number of coefficients m = Order + 1
-  bool logS = false;             // fit of ln S ("Fit log(S)")
-  std::vector<double> coef;      // m coefficients
-  std::string text;              // formula text, e.g. "S(E)=  1.234E00 +  5.000E-01 E^1"
+  int order = 0;            // number of coefficients m = Order + 1
+  bool logS = false;        // fit of ln S ("Fit log(S)")
+  std::vector<double> coef; // m coefficients
+  std::string text;         // formula text, e.g. "S(E)=  1.234E00 +  5.000E-01 E^1"
   // Quality of the least-squares fit: standard uncertainties of the coefficients (of ln S when
   // logS) from the points' uncertainties (1 for points without dS), chi^2 and its degrees of
   // freedom.
@@ -88,9 +88,9 @@ struct SFactorFit {
 class FitRegistry {
  public:
   int count() const { return static_cast<int>(fits_.size()); }
-  const SFactorFit *fit(int f) const;  // f = 1 ... count(); nullptr beyond
-  void clear() { fits_.clear(); }      // imports and every "&Data" command empty the registry
-  int add(SFactorFit fit);             // the new fit number; 0 (nothing added) when 10 are kept
+  const SFactorFit *fit(int f) const; // f = 1 ... count(); nullptr beyond
+  void clear() { fits_.clear(); }     // imports and every "&Data" command empty the registry
+  int add(SFactorFit fit);            // the new fit number; 0 (nothing added) when 10 are kept
  private:
   std::vector<SFactorFit> fits_;
 };
@@ -98,9 +98,9 @@ class FitRegistry {
 // One measured point as the window selected it (series checked in the figure options, point
 // switched on). `hasUncertainty` is false when the point's series has no dS column.
 struct DataPoint {
-  double energy = 0;       // MeV, centre of mass
-  double sfactor = 0;      // MeV b
-  double uncertainty = 0;  // MeV b
+  double energy = 0;      // MeV, centre of mass
+  double sfactor = 0;     // MeV b
+  double uncertainty = 0; // MeV b
   bool hasUncertainty = true;
 };
 
@@ -110,12 +110,12 @@ struct CurvePoint {
 };
 
 struct PolynomialFitResult {
-  bool ok = false;                 // false: refused (notices say why), registry unchanged
-  int fitNumber = 0;               // f; the combo item is "Fit " + f
-  std::string formula;             // text(f), for RichTextBox1
-  std::string quality;             // SFactorFitQualityText of the fit, shown beside the formula
-  std::string label;               // "Fit " + f, for column 17 of the curve's first row
-  std::vector<CurvePoint> curve;   // 11 points from Emin to Emax, for columns 15 and 16
+  bool ok = false;               // false: refused (notices say why), registry unchanged
+  int fitNumber = 0;             // f; the combo item is "Fit " + f
+  std::string formula;           // text(f), for RichTextBox1
+  std::string quality;           // SFactorFitQualityText of the fit, shown beside the formula
+  std::string label;             // "Fit " + f, for column 17 of the curve's first row
+  std::vector<CurvePoint> curve; // 11 points from Emin to Emax, for columns 15 and 16
   std::vector<std::string> notices;
 };
 
@@ -151,7 +151,7 @@ struct SFactorCurve {
 // weights 1/dS^2 (1/(dS/S)^2 for ln S) when every one of them has dS > 0, equally otherwise.
 struct InterpolationPoints {
   std::vector<double> energy;
-  std::vector<double> value;  // S, or ln S when logS
+  std::vector<double> value; // S, or ln S when logS
   bool logS = false;
 };
 // `rows` are the texts of columns 1, 2 and 3 from row 2 to the first empty energy cell.
@@ -166,9 +166,9 @@ std::optional<double> interlin(const InterpolationPoints &points, double E);
 
 // External theoretical curve: a text file of two numbers per line (energy, S).
 struct ExternalCurve {
-  bool ok = false;                           // false: no usable cubic (notices say why)
-  std::array<double, 4> ext{};               // ext(1) ... ext(4): ext[0] + ext[1] E + ...
-  std::vector<std::array<std::string, 2>> cells;  // texts for columns 15, 16 of rows 2, 3, ...
+  bool ok = false;                               // false: no usable cubic (notices say why)
+  std::array<double, 4> ext{};                   // ext(1) ... ext(4): ext[0] + ext[1] E + ...
+  std::vector<std::array<std::string, 2>> cells; // texts for columns 15, 16 of rows 2, 3, ...
   std::vector<std::string> notices;
 };
 ExternalCurve LoadExternalCurve(const std::vector<std::string> &lines);
@@ -183,23 +183,23 @@ std::optional<std::string> Normalize(const std::array<double, 4> &ext,
 // ---------------------------------------------------------------------------------------------
 // Rates.
 
-enum class RateMethod { NonResonant = 0, Resonant = 1, Simple = 4 };  // Command4(0), (1), (4)
+enum class RateMethod { NonResonant = 0, Resonant = 1, Simple = 4 }; // Command4(0), (1), (4)
 
 struct RateRequest {
-  std::array<std::string, 6> reaction;   // Text2(0..5): A1, Z1, A2, Z2, I1, I2
-  bool standardGrid = true;              // Option1(1)
-  std::string gridCount, gridStart, gridStep;  // Text3(0..2)
-  bool ca88 = false, kesto = false;      // Check2(0), Check2(1)
-  std::string S0, S1, S2;                // txts0(0..2): S(0), S'(0), S''(0)
-  std::string widths = "3", points = "100", degree = "3";  // Text4(0..2)
-  int fitIndex = -1;                     // Combo1.ListIndex: -1 none, 0 interpolation, 1..10
-  bool logS = false;                     // Check1, for the interpolation set-up
+  std::array<std::string, 6> reaction;                    // Text2(0..5): A1, Z1, A2, Z2, I1, I2
+  bool standardGrid = true;                               // Option1(1)
+  std::string gridCount, gridStart, gridStep;             // Text3(0..2)
+  bool ca88 = false, kesto = false;                       // Check2(0), Check2(1)
+  std::string S0, S1, S2;                                 // txts0(0..2): S(0), S'(0), S''(0)
+  std::string widths = "3", points = "100", degree = "3"; // Text4(0..2)
+  int fitIndex = -1; // Combo1.ListIndex: -1 none, 0 interpolation, 1..10
+  bool logS = false; // Check1, for the interpolation set-up
   // Data grid columns 1 to 3 (E, S, dS) from row 2 down to the first empty energy cell.
   std::vector<std::array<std::string, 3>> dataRows;
   // Resonance grid rows 2 ... Nres+1, columns l, J, E, Gp, Gg, Gtot, a, Ef, lam.
   std::vector<std::array<std::string, 9>> resonanceRows;
-  std::vector<bool> resonanceSelected;   // List1.Selected(k-1) for resonance k
-  bool fitEachResonance = true;          // optfit(0); false = optfit(1) "Fit multiresonance"
+  std::vector<bool> resonanceSelected; // List1.Selected(k-1) for resonance k
+  bool fitEachResonance = true;        // optfit(0); false = optfit(1) "Fit multiresonance"
 };
 
 // One cell written into the results grid ("Rates"), row and column from 1. `value` is the
@@ -213,18 +213,18 @@ struct CellText {
 };
 
 struct RateResult {
-  std::vector<CellText> cells;           // in write order, headers included
+  std::vector<CellText> cells; // in write order, headers included
   // RichTextBox2: set when the non-resonant fit was written (the box is emptied and gets this).
   std::optional<std::string> formulaNonResonant;
-  std::string formulaResonant;           // RichTextBox4 (emptied at the start of every run)
-  std::vector<std::string> notices;      // OK-only messages, in order
+  std::string formulaResonant;      // RichTextBox4 (emptied at the start of every run)
+  std::vector<std::string> notices; // OK-only messages, in order
   bool uncheckCA88 = false, uncheckKesto = false;
-  bool stopped = false;    // an input check refused the run; nothing in the window changes
-  bool fault = false;      // ended with the general message; cells hold what was written before
-  bool cancelled = false;  // the run context's cancel flag stopped the loop
-  bool resultsCleared = false;  // the run reached the clearing of the results grid
-  int rateColumn = 0;      // c, the "Rate" column (0 when stopped before the headers)
-  int temperatureCount = 0;  // N
+  bool stopped = false;        // an input check refused the run; nothing in the window changes
+  bool fault = false;          // ended with the general message; cells hold what was written before
+  bool cancelled = false;      // the run context's cancel flag stopped the loop
+  bool resultsCleared = false; // the run reached the clearing of the results grid
+  int rateColumn = 0;          // c, the "Rate" column (0 when stopped before the headers)
+  int temperatureCount = 0;    // N
 };
 
 // `calcul`: fits F(i)*rate(i) ~ c(1) + c(2) T9 + ... + c(m) T9^(m-1) with unit uncertainties,
@@ -240,4 +240,4 @@ RateResult ComputeRate(RateMethod method, const RateRequest &request, const FitR
                        const CompilationLists &lists, const PhysicalConstants &constants,
                        const RunContext *context = nullptr);
 
-}  // namespace tarvena
+} // namespace tarvena

@@ -4,10 +4,9 @@
 // powers of T9 (Fowler, Caughlan & Zimmerman, Annu. Rev. Astron. Astrophys. 13 (1975) 69):
 // the rate times F = T9^(2/3) exp(B/T9^(1/3)) is a polynomial in T9, fitted by linear least
 // squares.
-#include "rate/rate_engine.h"
-
 #include "common/format.h"
 #include "numerics/phystm.h"
+#include "rate/rate_engine.h"
 
 #include <cmath>
 
@@ -45,4 +44,4 @@ std::optional<std::vector<double>> calcul(const std::vector<double> &T9, std::ve
   return c;
 }
 
-}  // namespace tarvena
+} // namespace tarvena

@@ -62,11 +62,11 @@ std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, doubl
   const double totalWidth = r.otherWidth + particleWidth + gammaWidth;
   const double denominator = (E0 - r.Er) * (E0 - r.Er) + totalWidth * totalWidth / 4.0;
   if (denominator == 0) return std::nullopt;
-  const double sfactor = std::exp(2.0 * kRatePi * eta0) * kRatePi * q.Kh * r.omega *
-                         particleWidth * gammaWidth / denominator;  // MeV fm^2
+  const double sfactor = std::exp(2.0 * kRatePi * eta0) * kRatePi * q.Kh * r.omega * particleWidth *
+                         gammaWidth / denominator; // MeV fm^2
   return 1E-39 * std::exp(-3.0 * E0 * K / g.T9) *
          std::sqrt(32.0 * E0 / (3.0 * c.nucleonMass * q.mu)) * c.avogadro * c.lightVelocity *
          sfactor * K / g.T9;
 }
 
-}  // namespace tarvena
+} // namespace tarvena

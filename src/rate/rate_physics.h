@@ -21,11 +21,11 @@ namespace tarvena {
 // The Gamow peak at one temperature.
 struct GamowPeak {
   double T9 = 0;
-  double kT = 0;         // MeV
-  double E0 = 0;         // Gamow-peak energy CE0 T9^(2/3), MeV
-  double width = 0;      // Delta = 4 sqrt(E0 kT / 3), the 1/e width of the Gamow peak, MeV
-  double tau = 0;        // 3 E0 / kT, the exponent of the peak
-  double fitFactor = 0;  // T9^(2/3) exp(tau): rate times this is smooth in T9 (analytic fits)
+  double kT = 0;        // MeV
+  double E0 = 0;        // Gamow-peak energy CE0 T9^(2/3), MeV
+  double width = 0;     // Delta = 4 sqrt(E0 kT / 3), the 1/e width of the Gamow peak, MeV
+  double tau = 0;       // 3 E0 / kT, the exponent of the peak
+  double fitFactor = 0; // T9^(2/3) exp(tau): rate times this is smooth in T9 (analytic fits)
 };
 
 // std::nullopt when exp(tau) overflows (a very low temperature or very high barrier).
@@ -45,9 +45,8 @@ double SimpleApproximationRate(const GamowPeak &g, double S0, double S1, double 
 // points = 0, an energy 0 in the Gamow factor, or an S-factor without value. (A template, so
 // that the S-factor of the innermost loop is called directly.)
 template <class SFactor>
-std::optional<double> NonResonantIntegral(const GamowPeak &g, const SFactor &sfactor,
-                                          double widths, double points,
-                                          const ReactionQuantities &q) {
+std::optional<double> NonResonantIntegral(const GamowPeak &g, const SFactor &sfactor, double widths,
+                                          double points, const ReactionQuantities &q) {
   const double K = q.constants.invBoltzmann;
   double Emin = g.E0 - widths * g.width;
   if (Emin < 0) Emin = 0;
@@ -83,15 +82,15 @@ std::optional<double> NarrowResonanceTemperature(double Er, const ReactionQuanti
 
 // A resonance seen through its Breit-Wigner tail at the Gamow peak.
 struct TailResonance {
-  int l = 0;                   // orbital angular momentum of the entrance channel
-  double Er = 0;               // resonance energy (below 0: a subthreshold state)
-  double particleWidth = 0;    // Gamma_p at Er
-  double gammaWidth = 0;       // Gamma_gamma at Er
-  double otherWidth = 0;       // the rest of the total width, taken constant
-  double Ef = 0;               // final-state energy of the gamma transition
-  double multipolarity = 0;    // lambda: Gamma_gamma scales as (E - Ef)^(2 lambda + 1)
-  double omega = 0;            // (2J+1) / ((2I1+1)(2I2+1))
-  double penetrationAtEr = 0;  // P_l(Er), or 0.5 below threshold
+  int l = 0;                  // orbital angular momentum of the entrance channel
+  double Er = 0;              // resonance energy (below 0: a subthreshold state)
+  double particleWidth = 0;   // Gamma_p at Er
+  double gammaWidth = 0;      // Gamma_gamma at Er
+  double otherWidth = 0;      // the rest of the total width, taken constant
+  double Ef = 0;              // final-state energy of the gamma transition
+  double multipolarity = 0;   // lambda: Gamma_gamma scales as (E - Ef)^(2 lambda + 1)
+  double omega = 0;           // (2J+1) / ((2I1+1)(2I2+1))
+  double penetrationAtEr = 0; // P_l(Er), or 0.5 below threshold
 };
 
 // The tail's rate in the Gamow-peak approximation: the Breit-Wigner S-factor at E0,
@@ -103,4 +102,4 @@ struct TailResonance {
 std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, double penetrationAtE0,
                                const ReactionQuantities &q);
 
-}  // namespace tarvena
+} // namespace tarvena

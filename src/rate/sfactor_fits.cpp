@@ -1,12 +1,11 @@
 // Polynomial fits of the measured S-factor, the linear interpolation of the data and the
 // external theoretical curve with the normalisation of the data to it.
-#include "rate/rate_engine.h"
-
 #include "common/format.h"
 #include "numerics/phystm.h"
+#include "rate/rate_engine.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tarvena {
@@ -22,7 +21,7 @@ inline const char *const kLogOfNonPositiveMessage =
 
 // Least squares through PolynomialFit, whose vectors are indexed from 1.
 struct WeightedPoints {
-  std::vector<double> x{0.0}, y{0.0}, sigma{0.0};  // element 0 unused
+  std::vector<double> x{0.0}, y{0.0}, sigma{0.0}; // element 0 unused
   int count() const { return static_cast<int>(x.size()) - 1; }
   void add(double xi, double yi, double si) {
     x.push_back(xi);
@@ -40,7 +39,9 @@ std::optional<LeastSquaresResult> fitPolynomial(const WeightedPoints &points, in
 }
 
 // A number of the quality text: "1.234E-03".
-std::string shortNumber(double x) { return std::isfinite(x) ? Trim(fmtsci3(x)) : "-"; }
+std::string shortNumber(double x) {
+  return std::isfinite(x) ? Trim(fmtsci3(x)) : "-";
+}
 
 // c(1) + c(2) E + ... with the powers built by successive multiplication.
 double polynomialAt(const std::vector<double> &coef, double E) {
@@ -53,7 +54,7 @@ double polynomialAt(const std::vector<double> &coef, double E) {
   return sum;
 }
 
-}  // namespace
+} // namespace
 
 const SFactorFit *FitRegistry::fit(int f) const {
   if (f < 1 || f > count()) return nullptr;
@@ -185,8 +186,8 @@ std::optional<InterpolationPoints> LoadInterpolationPoints(
     double Y = rows.empty() ? 0.0 : Val(rows[n][1]);
     double sigma = rows.empty() ? 0.0 : Val(rows[n][2]);
     if (logS) {
-      if (!(Y > 0)) return std::nullopt;  // no logarithm of a non-positive S-factor
-      sigma /= Y; // the relative uncertainty of S is the uncertainty of ln S
+      if (!(Y > 0)) return std::nullopt; // no logarithm of a non-positive S-factor
+      sigma /= Y;                        // the relative uncertainty of S is the uncertainty of ln S
       Y = std::log(Y);
     }
     read.push_back({E, Y, sigma});
@@ -279,22 +280,22 @@ ExternalCurve LoadExternalCurve(const std::vector<std::string> &lines) {
 
 std::optional<std::string> Normalize(const std::array<double, 4> &ext,
                                      const std::vector<DataPoint> &points) {
-  double weightedRatios = 0.0;  // sum of (S/th)/sigma^2
-  double weights = 0.0;         // sum of 1/sigma^2
+  double weightedRatios = 0.0; // sum of (S/th)/sigma^2
+  double weights = 0.0;        // sum of 1/sigma^2
   for (const DataPoint &p : points) {
     const double E = p.energy;
     const double theory = ext[0] + ext[1] * E + ext[2] * E * E + ext[3] * E * E * E;
-    if (theory == 0) return std::nullopt;  // the theoretical curve vanishes at a data point
+    if (theory == 0) return std::nullopt; // the theoretical curve vanishes at a data point
     double sigma = (p.hasUncertainty ? p.uncertainty : 0.0) / theory;
     if (sigma == 0) sigma = 1.0;
     weightedRatios += (p.sfactor / theory) / (sigma * sigma);
     weights += 1.0 / (sigma * sigma);
   }
-  if (!(weights > 0) || !std::isfinite(weights)) return std::nullopt;  // no point to normalise
+  if (!(weights > 0) || !std::isfinite(weights)) return std::nullopt; // no point to normalise
   const double factor = weightedRatios / weights;
   const double error = 1.0 / std::sqrt(weights);
   if (!std::isfinite(factor) || !std::isfinite(error)) return std::nullopt;
   return "coefficient: " + fmtGeneral(factor) + "\r\n" + "erreur: " + fmtGeneral(error);
 }
 
-}  // namespace tarvena
+} // namespace tarvena

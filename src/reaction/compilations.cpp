@@ -56,8 +56,7 @@ std::string nucleusLabel(double A, double Z) {
   if (a == 2 && z == 1) return "d";
   if (a == 3 && z == 1) return "t";
   if (a == 4 && z == 2) return "a";
-  if (z >= 1 && z < static_cast<long>(std::size(symbols)))
-    return std::to_string(a) + symbols[z];
+  if (z >= 1 && z < static_cast<long>(std::size(symbols))) return std::to_string(a) + symbols[z];
   return "(A=" + std::to_string(a) + " Z=" + std::to_string(z) + ")";
 }
 
@@ -77,8 +76,7 @@ const CA88Entry *FindCA88Entry(const CompilationLists &lists, double A1, double 
 const KestoEntry *FindKestoEntry(const CompilationLists &lists, double A1, double Z1, double A2,
                                  double Z2) {
   for (const KestoEntry &e : lists.kesto)
-    if (sameEntrance(e.scaled[2], e.scaled[1], e.scaled[4], e.scaled[3], A1, Z1, A2, Z2))
-      return &e;
+    if (sameEntrance(e.scaled[2], e.scaled[1], e.scaled[4], e.scaled[3], A1, Z1, A2, Z2)) return &e;
   return nullptr;
 }
 
@@ -149,7 +147,8 @@ std::optional<std::vector<KestoEntry>> ParseKestoList(std::string_view text, std
   for (std::size_t r = 0; r < lines.size(); r += 4) {
     const auto header = SplitFields(lines[r]);
     if (header.size() < 10) {
-      error = lineError(r, "a record header needs 10 fields, found " + std::to_string(header.size()));
+      error =
+          lineError(r, "a record header needs 10 fields, found " + std::to_string(header.size()));
       return std::nullopt;
     }
     KestoEntry e;

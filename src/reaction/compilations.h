@@ -14,18 +14,20 @@ namespace tarvena {
 
 struct CA88Entry {
   std::string name;
-  double qValue = 0;               // Q value, MeV
-  std::array<double, 7> nuclei{};  // nuclei[1..6]: Z1 A1 Z2 A2 of the entrance channel, Z A of the product
+  double qValue = 0; // Q value, MeV
+  std::array<double, 7>
+      nuclei{}; // nuclei[1..6]: Z1 A1 Z2 A2 of the entrance channel, Z A of the product
   std::array<double, 61> rate{}; // rate[1..60]: N_A<sigma v> at T9Grid()[j-1]
 };
 
 struct KestoEntry {
   std::string name;
-  double qValue = 0;               // Q value, MeV
-  double lowestT9 = 0;             // Tmin: the lowest T9 of the tabulation
-  std::array<double, 5> scaled{};  // scaled[1..4]: Z1 A1 Z2 A2 (multiplicities already applied)
-  int n = 0;                       // number of tabulated temperatures, at most 60
-  std::array<std::array<double, 61>, 4> rate{}; // rate[m][j]: m = 1 lower, 2 adopted, 3 upper; j = 1..n
+  double qValue = 0;              // Q value, MeV
+  double lowestT9 = 0;            // Tmin: the lowest T9 of the tabulation
+  std::array<double, 5> scaled{}; // scaled[1..4]: Z1 A1 Z2 A2 (multiplicities already applied)
+  int n = 0;                      // number of tabulated temperatures, at most 60
+  std::array<std::array<double, 61>, 4>
+      rate{}; // rate[m][j]: m = 1 lower, 2 adopted, 3 upper; j = 1..n
 };
 
 struct CompilationLists {

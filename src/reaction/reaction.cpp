@@ -24,9 +24,14 @@ const std::array<double, 60> &T9Grid() {
 ReactionQuantities ReactionConstants(double A1, double A2, double Z1, double Z2, double I1,
                                      double I2, const PhysicalConstants &c) {
   ReactionQuantities q;
-  q.A1 = A1; q.A2 = A2; q.Z1 = Z1; q.Z2 = Z2; q.I1 = I1; q.I2 = I2;
+  q.A1 = A1;
+  q.A2 = A2;
+  q.Z1 = Z1;
+  q.Z2 = Z2;
+  q.I1 = I1;
+  q.I2 = I2;
   q.constants = c;
-  const double nucleonMass = c.nucleonMass;  // MeV; q.mu is the reduced mass in mass units
+  const double nucleonMass = c.nucleonMass; // MeV; q.mu is the reduced mass in mass units
   const double K = c.invBoltzmann;
   const double twoPi = 2.0 * kRatePi;
   q.mu = A1 * A2 / (A1 + A2);
@@ -39,8 +44,8 @@ ReactionQuantities ReactionConstants(double A1, double A2, double Z1, double Z2,
           std::pow(std::pow(Z1 * Z2, 2) * q.mu, 1.0 / 3.0);
   // N_A <sigma v> = N_A sqrt(8 / (pi mu)) (kT)^(-3/2) Int S(E) exp(-2 pi eta - E/kT) dE, with
   // S in MeV b and c in fm/s: 1E-37 = 1E-24 cm^2 per barn times 1E-13 cm per fm.
-  q.Cnr = std::sqrt((8.0 / kRatePi) / nucleonMass * K * K * K) * c.lightVelocity * c.avogadro *
-          1E-37;
+  q.Cnr =
+      std::sqrt((8.0 / kRatePi) / nucleonMass * K * K * K) * c.lightVelocity * c.avogadro * 1E-37;
   // Narrow resonance: N_A (2 pi / (mu kT))^(3/2) hbar^2 omega gamma exp(-Er/kT), with hbar c in
   // MeV fm and c in fm/s: 1E-39 = 1E-26 cm^2 per fm^2 times 1E-13 cm per fm.
   const double s = std::sqrt(twoPi * K / nucleonMass);

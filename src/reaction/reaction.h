@@ -15,12 +15,12 @@ inline constexpr double kRatePi = 3.1415926535;
 
 // The six physical constants shared by every calculation, in the units of the field.
 struct PhysicalConstants {
-  double invFineStructure = 137.036;   // 1/alpha
-  double nucleonMass = 931.49386;      // atomic mass unit, MeV
-  double hbarC = 197.327;              // MeV fm
-  double invBoltzmann = 11.6049;       // T9 units per MeV: T9 = invBoltzmann * kT[MeV]
+  double invFineStructure = 137.036;     // 1/alpha
+  double nucleonMass = 931.49386;        // atomic mass unit, MeV
+  double hbarC = 197.327;                // MeV fm
+  double invBoltzmann = 11.6049;         // T9 units per MeV: T9 = invBoltzmann * kT[MeV]
   double lightVelocity = 2.99792458E+23; // fm/s
-  double avogadro = 6.0221E+23;        // per mole
+  double avogadro = 6.0221E+23;          // per mole
 };
 
 // The constants in force for the run: set at start-up from the constants window, replaced when
@@ -34,16 +34,16 @@ const std::array<double, 60> &T9Grid();
 // Quantities derived from the reaction record and the constants.
 struct ReactionQuantities {
   double A1 = 0, A2 = 0, Z1 = 0, Z2 = 0, I1 = 0, I2 = 0;
-  double mu = 0;    // reduced mass, mass units
-  double Kh = 0;    // hbar^2/2mu, MeV fm^2: k = sqrt(E/Kh)
-  double Ceta = 0;  // eta(E) = Ceta/sqrt(E), E in MeV
+  double mu = 0;      // reduced mass, mass units
+  double Kh = 0;      // hbar^2/2mu, MeV fm^2: k = sqrt(E/Kh)
+  double Ceta = 0;    // eta(E) = Ceta/sqrt(E), E in MeV
   double C2pieta = 0; // Gamow factor exp(-C2pieta/sqrt(E))
-  double CE0 = 0;   // Gamow-peak energy E0 = CE0 T9^(2/3)
-  double Cnr = 0;   // non-resonant rate prefactor (without mu)
-  double Cnar = 0;  // narrow-resonance rate prefactor (without mu)
-  double Csim = 0;  // simple-approximation prefactor
-  double gI = 0;    // (2I1+1)(2I2+1)
-  double sJ = 0;    // 2J+1 = sJ*J + 1 for a compound-nucleus spin entered by the doubling convention
+  double CE0 = 0;     // Gamow-peak energy E0 = CE0 T9^(2/3)
+  double Cnr = 0;     // non-resonant rate prefactor (without mu)
+  double Cnar = 0;    // narrow-resonance rate prefactor (without mu)
+  double Csim = 0;    // simple-approximation prefactor
+  double gI = 0;      // (2I1+1)(2I2+1)
+  double sJ = 0; // 2J+1 = sJ*J + 1 for a compound-nucleus spin entered by the doubling convention
   PhysicalConstants constants;
 };
 

@@ -26,18 +26,22 @@ bool integer(const std::string &text, int &n) {
 }
 
 class Builder {
-public:
+ public:
   explicit Builder(RMatrixResult &r) : r_(r) {}
   void text(int row, int column, const std::string &t) { r_.cells.push_back({row, column, t}); }
 
-private:
+ private:
   RMatrixResult &r_;
 };
 
-}  // namespace
+} // namespace
 
-std::string parameterText(double x) { return fmtGeneral(x); }
-std::string resultText(double x) { return formatPattern(x, 5, true, "", ""); }
+std::string parameterText(double x) {
+  return fmtGeneral(x);
+}
+std::string resultText(double x) {
+  return formatPattern(x, 5, true, "", "");
+}
 
 RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants &constants,
                          const RunContext *context) {
@@ -209,9 +213,8 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
   const PoleSet &formal = toObserved ? input : converted;
 
   // S-factor at every energy, chi-square over the selected points.
-  const FacasResult s =
-      facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed,
-            request.logMode, true);
+  const FacasResult s = facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed,
+                              request.logMode, true);
   if (s.status != ModelStatus::Ok) return fault();
   result.coulombEvaluations = model.coulCalls + model.integralCoulombCalls;
 
@@ -269,4 +272,4 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
   return result;
 }
 
-}  // namespace tarvena::rmatrix
+} // namespace tarvena::rmatrix

@@ -11,7 +11,7 @@ namespace tarvena::rmatrix {
 namespace {
 
 constexpr int kMaxIterations = 30;
-constexpr double kAcceptTolerance = 0.01;  // a trial worse by no more than this is accepted
+constexpr double kAcceptTolerance = 0.01; // a trial worse by no more than this is accepted
 constexpr double kMaxDamping = 10.0;
 constexpr double kMaxRelativeStep = 3.0;
 // Forward-difference step, relative to the parameter. A resonance energy stepped by 1E-3 of
@@ -21,7 +21,7 @@ constexpr double kMaxRelativeStep = 3.0;
 // few widths away stopped short of the minimum. Steps of 1E-6 leave the derivatives exact to
 // the accuracy of the Coulomb functions.
 constexpr double kRelativeDerivativeStep = 1e-6;
-constexpr double kAbsoluteDerivativeStep = 0.001;  // for a parameter at zero
+constexpr double kAbsoluteDerivativeStep = 0.001; // for a parameter at zero
 
 PoleSet observedPoles(const std::vector<double> &x) {
   PoleSet p;
@@ -44,7 +44,7 @@ std::string logLine(int number, const std::vector<double> &x, const std::vector<
   return line;
 }
 
-}  // namespace
+} // namespace
 
 std::string ifailMessage(int ifail) {
   return "Ifail=" + std::to_string(ifail) + ". Try other starting values";
@@ -77,7 +77,7 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
   out.alpha.assign(n, std::vector<double>(n, 0.0));
   out.beta.assign(n, 0.0);
   for (int i = 0; i < n; ++i)
-    if (vary[i] != 1) out.alpha[i][i] = 1;  // a fixed parameter keeps an identity row
+    if (vary[i] != 1) out.alpha[i][i] = 1; // a fixed parameter keeps an identity row
   if (N == 0) {
     out.status = ModelStatus::Fault;
     return out;
@@ -127,8 +127,7 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
 
 MinimeResult minime(const Model &model, const FitData &data, std::vector<double> x,
                     const std::vector<int> &vary, const std::vector<std::string> &lo,
-                    const std::vector<std::string> &hi, int &iteration,
-                    const RunContext *context) {
+                    const std::vector<std::string> &hi, int &iteration, const RunContext *context) {
   MinimeResult result;
   result.x = x;
   const int n = static_cast<int>(x.size());
@@ -247,4 +246,4 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
   return result;
 }
 
-}  // namespace tarvena::rmatrix
+} // namespace tarvena::rmatrix

@@ -14,7 +14,7 @@
 namespace tarvena::rmatrix {
 
 inline const char *const kSelectParametersMessage = "Please select parameters for minimization";
-std::string ifailMessage(int ifail);  // "Ifail=" & code & ". Try other starting values"
+std::string ifailMessage(int ifail); // "Ifail=" & code & ". Try other starting values"
 
 // The points that take part in the fit: rows of the model's table with their data.
 struct FitData {
@@ -28,9 +28,9 @@ struct FitData {
 // converting at each point.
 struct Chi2Outcome {
   ModelStatus status = ModelStatus::Ok;
-  LinkOutcome link;  // set when the pole conversion failed
+  LinkOutcome link; // set when the pole conversion failed
   double chi2 = 0;
-  std::vector<std::vector<double>> alpha;  // n x n, from 0
+  std::vector<std::vector<double>> alpha; // n x n, from 0
   std::vector<double> beta;
 };
 
@@ -52,15 +52,15 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
                     FitCounters *counters = nullptr);
 
 struct MinimeResult {
-  ModelStatus status = ModelStatus::Ok;  // Fault, or a pole-conversion failure (see link)
+  ModelStatus status = ModelStatus::Ok; // Fault, or a pole-conversion failure (see link)
   LinkOutcome link;
   int ifail = 0;           // 1 damping above 10, 2 more than 30 iterations, 3 step too large
   bool cancelled = false;  // stopped by the user: x holds the last accepted vector
   std::vector<double> x;   // fitted (or last accepted) parameters
   std::vector<double> err; // standard errors (only on success)
   double chi2 = 0;
-  std::vector<std::string> logLines;  // one line per iteration
-  std::string log;                    // the lines, each ended by "\r\n" (only on success)
+  std::vector<std::string> logLines; // one line per iteration
+  std::string log;                   // the lines, each ended by "\r\n" (only on success)
   int iterations = 0;
   FitCounters counters;
 };
@@ -72,4 +72,4 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
                     const std::vector<std::string> &hi, int &iteration,
                     const RunContext *context = nullptr);
 
-}  // namespace tarvena::rmatrix
+} // namespace tarvena::rmatrix

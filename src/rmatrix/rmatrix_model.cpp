@@ -14,9 +14,9 @@ namespace {
 // pi and 2 pi with the digits the model's formulas were built with.
 constexpr double kPi = 3.1415926535;
 constexpr double kTwoPi = 6.283185307;
-constexpr double kHbarC = 197.327;   // MeV fm, photon wave number
-constexpr double kBarn = 100.0;      // fm^2 per barn
-constexpr double kDerivativeStep = 0.001;  // MeV, derivative of the shift factor
+constexpr double kHbarC = 197.327;        // MeV fm, photon wave number
+constexpr double kBarn = 100.0;           // fm^2 per barn
+constexpr double kDerivativeStep = 0.001; // MeV, derivative of the shift factor
 // Squares of (2L+1)!! for L = 0, 1, 2.
 constexpr std::array<double, 3> kDoubleFactorialSquared = {1.0, 9.0, 225.0};
 // The pole-conversion iterations stop when every coupling sum and shift factor changes by less
@@ -34,19 +34,23 @@ constexpr std::array<double, kQuadratureNodes> kLaguerreX = {
     31.776041352374723,    36.358405801651622,    41.451720484870767,    47.153106445156323,
     53.60857454469507,     61.058531447218762,    69.96224003510503,     81.498279233948885};
 constexpr std::array<double, kQuadratureNodes> kLaguerreW = {
-    1.5149441285950945e-1, 3.5325658252992385e-1, 5.567845632881526e-1,  7.6268531769730911e-1,
-    9.7187263224654758e-1, 1.1853578930378011,    1.4042656272844185,    1.6298686157570415,
-    1.863635055332073,     2.1072911510814802,    2.362905891041935,     2.6330087531638567,
-    2.9207575797277247,    3.2301851334923536,    3.5665733773687566,    3.9370437554551603,
-    4.351531188863512,     4.8244818548980358,    5.3780220797891823,    6.0484178126199652,
-    6.9008983521804965,    8.0699651561469561,    9.9027933194842255,    13.820532094792006};
+    1.5149441285950945e-1, 3.5325658252992385e-1, 5.567845632881526e-1, 7.6268531769730911e-1,
+    9.7187263224654758e-1, 1.1853578930378011,    1.4042656272844185,   1.6298686157570415,
+    1.863635055332073,     2.1072911510814802,    2.362905891041935,    2.6330087531638567,
+    2.9207575797277247,    3.2301851334923536,    3.5665733773687566,   3.9370437554551603,
+    4.351531188863512,     4.8244818548980358,    5.3780220797891823,   6.0484178126199652,
+    6.9008983521804965,    8.0699651561469561,    9.9027933194842255,   13.820532094792006};
 constexpr double kNodeScale = 4.0;
 
-bool finite(double x) { return std::isfinite(x); }
+bool finite(double x) {
+  return std::isfinite(x);
+}
 
-double sign(double x) { return x < 0 ? -1.0 : 1.0; }
+double sign(double x) {
+  return x < 0 ? -1.0 : 1.0;
+}
 
-}  // namespace
+} // namespace
 
 std::string widthTooLargeMessage(int pole) {
   return "Pole " + std::to_string(pole) + ": width too large";
@@ -57,10 +61,10 @@ std::string noConvergenceMessage(int pole) {
 
 std::string LinkOutcome::message() const {
   switch (status) {
-  case ModelStatus::WidthTooLarge: return widthTooLargeMessage(pole);
-  case ModelStatus::NoConvergence: return noConvergenceMessage(pole);
-  case ModelStatus::Incompatible: return kIncompatibleMessage;
-  default: return {};
+    case ModelStatus::WidthTooLarge: return widthTooLargeMessage(pole);
+    case ModelStatus::NoConvergence: return noConvergenceMessage(pole);
+    case ModelStatus::Incompatible: return kIncompatibleMessage;
+    default: return {};
   }
 }
 
@@ -125,7 +129,7 @@ bool Model::boundState() {
   const int L = t_.L;
   const std::optional<double> cg = ClebschGordan(2 * t_.Li, 2 * L, 2 * t_.Lf, 0, 0, 0);
   const std::optional<double> sixj = SixJ(t_.Jf2, 2 * t_.Lf, b.s, 2 * t_.Li, t_.Ji2, 2 * L);
-  if (!cg || !sixj) return false;  // angular momenta beyond the factorials of the double range
+  if (!cg || !sixj) return false; // angular momenta beyond the factorials of the double range
   const double A = q_.A1 + q_.A2;
   const double eL = q_.Z1 * std::pow(-q_.A2 / A, L) + q_.Z2 * std::pow(q_.A1 / A, L);
   const double root = std::sqrt((L + 1) * 11.52 * (2 * L + 1) * (t_.Jf2 + 1) * (2 * t_.Li + 1) /
@@ -282,7 +286,8 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
     std::vector<double> F(n), v(n);
     for (int i = 0; i < n; ++i) F[i] = std::pow(Er[i] - t_.Ef, order);
     for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < n; ++j) M(i + 1, j + 1) = std::sqrt(g2[j] * F[i] / F[j]) / (El[j] - Er[i]);
+      for (int j = 0; j < n; ++j)
+        M(i + 1, j + 1) = std::sqrt(g2[j] * F[i] / F[j]) / (El[j] - Er[i]);
       v[i] = sigma[i] * std::sqrt(std::fabs(from.G[i]) / w[i]) / Sh[i];
     }
     double det = 0;
@@ -333,7 +338,8 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
       if (!factorsAt(i, Er[i])) return fault();
     converged = true;
     for (int i = 0; i < n; ++i) {
-      const bool sumMoved = sums[i] != 0 && relativeChange(previousSums[i], sums[i]) >= kLinkTolerance;
+      const bool sumMoved =
+          sums[i] != 0 && relativeChange(previousSums[i], sums[i]) >= kLinkTolerance;
       const bool shiftMoved = relativeChange(previousS[i], Sh[i]) >= kLinkTolerance;
       if (sumMoved || shiftMoved) {
         converged = false;
@@ -459,4 +465,4 @@ FacasResult facas(const Model &model, const PoleSet &formal, double C,
   return r;
 }
 
-}  // namespace tarvena::rmatrix
+} // namespace tarvena::rmatrix

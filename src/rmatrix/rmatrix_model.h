@@ -21,35 +21,36 @@
 namespace tarvena::rmatrix {
 
 inline constexpr int kMaxPoles = 8;
-inline constexpr int kMaxEnergies = 500;  // rows of the window's results table
+inline constexpr int kMaxEnergies = 500; // rows of the window's results table
 inline constexpr int kQuadratureNodes = 24;
 
 // Texts of the messages of the model.
 inline const char *const kIncompatibleMessage = "Donnees incompatibles";
-std::string widthTooLargeMessage(int pole);  // "Pole n: width too large"
-std::string noConvergenceMessage(int pole);  // "Pole n: no convergence"
+std::string widthTooLargeMessage(int pole); // "Pole n: width too large"
+std::string noConvergenceMessage(int pole); // "Pole n: no convergence"
 
 // The capture transition: entrance partial wave, multipole, bound final state, channel radius.
 struct Transition {
-  int Li = 0;      // orbital angular momentum of the entrance channel
-  int Ji2 = 0;     // 2 Ji, spin of the resonant state (after the compound doubling factor)
-  int L = 1;       // electric multipole order, 1 or 2
-  int Lf = 0;      // orbital angular momentum of the bound final state
-  int Jf2 = 0;     // 2 Jf
-  double Ef = 0;   // final-state energy relative to the entrance threshold (< 0), MeV
-  double a = 0;    // channel radius, fm
+  int Li = 0;    // orbital angular momentum of the entrance channel
+  int Ji2 = 0;   // 2 Ji, spin of the resonant state (after the compound doubling factor)
+  int L = 1;     // electric multipole order, 1 or 2
+  int Lf = 0;    // orbital angular momentum of the bound final state
+  int Jf2 = 0;   // 2 Jf
+  double Ef = 0; // final-state energy relative to the entrance threshold (< 0), MeV
+  double a = 0;  // channel radius, fm
 };
 
 // The bound-state quantities of the external part, computed once per calculation when C != 0.
 struct BoundState {
-  double kappa = 0;  // sqrt(-Ef / Kh), fm^-1
-  double etaf = 0;   // Sommerfeld parameter of the bound state
-  double Wa = 0;     // W(2 kappa a)
-  double J = 0;      // int_a^inf W(2 kappa r)^2 dr by the 24-point Gauss-Laguerre rule, fm
-  double T = 0;      // sqrt(2/a) / W(2 kappa a)
-  double M = 0;      // multipole factor of the E-L transition
-  int s = 0;         // doubled channel spin
-  // Nodes x_j = LaguerreX(j)/4 + 2 kappa a of the outside integrals, with LaguerreW(j) W(x_j) x_j^L.
+  double kappa = 0; // sqrt(-Ef / Kh), fm^-1
+  double etaf = 0;  // Sommerfeld parameter of the bound state
+  double Wa = 0;    // W(2 kappa a)
+  double J = 0;     // int_a^inf W(2 kappa r)^2 dr by the 24-point Gauss-Laguerre rule, fm
+  double T = 0;     // sqrt(2/a) / W(2 kappa a)
+  double M = 0;     // multipole factor of the E-L transition
+  int s = 0;        // doubled channel spin
+  // Nodes x_j = LaguerreX(j)/4 + 2 kappa a of the outside integrals, with LaguerreW(j) W(x_j)
+  // x_j^L.
   std::array<double, kQuadratureNodes> x{};
   std::array<double, kQuadratureNodes> weightW{};
 };
@@ -63,7 +64,7 @@ struct ChannelFactors {
 struct EnergyRow {
   double E = 0;
   ChannelFactors c;
-  double X = 0, Y = 0;  // external integrals with F and G (0 when the external part is off)
+  double X = 0, Y = 0; // external integrals with F and G (0 when the external part is off)
 };
 
 // A pole set in either form. Observed: resonance energy, width entry (negative: minus the total
@@ -81,26 +82,26 @@ struct PoleSet {
 
 enum class ModelStatus {
   Ok,
-  Fault,          // a value could not be computed: the general message
-  Incompatible,   // no channel spin satisfies the couplings
-  WidthTooLarge,  // link: a pole cannot be converted
-  NoConvergence   // link: the iteration of a pole does not settle
+  Fault,         // a value could not be computed: the general message
+  Incompatible,  // no channel spin satisfies the couplings
+  WidthTooLarge, // link: a pole cannot be converted
+  NoConvergence  // link: the iteration of a pole does not settle
 };
 
 struct LinkOutcome {
   ModelStatus status = ModelStatus::Ok;
-  int pole = 0;  // the pole concerned (from 1) for WidthTooLarge / NoConvergence
+  int pole = 0; // the pole concerned (from 1) for WidthTooLarge / NoConvergence
   std::string message() const;
 };
 
 struct SPoint {
-  double Sint = 0, Sext = 0, S = 0;  // MeV b
-  double deltaDeg = 0;               // phase shift, degrees
+  double Sint = 0, Sext = 0, S = 0; // MeV b
+  double deltaDeg = 0;              // phase shift, degrees
 };
 
 // The state of one calculation: reaction and transition quantities, bound state, per-energy table.
 class Model {
-public:
+ public:
   // Sets up the reaction and transition and, when C != 0, the bound-state quantities. Returns
   // Incompatible when no channel spin fits, Fault when a quantity cannot be computed (L outside
   // 1 ... 2, Ef >= 0 with C != 0, a <= 0, ...).
@@ -129,13 +130,13 @@ public:
   bool externalPart() const { return external_; }
   const Transition &transition() const { return t_; }
   const ReactionQuantities &reaction() const { return q_; }
-  double spinFactorK() const;  // pi (2Ji+1) Kh / (100 gI): K without exp(2 pi eta)
+  double spinFactorK() const; // pi (2Ji+1) Kh / (100 gI): K without exp(2 pi eta)
 
   // Counters for benchmarks: Coulomb-function evaluations by coul and by the external integrals.
   mutable long coulCalls = 0;
   long integralCoulombCalls = 0;
 
-private:
+ private:
   bool boundState();
   bool externalIntegrals(EnergyRow &row);
   bool cachedCoul(double E, ChannelFactors &out) const;
@@ -162,4 +163,4 @@ FacasResult facas(const Model &model, const PoleSet &formal, double C,
                   const std::vector<double> &Sexp, const std::vector<double> &dS,
                   const std::vector<bool> &removed, bool logMode, bool wantS);
 
-}  // namespace tarvena::rmatrix
+} // namespace tarvena::rmatrix

@@ -2,9 +2,8 @@
 
 #include "server/reactionlist.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
+#include <curl/curl.h>
 #include <memory>
 #include <mutex>
 
@@ -90,8 +89,8 @@ std::string displayAddress(const std::string &serverUrl) {
   if (scheme == std::string::npos) return serverUrl;
   const std::size_t hostStart = scheme + 3;
   const std::size_t pathStart = serverUrl.find('/', hostStart);
-  const std::size_t at = serverUrl.rfind('@', pathStart == std::string::npos ? serverUrl.size()
-                                                                             : pathStart);
+  const std::size_t at =
+      serverUrl.rfind('@', pathStart == std::string::npos ? serverUrl.size() : pathStart);
   if (at == std::string::npos || at < hostStart) return serverUrl;
   return serverUrl.substr(0, hostStart) + serverUrl.substr(at + 1);
 }
@@ -102,7 +101,8 @@ TransferResult fetchFile(const TransferRequest &request, const RunContext &conte
   if (!isSafeRemoteName(request.remoteName))
     return failure(TransferStatus::BadName,
                    "The name " + file + " is not a valid file name on the server.");
-  const bool ftp = startsWith(request.serverUrl, "ftp://") || startsWith(request.serverUrl, "ftps://");
+  const bool ftp =
+      startsWith(request.serverUrl, "ftp://") || startsWith(request.serverUrl, "ftps://");
   const bool local = startsWith(request.serverUrl, "file:");
   if (!ftp && !local)
     return failure(TransferStatus::BadAddress,
@@ -166,40 +166,40 @@ TransferResult fetchFile(const TransferRequest &request, const RunContext &conte
     return result;
   }
   if (download.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-    return failure(TransferStatus::TooLarge,
-                   "The file " + file + " on " + server + " is larger than " + limit +
-                       "; it was not loaded.");
+    return failure(
+        TransferStatus::TooLarge,
+        "The file " + file + " on " + server + " is larger than " + limit + "; it was not loaded.");
   if (download.writeFailed || code == CURLE_WRITE_ERROR || !closed)
     return failure(TransferStatus::LocalWrite,
                    "The temporary file for " + file + " could not be written.");
   switch (code) {
-  case CURLE_ABORTED_BY_CALLBACK:
-    return failure(TransferStatus::Cancelled, "The loading of " + file + " was cancelled.");
-  case CURLE_COULDNT_CONNECT:
-  case CURLE_COULDNT_RESOLVE_HOST:
-    return failure(TransferStatus::Refused, "The server " + server + " cannot be reached.");
-  case CURLE_OPERATION_TIMEDOUT:
-  case CURLE_FTP_ACCEPT_TIMEOUT:
-    return failure(TransferStatus::TimedOut, "The server " + server + " did not answer in time.");
-  case CURLE_LOGIN_DENIED:
-    return failure(TransferStatus::LoginRefused,
-                   "The server " + server + " refused the login of the account \"" +
-                       request.user + "\".");
-  case CURLE_REMOTE_FILE_NOT_FOUND:
-  case CURLE_FILE_COULDNT_READ_FILE:
-  case CURLE_REMOTE_ACCESS_DENIED:
-    return failure(TransferStatus::Missing,
-                   "The file " + file + " is not on the server " + server + ".");
-  case CURLE_PARTIAL_FILE:
-  case CURLE_RECV_ERROR:
-  case CURLE_GOT_NOTHING:
-  case CURLE_FTP_WEIRD_SERVER_REPLY:
-  case CURLE_FTP_COULDNT_RETR_FILE:
-    return failure(TransferStatus::Interrupted,
-                   "The server " + server + " stopped while sending " + file + ".");
-  default:
-    return failure(TransferStatus::Failed, "The file " + file + " could not be loaded from " +
-                                               server + " (" + curl_easy_strerror(code) + ").");
+    case CURLE_ABORTED_BY_CALLBACK:
+      return failure(TransferStatus::Cancelled, "The loading of " + file + " was cancelled.");
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return failure(TransferStatus::Refused, "The server " + server + " cannot be reached.");
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+      return failure(TransferStatus::TimedOut, "The server " + server + " did not answer in time.");
+    case CURLE_LOGIN_DENIED:
+      return failure(
+          TransferStatus::LoginRefused,
+          "The server " + server + " refused the login of the account \"" + request.user + "\".");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FILE_COULDNT_READ_FILE:
+    case CURLE_REMOTE_ACCESS_DENIED:
+      return failure(TransferStatus::Missing,
+                     "The file " + file + " is not on the server " + server + ".");
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+      return failure(TransferStatus::Interrupted,
+                     "The server " + server + " stopped while sending " + file + ".");
+    default:
+      return failure(TransferStatus::Failed, "The file " + file + " could not be loaded from " +
+                                                 server + " (" + curl_easy_strerror(code) + ").");
   }
 }
 

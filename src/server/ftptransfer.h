@@ -1,7 +1,7 @@
 // One download from the compilation server: connect, log in, fetch one file, QUIT. The server
-// is an "ftp://host[:port]/folder" (or "ftps://") address, or a "file:" address of a folder on this computer
-// (the bundled mirror), read by the same code. No Qt: the window side gives the local file to
-// write and shows the result's message.
+// is an "ftp://host[:port]/folder" (or "ftps://") address, or a "file:" address of a folder on this
+// computer (the bundled mirror), read by the same code. No Qt: the window side gives the local file
+// to write and shows the result's message.
 #pragma once
 
 #include "common/runcontext.h"
@@ -27,17 +27,17 @@ struct TransferRequest {
 
 enum class TransferStatus {
   Ok,
-  BadName,     // the remote name could change the command or a local path
-  BadAddress,  // not an ftp: or file: address
-  Refused,     // the connection was refused or the host is unknown
-  TimedOut,    // no answer in time
+  BadName,    // the remote name could change the command or a local path
+  BadAddress, // not an ftp: or file: address
+  Refused,    // the connection was refused or the host is unknown
+  TimedOut,   // no answer in time
   LoginRefused,
-  Missing,     // no such file on the server
+  Missing, // no such file on the server
   TooLarge,
   Interrupted, // the server stopped in the middle of the file
   Cancelled,
-  LocalWrite,  // the local file could not be written
-  Failed,      // any other failure, described in the message
+  LocalWrite, // the local file could not be written
+  Failed,     // any other failure, described in the message
 };
 
 struct TransferResult {

@@ -109,18 +109,22 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
     if (lines[i].size() > kMaxImportLineLength) {
       const std::string head = Trim(std::string_view(lines[i]).substr(0, 64));
       if (head.empty() || head[0] != '=')
-        return {{}, lineError(i, "is longer than " + std::to_string(kMaxImportLineLength) +
-                                     " characters")};
+        return {
+            {},
+            lineError(i, "is longer than " + std::to_string(kMaxImportLineLength) + " characters")};
     }
     const std::vector<std::string> fields = SplitFields(Trim(lines[i]));
     if (fields.size() > std::size_t(kMaxImportFields))
       return {{}, lineError(i, "has more than 20 fields")};
     if (i == 0 && checks.reactionRecord && !isReactionRecord(fields))
-      return {{}, "The first line of the file does not hold the six numbers of the reaction "
-                  "(A1 Z1 A2 Z2 I1 I2); nothing was imported."};
-    if (const int j = overflowingField(fields); j >= 0 && ((i == 0 && !server) || isDataLine(fields)))
-      return {{}, lineError(i, "has in its field " + std::to_string(j + 1) +
-                                   " a number too large for a double")};
+      return {{},
+              "The first line of the file does not hold the six numbers of the reaction "
+              "(A1 Z1 A2 Z2 I1 I2); nothing was imported."};
+    if (const int j = overflowingField(fields);
+        j >= 0 && ((i == 0 && !server) || isDataLine(fields)))
+      return {{},
+              lineError(i, "has in its field " + std::to_string(j + 1) +
+                               " a number too large for a double")};
     if (i == 0 || isDataLine(fields)) {
       if (i > 0 && checks.positiveSFactors && !server && !hasPositiveSFactor(fields)) {
         plan.skippedLines.push_back(int(i));
@@ -138,9 +142,10 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
           if (startsReferences(more)) break;
           if (isDataLine(more)) ++total;
         }
-        return {{}, "The file holds " + std::to_string(total) + " " + checks.rowNoun +
-                        "; the window holds at most " + std::to_string(checks.maxRows) +
-                        ". Nothing was imported."};
+        return {{},
+                "The file holds " + std::to_string(total) + " " + checks.rowNoun +
+                    "; the window holds at most " + std::to_string(checks.maxRows) +
+                    ". Nothing was imported."};
       }
       plan.clearedRows.push_back(row);
       if (!server) {
@@ -163,8 +168,8 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
 }
 
 std::string notTextReason(std::string_view bytes) {
-  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                            (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
     return "it is written in UTF-16, not as plain text";
   for (const char c : bytes) {
     const auto u = static_cast<unsigned char>(c);

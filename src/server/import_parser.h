@@ -49,7 +49,7 @@ struct ImportPlan {
   int firstStaleRow = 2;
   // The columns a clear touches: 0 for the whole row, otherwise columns 1 … clearColumns.
   int clearColumns = 0;
-  std::string references; // the lines after the "=" line, each ended by CR LF
+  std::string references;        // the lines after the "=" line, each ended by CR LF
   std::vector<int> skippedLines; // 0-based lines skipped for their S-factor or uncertainty
 };
 

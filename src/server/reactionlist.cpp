@@ -35,7 +35,9 @@ std::string printableName(std::string_view name) {
   return out;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 } // namespace
 
@@ -59,8 +61,8 @@ ReactionListParse parseReactionList(std::string_view text) {
     if (!line.empty() && line.front() == '-') {
       if (!categoryOpen) { // a "-" line right after another closes an empty category
         if (list.categoryCount() == kMaxListCategories) {
-          result.error = "The reaction list holds more than " +
-                         std::to_string(kMaxListCategories) + " categories.";
+          result.error = "The reaction list holds more than " + std::to_string(kMaxListCategories) +
+                         " categories.";
           return result;
         }
         list.CategoryStart.push_back(static_cast<int>(list.Names.size()));
@@ -76,8 +78,8 @@ ReactionListParse parseReactionList(std::string_view text) {
 
     if (!categoryOpen) {
       if (list.categoryCount() == kMaxListCategories) {
-        result.error = "The reaction list holds more than " +
-                       std::to_string(kMaxListCategories) + " categories.";
+        result.error = "The reaction list holds more than " + std::to_string(kMaxListCategories) +
+                       " categories.";
         return result;
       }
       list.CategoryStart.push_back(static_cast<int>(list.Names.size()));
@@ -108,8 +110,8 @@ ReactionListParse parseReactionList(std::string_view text) {
       continue;
     }
     if (static_cast<int>(list.Names.size()) == kMaxListEntries) {
-      result.error = "The reaction list holds more than " + std::to_string(kMaxListEntries) +
-                     " entries.";
+      result.error =
+          "The reaction list holds more than " + std::to_string(kMaxListEntries) + " entries.";
       return result;
     }
     std::array<double, 8> numbers{};

@@ -20,18 +20,18 @@ inline constexpr int kMaxListFields = 10;
 inline constexpr int kShownCategories = 7;
 
 struct ServerReactionList {
-  std::vector<std::string> Names;              // remote file name of each entry
-  std::vector<std::array<double, 8>> Numbers;  // A1 Z1 A2 Z2 I1 I2, energy and S-factor divisors
-  std::vector<int> CategoryStart;              // index in Names of each category's first entry
-  std::vector<int> CategorySize;               // entries in each category (0 for an empty one)
+  std::vector<std::string> Names;             // remote file name of each entry
+  std::vector<std::array<double, 8>> Numbers; // A1 Z1 A2 Z2 I1 I2, energy and S-factor divisors
+  std::vector<int> CategoryStart;             // index in Names of each category's first entry
+  std::vector<int> CategorySize;              // entries in each category (0 for an empty one)
 
   int categoryCount() const { return static_cast<int>(CategoryStart.size()); }
 };
 
 struct ReactionListParse {
   ServerReactionList list;
-  std::string error;                 // the list cannot be used at all
-  std::vector<std::string> notices;  // entries left out, each named
+  std::string error;                // the list cannot be used at all
+  std::vector<std::string> notices; // entries left out, each named
   bool ok() const { return error.empty(); }
 };
 

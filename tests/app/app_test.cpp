@@ -3,8 +3,8 @@
 #include "app/ui/shellwindows.h"
 #include "common/messages.h"
 #include "common/windows.h"
-#include "reaction/ui/frmconstants.h"
 #include "reaction/reaction.h"
+#include "reaction/ui/frmconstants.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,11 +14,12 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace tarvena;
@@ -26,7 +27,7 @@ using namespace tarvena;
 namespace {
 
 class ShellTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -47,11 +48,17 @@ TEST_F(ShellTest, LauncherOffersSixChoicesWithTheirLabels) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->windowTitle(), "Choose an application");
   const char *labels[6] = {"Connection to the KESTO server. You need an internet connection",
-                           "Rate calculation (Resonant and non resonant)", "R-matrix calculation ",
-                           "Potential calculation ", "Tarvena Web site", "Quit"};
-  const char *tips[6] = {"Coonects to the KESTO server to download data", "Performs rate calculation",
-                         "Performs R-matrix calculations", "Performs potential calculations",
-                         "Conects to the Tarvena web site", ""};
+                           "Rate calculation (Resonant and non resonant)",
+                           "R-matrix calculation ",
+                           "Potential calculation ",
+                           "Tarvena Web site",
+                           "Quit"};
+  const char *tips[6] = {"Coonects to the KESTO server to download data",
+                         "Performs rate calculation",
+                         "Performs R-matrix calculations",
+                         "Performs potential calculations",
+                         "Conects to the Tarvena web site",
+                         ""};
   for (int i = 0; i < 6; ++i) {
     auto *label = control<QLabel>(d, QString("Label1(%1)").arg(i));
     auto *picture = control<QToolButton>(d, QString("Picture1(%1)").arg(i));
@@ -95,7 +102,8 @@ TEST_F(ShellTest, EveryChoiceRereadsTheListsAndStopsWhenOneIsBroken) {
     Messages::clearLog();
     d->choose(choice);
     ASSERT_EQ(Messages::log().size(), 1) << "choice " << choice;
-    EXPECT_TRUE(Messages::log()[0].contains(dir.filePath("list_kesto"))) << Messages::log()[0].toStdString();
+    EXPECT_TRUE(Messages::log()[0].contains(dir.filePath("list_kesto")))
+        << Messages::log()[0].toStdString();
     EXPECT_EQ(WindowRegistry::loaded("frmRate"), nullptr) << "the choice is not carried out";
     EXPECT_NE(WindowRegistry::loaded("Demarrage"), nullptr) << "quit is not carried out either";
   }
@@ -114,7 +122,8 @@ TEST_F(ShellTest, CloseAllWindowsUnloadsTheMostRecentFirst) {
   d->choose(3);
   QStringList unloaded;
   for (QWidget *w : WindowRegistry::loadedWindows())
-    QObject::connect(w, &QObject::destroyed, [&unloaded, name = w->objectName()] { unloaded << name; });
+    QObject::connect(w, &QObject::destroyed,
+                     [&unloaded, name = w->objectName()] { unloaded << name; });
   WindowRegistry::closeAllWindows();
   EXPECT_TRUE(WindowRegistry::loadedWindows().isEmpty());
   EXPECT_EQ(unloaded, (QStringList{"frmpot", "frmRmat", "frmconstants", "Demarrage"}));
@@ -286,9 +295,11 @@ TEST(BatchDriverTest, PlatformNoiseStaysOffStandardError) {
 }
 
 TEST(BatchDriverTest, MessagesGoToStandardError) {
-  const auto r = runBatch({"--window", "frmconstants", "--set", "Text1(0)=", "--click", "Command1"});
+  const auto r =
+      runBatch({"--window", "frmconstants", "--set", "Text1(0)=", "--click", "Command1"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.err.contains("message: The value of \"Fine structure constant\" () must be a positive number."))
+  EXPECT_TRUE(r.err.contains(
+      "message: The value of \"Fine structure constant\" () must be a positive number."))
       << r.err.toStdString();
 }
 

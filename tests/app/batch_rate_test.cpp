@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,13 +49,16 @@ BatchCase readCase(const QString &name) {
   EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
   BatchCase c;
   QStringList &s = c.steps;
-  s << "--window" << "frmRate";
+  s << "--window"
+    << "frmRate";
   QString method, fitOrder, fitLog;
   bool makeFit = false, interpolation = false, resonant = false;
   int dataRow = 1, resonanceRow = 1;
   QStringList selected;
   QString fitEach;
-  auto set = [&s](const QString &control, const QString &text) { s << "--set" << control + "=" + text; };
+  auto set = [&s](const QString &control, const QString &text) {
+    s << "--set" << control + "=" + text;
+  };
   auto cell = [&s](const QString &grid, int r, int col, const QString &text) {
     s << "--cell" << QString("%1[%2,%3]=%4").arg(grid).arg(r).arg(col).arg(text);
   };
@@ -93,7 +97,8 @@ BatchCase readCase(const QString &name) {
       for (int col = 1; col <= 3; ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
     } else if (kind == "datarow") {
       ++dataRow;
-      for (int col = 1; col <= 3 && col < f.size(); ++col) cell("Spreadsheet1(0)", dataRow, col, f[col]);
+      for (int col = 1; col <= 3 && col < f.size(); ++col)
+        cell("Spreadsheet1(0)", dataRow, col, f[col]);
     } else if (kind == "notice") {
       c.messages << f[1];
     } else if (kind == "resonance") {
@@ -108,7 +113,8 @@ BatchCase readCase(const QString &name) {
   if (makeFit) {
     set("Text1", fitOrder);
     set("Check1", fitLog);
-    s << "--click" << "Command2";
+    s << "--click"
+      << "Command2";
     set("Combo1", "Fit 1");
   } else if (interpolation) {
     set("Combo1", "Linear interpolation");
@@ -117,10 +123,14 @@ BatchCase readCase(const QString &name) {
     // Leaving the resonance tab for the rates tab lists the resonances; then choose them.
     set("SSTab1", "1");
     set("SSTab1", "2");
-    s << "--select" << "List1=" + (selected.isEmpty() ? QString("none") : selected.join(','));
+    s << "--select"
+      << "List1=" + (selected.isEmpty() ? QString("none") : selected.join(','));
     set(fitEach == "1" ? "optfit(0)" : "optfit(1)", "1");
   }
-  s << "--click" << "Command4(" + method + ")" << "--print" << "Spreadsheet3";
+  s << "--click"
+    << "Command4(" + method + ")"
+    << "--print"
+    << "Spreadsheet3";
   return c;
 }
 
@@ -179,21 +189,23 @@ TEST(BatchRateDocument, SaveAndReopenGivesTheSameRates) {
   ASSERT_TRUE(dir.isValid());
   const QString document = dir.filePath("c12pg.ttp");
   const QString data = TARVENA_SOURCE_DIR "/data/examples/c12pg_rolfs1974.dat";
-  const QStringList fitAndCompute = {"--set", "Text1=2", "--click", "Command2", "--set",
-                                     "Combo1=Fit 1", "--click", "Command4(0)", "--print",
-                                     "Spreadsheet3"};
-  QStringList firstSteps = {"--window", "frmRate", "--answer", data, "--answer", "import",
-                            "--click", "mnuFileImport(0)", "--print", "Text2(2)"};
-  firstSteps << fitAndCompute << "--answer" << document << "--click" << "mnuFileSaveAs";
+  const QStringList fitAndCompute = {"--set",   "Text1=2",      "--click", "Command2",
+                                     "--set",   "Combo1=Fit 1", "--click", "Command4(0)",
+                                     "--print", "Spreadsheet3"};
+  QStringList firstSteps = {"--window", "frmRate", "--answer",         data,      "--answer",
+                            "import",   "--click", "mnuFileImport(0)", "--print", "Text2(2)"};
+  firstSteps << fitAndCompute << "--answer" << document << "--click"
+             << "mnuFileSaveAs";
   BatchRun first = runBatch(firstSteps);
   ASSERT_EQ(first.status, 0) << first.err.toStdString();
-  ASSERT_TRUE(first.out.startsWith("12\n")) << "the reaction record comes from the file's first line";
+  ASSERT_TRUE(first.out.startsWith("12\n"))
+      << "the reaction record comes from the file's first line";
   const QString gridBefore = first.out.mid(3);
   ASSERT_GT(gridBefore.count('\n'), 60) << first.out.toStdString() << first.err.toStdString();
   ASSERT_TRUE(QFile::exists(document));
 
-  QStringList secondSteps = {"--window", "frmRate", "--answer", document, "--click",
-                             "mnuFileOpen", "--print", "Spreadsheet3"};
+  QStringList secondSteps = {"--window", "frmRate",     "--answer", document,
+                             "--click",  "mnuFileOpen", "--print",  "Spreadsheet3"};
   secondSteps << fitAndCompute;
   BatchRun second = runBatch(secondSteps);
   ASSERT_EQ(second.status, 0) << second.err.toStdString();
@@ -214,11 +226,11 @@ TEST(BatchRateChart, PrintsTheCompilationCurveOfTheRateChart) {
     if (line.startsWith("c12(p,g)n13 ")) expected = line.split(' ', Qt::SkipEmptyParts).mid(8);
   }
   ASSERT_EQ(expected.size(), 60);
-  const BatchRun run = runBatch({"--window", "frmRate", "--set", "Text2(0)=1", "--set",
-                                 "Text2(1)=1", "--set", "Text2(2)=12", "--set", "Text2(3)=6",
-                                 "--set", "Text2(4)=1", "--set", "Text2(5)=0", "--set",
-                                 "txts0(0)=1.45E-03", "--set", "Check2(0)=1", "--click",
-                                 "Command4(4)", "--print", "RateChart1"});
+  const BatchRun run =
+      runBatch({"--window", "frmRate",     "--set",   "Text2(0)=1",        "--set", "Text2(1)=1",
+                "--set",    "Text2(2)=12", "--set",   "Text2(3)=6",        "--set", "Text2(4)=1",
+                "--set",    "Text2(5)=0",  "--set",   "txts0(0)=1.45E-03", "--set", "Check2(0)=1",
+                "--click",  "Command4(4)", "--print", "RateChart1"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   QStringList ca88;
   for (const QString &line : run.out.split('\n'))

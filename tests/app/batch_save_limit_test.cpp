@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,15 +45,17 @@ TEST(SaveBeyondTheFileSizeLimit, KeepsTheOldFilesAndGivesTheReason) {
     ASSERT_EQ(f.write(previous), previous.size());
   }
   const QString fresh = dir.filePath("new.ttp");
-  const LimitedRun run = runLimited(8, {"--window", "frmRate", "--answer", example, "--click", "mnuFileOpen",
-                                 "--answer", old, "--click", "mnuFileSaveAs", "--answer", fresh,
-                                 "--click", "mnuFileSaveAs", "--print", "Text2(2)"});
+  const LimitedRun run =
+      runLimited(8, {"--window", "frmRate", "--answer", example, "--click", "mnuFileOpen",
+                     "--answer", old, "--click", "mnuFileSaveAs", "--answer", fresh, "--click",
+                     "mnuFileSaveAs", "--print", "Text2(2)"});
   EXPECT_EQ(run.status, 0) << run.err.toStdString();
   QFile f(old);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), previous);
   EXPECT_FALSE(QFile::exists(fresh));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.ttp"}) << "no temporary file left";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.ttp"})
+      << "no temporary file left";
   EXPECT_EQ(run.err.count("File too large"), 2) << run.err.toStdString();
   EXPECT_FALSE(run.err.contains("Unknown error")) << run.err.toStdString();
 }

@@ -7,14 +7,16 @@
 #include "common/windows.h"
 
 #include <QApplication>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
 namespace tarvena::testing {
 
 class ChartsFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();

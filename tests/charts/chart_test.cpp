@@ -1,11 +1,12 @@
-#include "chart_fixture.h"
-
 #include "charts/chart.h"
 
+#include "chart_fixture.h"
+
 #include <QTest>
+#include <qcustomplot.h>
+
 #include <cmath>
 #include <limits>
-#include <qcustomplot.h>
 
 namespace tarvena {
 namespace {
@@ -65,8 +66,11 @@ TEST_F(ChartsFixture, ChartAxesTitleAndLegendAsSet) {
 TEST_F(ChartsFixture, BoundSeriesFollowsTheGridAndSkipsNonNumbers) {
   Sheet sheet;
   // Rows 2-6; row 4 holds a text energy and row 5 an empty S: both are skipped.
-  const char *cells[5][3] = {
-      {"0.3", "2.0", "0.2"}, {"0.1", "1.0", "0.1"}, {"n/a", "9", "9"}, {"0.5", ""}, {"0.7", "4", ""}};
+  const char *cells[5][3] = {{"0.3", "2.0", "0.2"},
+                             {"0.1", "1.0", "0.1"},
+                             {"n/a", "9", "9"},
+                             {"0.5", ""},
+                             {"0.7", "4", ""}};
   for (int r = 0; r < 5; ++r)
     for (int c = 0; c < 3; ++c)
       if (cells[r][c]) sheet.setText(r + 2, c + 1, cells[r][c]);
@@ -186,7 +190,7 @@ TEST_F(ChartsFixture, SwitchedOffPointsDrawnApartAndFollowTheirColour) {
   EXPECT_FALSE(chart.plot()->legend->hasItemWithPlottable(chart.plot()->graph(1)));
 
   sheet.setFontColor(3, 1, 0); // switched on again
-  sheet.setText(4, 1, "0.3");   // and the overflowing energy corrected
+  sheet.setText(4, 1, "0.3");  // and the overflowing energy corrected
   QCoreApplication::processEvents();
   EXPECT_EQ(chart.notice(), "");
   EXPECT_EQ(chart.seriesSwitchedOff(k), QVector<bool>({false, false, false, false}));

@@ -1,12 +1,13 @@
-#include "chart_fixture.h"
-
-#include "charts/chart.h"
 #include "charts/export.h"
+
+#include "chart_fixture.h"
+#include "charts/chart.h"
 #include "charts/plotdata.h"
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
 #include <csignal>
 #include <cstring>
 #include <gif_lib.h>
@@ -19,7 +20,7 @@ namespace {
 using testing::ChartsFixture;
 
 class Export : public ChartsFixture {
-protected:
+ protected:
   void SetUp() override {
     ChartsFixture::SetUp();
     ASSERT_TRUE(dir.isValid());

@@ -1,7 +1,7 @@
-#include "chart_fixture.h"
-
-#include "charts/chart.h"
 #include "charts/ui/figureoptions.h"
+
+#include "chart_fixture.h"
+#include "charts/chart.h"
 #include "charts/plotdata.h"
 
 #include <QCheckBox>
@@ -15,15 +15,19 @@ namespace {
 using testing::ChartsFixture;
 
 class FigureOptions : public ChartsFixture {
-protected:
+ protected:
   void SetUp() override {
     ChartsFixture::SetUp();
     testing::fillDataGrid(grid, testing::threeReferences());
     PlotData(&grid, &chart, seriesCount, false);
     dialog = FrmOptionRate::instance();
   }
-  QCheckBox *check1(int i) const { return control<QCheckBox>(dialog, QString("Check1(%1)").arg(i)); }
-  QCheckBox *check2(int k) const { return control<QCheckBox>(dialog, QString("Check2(%1)").arg(k)); }
+  QCheckBox *check1(int i) const {
+    return control<QCheckBox>(dialog, QString("Check1(%1)").arg(i));
+  }
+  QCheckBox *check2(int k) const {
+    return control<QCheckBox>(dialog, QString("Check2(%1)").arg(k));
+  }
   QLineEdit *text1(int i) const { return control<QLineEdit>(dialog, QString("Text1(%1)").arg(i)); }
   void click(int command) const {
     QTest::mouseClick(control<QPushButton>(dialog, QString("Command1(%1)").arg(command)),
@@ -97,7 +101,8 @@ TEST_F(FigureOptions, LogScaleWithZeroMinimumStopsAfterTheHorizontalAxis) {
   click(1);
 
   ASSERT_EQ(Messages::log().size(), 1);
-  EXPECT_EQ(Messages::log().first(), "Negative or zero values are not allowed for logarithmic scale");
+  EXPECT_EQ(Messages::log().first(),
+            "Negative or zero values are not allowed for logarithmic scale");
   EXPECT_TRUE(chart.axisLog(Chart::Axis::X)); // applied before the refusal
   EXPECT_FALSE(chart.axisLog(Chart::Axis::Y));
   EXPECT_DOUBLE_EQ(chart.axisMin(Chart::Axis::X), 0.2);

@@ -1,12 +1,13 @@
-#include "chart_fixture.h"
+#include "charts/plotdata.h"
 
+#include "chart_fixture.h"
 #include "charts/chart.h"
 #include "charts/ui/figureoptions.h"
-#include "charts/plotdata.h"
 #include "common/format.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+
 #include <cmath>
 #include <string>
 
@@ -49,8 +50,8 @@ TEST_F(ChartsFixture, ThreeReferencesGiveThreeSeriesAndTickedBoxes) {
     const SeriesRecord &record = SeriesTable[static_cast<std::size_t>(k)];
     EXPECT_EQ(record.firstRow, e.first) << k;
     EXPECT_EQ(record.lastRow, e.last) << k;
-    EXPECT_EQ(std::vector<int>({record.energyColumn, record.sColumn, record.dsColumn,
-                                record.referenceColumn}),
+    EXPECT_EQ(std::vector<int>(
+                  {record.energyColumn, record.sColumn, record.dsColumn, record.referenceColumn}),
               std::vector<int>({1, 2, 3, 4}));
     EXPECT_EQ(chart.seriesName(k), e.name);
     EXPECT_EQ(chart.seriesXRange(k), e.xRange);
@@ -87,7 +88,9 @@ TEST_F(ChartsFixture, BoundsAreLimitedByTheirStartingValues) {
   };
   // Starting values XMin = YMin = 1000, XMax = YMax = 0 take part in every comparison.
   const Case cases[] = {
-      {"energies above 1000", {{"1500", "2", "0", "A"}, {"2000", "3", "0", ""}}, {1000, 2000, 2, 3}},
+      {"energies above 1000",
+       {{"1500", "2", "0", "A"}, {"2000", "3", "0", ""}},
+       {1000, 2000, 2, 3}},
       {"negative S only", {{"0.5", "-2", "0", "A"}, {"0.7", "-1", "0", ""}}, {0.5, 0.7, -2, 0}},
       {"single point", {{"0.3", "5", "1", "A"}}, {0.3, 0.3, 5, 5}},
   };
@@ -166,8 +169,11 @@ TEST_F(ChartsFixture, MoreThanTwentyOneReferencesPlotsTheFirstAndReports) {
 TEST_F(ChartsFixture, RowsAfterABreakStillBelongToABlock) {
   Sheet grid;
   // A blank row 4 ends the first block; the numbers below it form a block of their own.
-  fillDataGrid(grid, {{"0.1", "1", "0.1", "A"}, {"0.2", "2", "0.1", ""}, {"", "", "", ""},
-                      {"0.4", "4", "0.1", ""}, {"0.5", "5", "0.1", "B"}});
+  fillDataGrid(grid, {{"0.1", "1", "0.1", "A"},
+                      {"0.2", "2", "0.1", ""},
+                      {"", "", "", ""},
+                      {"0.4", "4", "0.1", ""},
+                      {"0.5", "5", "0.1", "B"}});
   Chart chart;
   int seriesCount = 0;
   PlotData(&grid, &chart, seriesCount, false);

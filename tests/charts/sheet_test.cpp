@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <limits>
 
 namespace tarvena {
@@ -17,7 +18,7 @@ TEST(SheetAddress, CellAndRangeAddressesAndTheirParse) {
     const char *address;
   };
   // Bijective base 26: Z = 26, AA = 27, AZ = 52, BA = 53, ZZ = 702, AAA = 703.
-  const Case cases[] = {{2, 1, "A2"},   {3, 27, "AA3"},    {1, 26, "Z1"},  {10, 52, "AZ10"},
+  const Case cases[] = {{2, 1, "A2"},   {3, 27, "AA3"},  {1, 26, "Z1"},   {10, 52, "AZ10"},
                         {4, 53, "BA4"}, {9, 702, "ZZ9"}, {5, 703, "AAA5"}};
   for (const auto &c : cases) {
     EXPECT_EQ(Sheet::cellAddress(c.row, c.column), c.address) << c.address;
@@ -145,8 +146,7 @@ TEST_F(ChartsFixture, SheetBlockCopyPasteRoundTrip) {
   Sheet target;
   target.pasteBlock(10, 5, block);
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(target.text(r + 10, c + 5), rows[r][c]) << r << "," << c;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(target.text(r + 10, c + 5), rows[r][c]) << r << "," << c;
   EXPECT_EQ(target.usedRows(), 12);
   EXPECT_EQ(target.usedColumns(), 7);
 

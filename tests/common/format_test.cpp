@@ -1,5 +1,6 @@
-#include "common/calcfault.h"
 #include "common/format.h"
+
+#include "common/calcfault.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ TEST(FixedWidthFormats, MatchHandFormattedTexts) {
       {"fmtfix6(3, 14.123): '14.123' fills 6", fmtfix6(3, 14.123), "14.123"},
       {"fmtfix6(2, 0.25)", fmtfix6(2, 0.25), "  0.25"},
       {"fmtfix8(3, 1.5625): an exact tie rounds away from zero", fmtfix8(3, 1.5625), "   1.563"},
-      {"fmtsci12(1, 0.125): an exact tie rounds away from zero", fmtsci12(1, 0.125), "    1.3E-01 "},
+      {"fmtsci12(1, 0.125): an exact tie rounds away from zero", fmtsci12(1, 0.125),
+       "    1.3E-01 "},
       {"fmtfix8(3, 123.4567): '  123.457' cut to its first 8", fmtfix8(3, 123.4567), "  123.45"},
       {"fmtsci3(-0.5): sign before the literal blanks", fmtsci3(-0.5), "-  5.000E-01"},
   };
@@ -59,10 +61,21 @@ TEST(NumericParse, LongestLeadingNumber) {
     const char *text;
     double expected;
   } cases[] = {
-      {"12", 12},          {"  -3.5e2xyz", -350}, {"1e", 1},       {".5", 0.5},
-      {"-.25E-1", -0.025}, {"abc", 0},            {"", 0},         {"+7", 7},
-      {"1.2.3", 1.2},      {"3 4", 34},            {"E5", 0},       {"-", 0},
-      {"2.5E+3 MeV", 2500}, {"8.5966E-9320", 0},  {"1e400", std::numeric_limits<double>::infinity()},
+      {"12", 12},
+      {"  -3.5e2xyz", -350},
+      {"1e", 1},
+      {".5", 0.5},
+      {"-.25E-1", -0.025},
+      {"abc", 0},
+      {"", 0},
+      {"+7", 7},
+      {"1.2.3", 1.2},
+      {"3 4", 34},
+      {"E5", 0},
+      {"-", 0},
+      {"2.5E+3 MeV", 2500},
+      {"8.5966E-9320", 0},
+      {"1e400", std::numeric_limits<double>::infinity()},
   };
   for (const auto &c : cases) EXPECT_EQ(Val(c.text), c.expected) << "Val(\"" << c.text << "\")";
 }

@@ -1,6 +1,6 @@
 #include "documents/documentio.h"
-#include "common/checkedwrite.h"
 
+#include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "test_window.h"
@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <random>
 #include <sys/ioctl.h>
@@ -38,7 +40,7 @@ void writeBytes(const QString &path, const QByteArray &bytes) {
 }
 
 class DocumentIOTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -188,9 +190,11 @@ TEST_F(DocumentIOTest, CompanionGridsKeepCellsPastAGapAndStopAtTheFirstEmptyRow)
   g.setText(5, 1, "after an empty row"); // not saved: the table ends at row 4
   companion.note->setText("the companion's texts are not saved");
   ASSERT_TRUE(DocumentIO(DocAction::Save, path("doc.trm"), &w, &companion));
-  EXPECT_TRUE(readBytes(path("doc.trm"))
-                  .endsWith("0,0,0\r\n0,0,0\r\n" // the window's two grids
-                            "1,1,\"E\"\r\n1,2,\"S\"\r\n2,1,0.1\r\n2,2,3\r\n2,4,\"*\"\r\n3,1,0.2\r\n0,0,0\r\n"));
+  EXPECT_TRUE(
+      readBytes(path("doc.trm"))
+          .endsWith(
+              "0,0,0\r\n0,0,0\r\n" // the window's two grids
+              "1,1,\"E\"\r\n1,2,\"S\"\r\n2,1,0.1\r\n2,2,3\r\n2,4,\"*\"\r\n3,1,0.2\r\n0,0,0\r\n"));
 
   TestWindow w2;
   CompanionWindow fresh;
@@ -244,7 +248,8 @@ TEST_F(DocumentIOTest, RefusesFilesThatDoNotMatchAndLeavesTheWindowUnchanged) {
       {"cell 1e400", QByteArray(good).replace("3,1,-2", "3,1,1e400")},
       {"quoted cell 1E400", QByteArray(good).replace("3,1,-2", "3,1,\"-1E400\"")},
       {"cell of 400 digits", QByteArray(good).replace("3,1,-2", "3,1," + QByteArray(400, '9'))},
-      {"cell of 5000 letters", QByteArray(good).replace("3,1,-2", "3,1,\"" + QByteArray(5000, 'a') + "\"")},
+      {"cell of 5000 letters",
+       QByteArray(good).replace("3,1,-2", "3,1,\"" + QByteArray(5000, 'a') + "\"")},
       {"text box 1e400", QByteArray(good).replace("\"hidden text\"", "\"1e400 keV\"")},
       {"list item 1e999", QByteArray(good).replace("\"0.200 MeV\"", "\"1e999 MeV\"")},
       // The list holds at most 100 items: a count of 200 000 is refused before its items are read.
@@ -267,14 +272,18 @@ TEST_F(DocumentIOTest, RefusesFilesThatDoNotMatchAndLeavesTheWindowUnchanged) {
 
 TEST_F(DocumentIOTest, OlderDocumentsInLatin1AreReadAsLatin1) {
   // "\xe9" alone is not UTF-8: the file is taken as Latin-1, where it is the letter e acute.
-  writeBytes(path("latin1.ttp"),
-             readBytes(kDataDir + "window.ttp").replace("\"A1=\"", "\"R\xe9" "f.\""));
+  writeBytes(path("latin1.ttp"), readBytes(kDataDir + "window.ttp")
+                                     .replace("\"A1=\"",
+                                              "\"R\xe9"
+                                              "f.\""));
   TestWindow w;
   ASSERT_TRUE(DocumentIO(DocAction::Open, path("latin1.ttp"), &w));
   EXPECT_EQ(w.label->text(), QString::fromUtf8("R\u00e9f."));
   // Saved again, it is written in UTF-8.
   ASSERT_TRUE(DocumentIO(DocAction::Save, path("utf8.ttp"), &w));
-  EXPECT_TRUE(readBytes(path("utf8.ttp")).contains("\"R\xc3\xa9" "f.\""));
+  EXPECT_TRUE(readBytes(path("utf8.ttp"))
+                  .contains("\"R\xc3\xa9"
+                            "f.\""));
 }
 
 TEST_F(DocumentIOTest, OpenOfAMissingFileNamesIt) {
@@ -288,8 +297,9 @@ TEST_F(DocumentIOTest, OpenOfAMissingFileNamesIt) {
 // Numbers that do not fit a double, or addresses and counts at the edges of the int range.
 const std::vector<QByteArray> &extremeNumbers() {
   static const std::vector<QByteArray> numbers = {
-      "1e400", "-1E999", "\"1e400\"", QByteArray(20000, '7'), "2147483647", "-2147483648",
-      "2147483646", "65536", "200000", "1e-400", "0", "-1"};
+      "1e400",      "-1E999",      "\"1e400\"",  QByteArray(20000, '7'),
+      "2147483647", "-2147483648", "2147483646", "65536",
+      "200000",     "1e-400",      "0",          "-1"};
   return numbers;
 }
 
@@ -297,36 +307,34 @@ QByteArray mutate(QByteArray doc, std::mt19937 &rng) {
   const int kind = int(rng() % 5);
   QList<QByteArray> lines = doc.split('\n');
   switch (kind) {
-  case 4: { // one field of a line replaced by an extreme number
-    const int i = int(rng() % lines.size());
-    QList<QByteArray> fields = lines[i].split(',');
-    fields[int(rng() % fields.size())] = extremeNumbers()[rng() % extremeNumbers().size()];
-    lines[i] = fields.join(',');
-    return lines.join('\n');
-  }
-  case 0: {
-    const int flips = 1 + int(rng() % 3);
-    for (int i = 0; i < flips && !doc.isEmpty(); ++i) doc[int(rng() % doc.size())] = char(rng());
-    return doc;
-  }
-  case 1:
-    return doc.left(int(rng() % doc.size()));
-  case 2: {
-    const int i = int(rng() % lines.size());
-    lines.insert(i, lines[i]);
-    return lines.join('\n');
-  }
-  default:
-    lines.removeAt(int(rng() % lines.size()));
-    return lines.join('\n');
+    case 4: { // one field of a line replaced by an extreme number
+      const int i = int(rng() % lines.size());
+      QList<QByteArray> fields = lines[i].split(',');
+      fields[int(rng() % fields.size())] = extremeNumbers()[rng() % extremeNumbers().size()];
+      lines[i] = fields.join(',');
+      return lines.join('\n');
+    }
+    case 0: {
+      const int flips = 1 + int(rng() % 3);
+      for (int i = 0; i < flips && !doc.isEmpty(); ++i) doc[int(rng() % doc.size())] = char(rng());
+      return doc;
+    }
+    case 1: return doc.left(int(rng() % doc.size()));
+    case 2: {
+      const int i = int(rng() % lines.size());
+      lines.insert(i, lines[i]);
+      return lines.join('\n');
+    }
+    default: lines.removeAt(int(rng() % lines.size())); return lines.join('\n');
   }
 }
 
 TEST_F(DocumentIOTest, MutatedDocumentsEitherApplyFullyOrChangeNothing) {
   const QByteArray good = readBytes(kDataDir + "window.ttp");
   // Every save is flushed to disk; a memory file system keeps thousands of them quick.
-  const QTemporaryDir memoryDir(QDir("/dev/shm").exists() ? "/dev/shm/documents_test-XXXXXX"
-                                                          : QDir::tempPath() + "/documents_test-XXXXXX");
+  const QTemporaryDir memoryDir(QDir("/dev/shm").exists()
+                                    ? "/dev/shm/documents_test-XXXXXX"
+                                    : QDir::tempPath() + "/documents_test-XXXXXX");
   ASSERT_TRUE(memoryDir.isValid());
   const auto path = [&](const QString &name) { return memoryDir.filePath(name); };
   std::mt19937 rng(20240611);
@@ -441,7 +449,8 @@ TEST_F(DocumentIOTest, AValueTooLargeForADoubleIsNotSaved) {
   EXPECT_EQ(readBytes(path("kept.ttp")), "previous");
   ASSERT_EQ(Messages::log().size(), 2);
   EXPECT_TRUE(Messages::log()[0].contains("Text1_0")) << Messages::log()[0].toStdString();
-  EXPECT_TRUE(Messages::log()[1].contains("a number too large")) << Messages::log()[1].toStdString();
+  EXPECT_TRUE(Messages::log()[1].contains("a number too large"))
+      << Messages::log()[1].toStdString();
 }
 
 // A full disk, a file-size limit: the write fails part way. The old file must stay whole, a new
@@ -453,8 +462,9 @@ TEST_F(DocumentIOTest, AWriteFailingPartWayKeepsTheOldFileAndGivesTheReason) {
     qint64 bytesBeforeFault;
     int errorNumber;
   };
-  for (const Case &c : {Case{"disk full at once", 0, ENOSPC}, Case{"disk full after 40 bytes", 40, ENOSPC},
-                        Case{"file-size limit", 100, EFBIG}}) {
+  for (const Case &c :
+       {Case{"disk full at once", 0, ENOSPC}, Case{"disk full after 40 bytes", 40, ENOSPC},
+        Case{"file-size limit", 100, EFBIG}}) {
     SCOPED_TRACE(c.name);
     writeBytes(path("old.ttp"), previous);
     TestWindow w;

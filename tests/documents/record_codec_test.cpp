@@ -3,6 +3,7 @@
 #include "common/format.h"
 
 #include <gtest/gtest.h>
+
 #include <limits>
 
 namespace tarvena {
@@ -25,25 +26,33 @@ struct DecodeCase {
 
 TEST(RecordReader, DecodesTheFieldKindsOfTheWriteConvention) {
   const std::vector<DecodeCase> cases = {
-      {"text and visible flag", "\"0.2\",#TRUE#\r\n",
+      {"text and visible flag",
+       "\"0.2\",#TRUE#\r\n",
        {{Kind::String, "0.2"}, {Kind::Boolean, "#TRUE#", 0, true}}},
-      {"comma inside quotes", "\"a, b\",#FALSE#\r\n",
+      {"comma inside quotes",
+       "\"a, b\",#FALSE#\r\n",
        {{Kind::String, "a, b"}, {Kind::Boolean, "#FALSE#", 0, false}}},
-      {"grid cell with integers", "12,3,\"Ref.\"\r\n",
+      {"grid cell with integers",
+       "12,3,\"Ref.\"\r\n",
        {{Kind::Number, "12", 12}, {Kind::Number, "3", 3}, {Kind::String, "Ref."}}},
       {"no leading zero", ".5\r\n", {{Kind::Number, ".5", 0.5}}},
       {"negative without leading zero", "-.25\n", {{Kind::Number, "-.25", -0.25}}},
-      {"exponent notation", "1.5E-03,2E+20,3e7\r\n",
-       {{Kind::Number, "1.5E-03", 1.5e-3}, {Kind::Number, "2E+20", 2e20},
+      {"exponent notation",
+       "1.5E-03,2E+20,3e7\r\n",
+       {{Kind::Number, "1.5E-03", 1.5e-3},
+        {Kind::Number, "2E+20", 2e20},
         {Kind::Number, "3e7", 3e7}}},
       {"LF only", "\"x\",7\n", {{Kind::String, "x"}, {Kind::Number, "7", 7}}},
       {"last line without end", "\"x\"", {{Kind::String, "x"}}},
-      {"blanks around fields", "  1 , \"a\" ,#TRUE# \r\n",
+      {"blanks around fields",
+       "  1 , \"a\" ,#TRUE# \r\n",
        {{Kind::Number, "1", 1}, {Kind::String, "a"}, {Kind::Boolean, "#TRUE#", 0, true}}},
-      {"empty string", "\"\",#FALSE#\r\n",
+      {"empty string",
+       "\"\",#FALSE#\r\n",
        {{Kind::String, ""}, {Kind::Boolean, "#FALSE#", 0, false}}},
       {"doubled quote", "\"say \"\"hi\"\"\"\r\n", {{Kind::String, "say \"hi\""}}},
-      {"line end inside quotes", "\"one\r\ntwo\",#TRUE#\r\n",
+      {"line end inside quotes",
+       "\"one\r\ntwo\",#TRUE#\r\n",
        {{Kind::String, "one\r\ntwo"}, {Kind::Boolean, "#TRUE#", 0, true}}},
   };
   for (const DecodeCase &c : cases) {
@@ -111,16 +120,23 @@ TEST(RecordWriter, WritesTheClassicConvention) {
                 *RecordField::fromNumber(0.5), *RecordField::fromNumber(-2.0),
                 *RecordField::fromNumber(1.5e-20), *RecordField::fromNumber(-0.0)});
   writer.write({RecordField::fromString("say \"hi\"")});
-  EXPECT_EQ(writer.text(), "\"12.5, with comma\",#TRUE#\r\n"
-                           "#FALSE#\r\n"
-                           "3,-12,0.5,-2,1.5E-20,0\r\n"
-                           "\"say \"\"hi\"\"\"\r\n");
+  EXPECT_EQ(writer.text(),
+            "\"12.5, with comma\",#TRUE#\r\n"
+            "#FALSE#\r\n"
+            "3,-12,0.5,-2,1.5E-20,0\r\n"
+            "\"say \"\"hi\"\"\"\r\n");
 }
 
 TEST(RecordWriter, NumbersReadBackToTheSameDouble) {
-  const double values[] = {0.1, 1.0 / 3.0, 6.0221e23, 2.99792458e23, 931.49386, -1e-300,
+  const double values[] = {0.1,
+                           1.0 / 3.0,
+                           6.0221e23,
+                           2.99792458e23,
+                           931.49386,
+                           -1e-300,
                            std::numeric_limits<double>::max(),
-                           std::numeric_limits<double>::denorm_min(), 123456789012345.0};
+                           std::numeric_limits<double>::denorm_min(),
+                           123456789012345.0};
   for (const double x : values) {
     const std::string text = encodeNumber(x).value_or("");
     EXPECT_EQ(text.find(','), std::string::npos) << text;

@@ -18,14 +18,13 @@
 
 namespace tarvena::test {
 
-
 class TestWindow : public QWidget, public TaggedWindow, public DocumentListener {
-public:
+ public:
   TestWindow() {
     auto *layout = new QVBoxLayout(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{text0, text1, rich, label, option0, option1,
-                                                       check0, check1, check2, list, combo, sheet,
-                                                       emptySheet, chart})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{text0, text1, rich, label, option0, option1, check0,
+                                          check1, check2, list, combo, sheet, emptySheet, chart})
       layout->addWidget(w);
     text0->setObjectName("Text1_0");
     text1->setObjectName("Text1_1");
@@ -34,10 +33,10 @@ public:
   }
 
   std::vector<TaggedControl> taggedControls() const override {
-    return {{Tag::Texte, text0},   {Tag::Texte, text1},  {Tag::Texte, rich},
-            {Tag::Label, label},   {Tag::Option, option0}, {Tag::Option, option1},
-            {Tag::Option, check0}, {Tag::Option, check1}, {Tag::Option, check2},
-            {Tag::Liste, list},    {Tag::Combo, combo},  {Tag::Sheet, sheet},
+    return {{Tag::Texte, text0},      {Tag::Texte, text1},    {Tag::Texte, rich},
+            {Tag::Label, label},      {Tag::Option, option0}, {Tag::Option, option1},
+            {Tag::Option, check0},    {Tag::Option, check1},  {Tag::Option, check2},
+            {Tag::Liste, list},       {Tag::Combo, combo},    {Tag::Sheet, sheet},
             {Tag::Sheet, emptySheet}, {Tag::Chart, chart}};
   }
   void documentRestored(DocAction action) override { restored.push_back(action); }
@@ -60,7 +59,7 @@ public:
 };
 
 class CompanionWindow : public QWidget, public TaggedWindow {
-public:
+ public:
   CompanionWindow() { grid->setObjectName("Spreadsheet1"); }
   std::vector<TaggedControl> taggedControls() const override {
     return {{Tag::Texte, note}, {Tag::Sheet, grid}};

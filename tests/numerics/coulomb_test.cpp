@@ -1,5 +1,8 @@
 // Coulomb wave functions against mpmath references (coulomb_reference.py), textbook identities
 // (Riccati-Bessel functions at eta = 0, the Wronskian) and the failure and bad-input statuses.
+#include "numerics/phystm.h"
+#include "support/reference_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +12,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include "numerics/phystm.h"
-#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -35,7 +35,9 @@ std::vector<CoulombCase> ReadCoulombCases() {
   return cases;
 }
 
-double TurningPoint(double eta, int L) { return eta + std::sqrt(eta * eta + L * (L + 1.0)); }
+double TurningPoint(double eta, int L) {
+  return eta + std::sqrt(eta * eta + L * (L + 1.0));
+}
 
 std::string Describe(const CoulombCase &c) {
   char text[160];
@@ -66,18 +68,18 @@ CoulombErrors Errors(const CoulombCase &c, const CoulombValues &v) {
 // Regions of (L, eta, rho), reported separately because different parts of the method serve
 // them. Outside the turning point the continued fractions stop at 1E-10 relative. Below the
 // turning point G and G' are carried inward by Taylor series summed to full precision. That
-// includes the centrifugal turning point sqrt(L(L+1)) of neutral channels. The goal is 1E-7 everywhere; the measured worst error of each region in
-// coulomb_reference.txt is in the comments.
+// includes the centrifugal turning point sqrt(L(L+1)) of neutral channels. The goal is 1E-7
+// everywhere; the measured worst error of each region in coulomb_reference.txt is in the comments.
 constexpr double kGoal = 1e-7;
 
 const char *RegionOf(const CoulombCase &c) {
   const double turn = TurningPoint(c.eta, c.L);
   const bool nuclear = c.label.find(':') != std::string::npos;
-  if (c.rho >= turn) return "outside the turning point";               // 1.4E-9
-  if (std::fabs(c.eta) < 1e-6) return "neutral, inside sqrt(L(L+1))";  // 2.6E-12
-  if (nuclear) return "nuclear cases inside the turning point";        // 1.2E-10
-  if (c.rho >= 0.1) return "inside, rho >= 0.1";                       // 1.6E-9
-  return "inside, rho < 0.1";                                          // 5.5E-10
+  if (c.rho >= turn) return "outside the turning point";              // 1.4E-9
+  if (std::fabs(c.eta) < 1e-6) return "neutral, inside sqrt(L(L+1))"; // 2.6E-12
+  if (nuclear) return "nuclear cases inside the turning point";       // 1.2E-10
+  if (c.rho >= 0.1) return "inside, rho >= 0.1";                      // 1.6E-9
+  return "inside, rho < 0.1";                                         // 5.5E-10
 }
 
 TEST(CoulombFG, MatchesMpmathReferenceForEachL) {
@@ -111,7 +113,8 @@ TEST(CoulombFG, RangeOfLAgreesWithSingleLAndKeepsTheWronskian) {
         EXPECT_NEAR(wronskian, 1.0, kGoal) << "L=" << L << " eta=" << eta << " rho=" << rho;
       }
       // L = 0 is computed the same way on both paths; higher L come from the recurrences, which
-      // must agree with a direct evaluation wherever that one is reliable (outside the turning point).
+      // must agree with a direct evaluation wherever that one is reliable (outside the turning
+      // point).
       for (int L = 0; L <= kLmax; ++L) {
         if (rho < TurningPoint(eta, L)) continue;
         const CoulombValues v = CoulombAt(rho, eta, L);
@@ -192,9 +195,11 @@ TEST(CoulombFG, FailuresAreReportedAndZeroTheOutputs) {
     NumStatus want;
   } cases[] = {
       {"CF1 beyond 20000 terms (rho = 1E5)", 1e5, 0.0, 0, 2, NumStatus::NotConverged},
-      {"CF2 beyond 46000 terms (rho = 1E-12, eta = -1E-3, L = 0)", 1e-12, -1e-3, 0, 0, NumStatus::NotConverged},
+      {"CF2 beyond 46000 terms (rho = 1E-12, eta = -1E-3, L = 0)", 1e-12, -1e-3, 0, 0,
+       NumStatus::NotConverged},
       {"inward G' beyond 1E+300 (eta = 250, rho = 0.01)", 0.01, 250.0, 0, 3, NumStatus::Overflow},
-      {"inward G' beyond 1E+300 (neutral, L = 100, rho = 0.01)", 0.01, 0.0, 100, 100, NumStatus::Overflow},
+      {"inward G' beyond 1E+300 (neutral, L = 100, rho = 0.01)", 0.01, 0.0, 100, 100,
+       NumStatus::Overflow},
   };
   for (const auto &c : cases) {
     const std::size_t n = static_cast<std::size_t>(c.lmax) + 2;
@@ -206,5 +211,5 @@ TEST(CoulombFG, FailuresAreReportedAndZeroTheOutputs) {
   }
 }
 
-}  // namespace
-}  // namespace tarvena
+} // namespace
+} // namespace tarvena

@@ -1,13 +1,13 @@
 // Clebsch-Gordan coefficients and 6-j symbols against sympy's exact values
 // (coupling_reference.py), textbook values and identities, and the selection rules.
+#include "numerics/phystm.h"
+#include "support/reference_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "numerics/phystm.h"
-#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -39,9 +39,11 @@ TEST(Coupling, TextbookValues) {
     const char *name;
     double got, want;
   } cases[] = {
-      {"<1/2 1/2 1/2 -1/2|0 0>", ClebschGordan(1, 1, 0, 1, -1, 0).value_or(NAN), 1.0 / std::sqrt(2.0)},
+      {"<1/2 1/2 1/2 -1/2|0 0>", ClebschGordan(1, 1, 0, 1, -1, 0).value_or(NAN),
+       1.0 / std::sqrt(2.0)},
       {"<1 0 1 0|0 0>", ClebschGordan(2, 2, 0, 0, 0, 0).value_or(NAN), -1.0 / std::sqrt(3.0)},
-      {"<1 1 1/2 -1/2|3/2 1/2>", ClebschGordan(2, 1, 3, 2, -1, 1).value_or(NAN), 1.0 / std::sqrt(3.0)},
+      {"<1 1 1/2 -1/2|3/2 1/2>", ClebschGordan(2, 1, 3, 2, -1, 1).value_or(NAN),
+       1.0 / std::sqrt(3.0)},
       {"{1/2 1/2 1; 1/2 1/2 0}", SixJ(1, 1, 2, 1, 1, 0).value_or(NAN), 0.5},
       // Delta(1/2 1/2 1) = sqrt(0! 1! 1! / 3!), Delta(1 1 1) = sqrt(1! 1! 1! / 4!).
       {"Delta(1/2 1/2 1)", TriangleCoef(1, 1, 2).value_or(NAN), std::sqrt(1.0 / 6.0)},
@@ -57,32 +59,35 @@ TEST(Coupling, SixJWithAZeroEqualsClosedForm) {
       for (int c = std::abs(a - b); c <= a + b; c += 2) {
         const double sign = ((a + b + c) / 2) % 2 == 0 ? 1.0 : -1.0;
         const double want = sign / std::sqrt((a + 1.0) * (b + 1.0));
-        EXPECT_NEAR(SixJ(a, b, c, b, a, 0).value_or(NAN), want, 1e-14) << "doubled a=" << a << " b=" << b << " c=" << c;
+        EXPECT_NEAR(SixJ(a, b, c, b, a, 0).value_or(NAN), want, 1e-14)
+            << "doubled a=" << a << " b=" << b << " c=" << c;
       }
 }
 
 TEST(Coupling, SelectionRulesGiveExactZero) {
   const std::vector<std::vector<int>> clebschGordan = {
-      {1, 1, 0, 1, 1, 0},    // m1 + m2 != M
-      {2, 2, 6, 0, 0, 0},    // J > j1 + j2
-      {4, 0, 2, 0, 0, 0},    // J < |j1 - j2|
-      {2, 2, 2, 4, -2, 2},   // |m1| > j1
-      {1, 1, 1, 1, 0, 1},    // odd j1 + j2 + J
-      {1, 1, 0, 0, 0, 0},    // m1 not a half-integer like j1
-      {-2, 2, 0, 0, 0, 0},   // negative angular momentum
-      {2, 2, 0, 2, -2, 2},   // |M| > J
+      {1, 1, 0, 1, 1, 0},  // m1 + m2 != M
+      {2, 2, 6, 0, 0, 0},  // J > j1 + j2
+      {4, 0, 2, 0, 0, 0},  // J < |j1 - j2|
+      {2, 2, 2, 4, -2, 2}, // |m1| > j1
+      {1, 1, 1, 1, 0, 1},  // odd j1 + j2 + J
+      {1, 1, 0, 0, 0, 0},  // m1 not a half-integer like j1
+      {-2, 2, 0, 0, 0, 0}, // negative angular momentum
+      {2, 2, 0, 2, -2, 2}, // |M| > J
   };
   for (const auto &a : clebschGordan)
-    EXPECT_EQ(ClebschGordan(a[0], a[1], a[2], a[3], a[4], a[5]).value_or(NAN), 0.0) << "CG " << Args(a);
+    EXPECT_EQ(ClebschGordan(a[0], a[1], a[2], a[3], a[4], a[5]).value_or(NAN), 0.0)
+        << "CG " << Args(a);
   const std::vector<std::vector<int>> sixJ = {
-      {2, 2, 6, 2, 2, 2},  // (a b c) breaks the triangle rule
-      {2, 2, 2, 2, 8, 2},  // (c d e)
-      {2, 2, 2, 8, 4, 2},  // (b d f)
-      {2, 2, 2, 2, 2, 6},  // (a f e)
-      {1, 1, 1, 1, 1, 1},  // odd triad sums
+      {2, 2, 6, 2, 2, 2}, // (a b c) breaks the triangle rule
+      {2, 2, 2, 2, 8, 2}, // (c d e)
+      {2, 2, 2, 8, 4, 2}, // (b d f)
+      {2, 2, 2, 2, 2, 6}, // (a f e)
+      {1, 1, 1, 1, 1, 1}, // odd triad sums
       {2, -2, 2, 2, 2, 2},
   };
-  for (const auto &a : sixJ) EXPECT_EQ(SixJ(a[0], a[1], a[2], a[3], a[4], a[5]).value_or(NAN), 0.0) << "6j " << Args(a);
+  for (const auto &a : sixJ)
+    EXPECT_EQ(SixJ(a[0], a[1], a[2], a[3], a[4], a[5]).value_or(NAN), 0.0) << "6j " << Args(a);
   EXPECT_EQ(TriangleCoef(2, 2, 6).value_or(NAN), 0.0);
   EXPECT_EQ(TriangleCoef(1, 1, 1).value_or(NAN), 0.0);
 }
@@ -91,9 +96,11 @@ TEST(Coupling, SelectionRulesGiveExactZero) {
 // Clebsch-Gordan coefficient (and the other way round) is unaffected by the earlier call.
 TEST(Coupling, LargeSixJAfterSmallClebschGordan) {
   EXPECT_NEAR(ClebschGordan(1, 1, 0, 1, -1, 0).value_or(NAN), 1.0 / std::sqrt(2.0), 1e-15);
-  EXPECT_NEAR(SixJ(20, 20, 20, 20, 20, 20).value_or(NAN), -0.0029191867806092103112, 1e-15);  // sympy
+  EXPECT_NEAR(SixJ(20, 20, 20, 20, 20, 20).value_or(NAN), -0.0029191867806092103112,
+              1e-15); // sympy
   EXPECT_NEAR(ClebschGordan(2, 2, 0, 0, 0, 0).value_or(NAN), -1.0 / std::sqrt(3.0), 1e-15);
-  EXPECT_NEAR(SixJ(40, 40, 40, 40, 40, 0).value_or(NAN), 1.0 / 41.0, 1e-14);  // {a a a; a a 0}, a = 20
+  EXPECT_NEAR(SixJ(40, 40, 40, 40, 40, 0).value_or(NAN), 1.0 / 41.0,
+              1e-14); // {a a a; a a 0}, a = 20
 }
 
 // Beyond 170! the double range ends: the routines say so instead of returning a NaN. A triangle
@@ -106,5 +113,5 @@ TEST(Coupling, BeyondTheFactorialRangeThereIsNoValue) {
   EXPECT_EQ(ClebschGordan(120, 120, 120, 2, 0, 0).value_or(NAN), 0.0) << "selection rule first";
 }
 
-}  // namespace
-}  // namespace tarvena
+} // namespace
+} // namespace tarvena

@@ -1,6 +1,9 @@
 // Gauss-Jordan inversion and least squares: hand-worked matrices, the exact inverse of the Hilbert
 // matrix, a weighted fit solved exactly with sympy (gamma_polyfit_reference.py), and polynomial
 // fits of every order 0 ... 9 against mpmath (least_squares_reference.py).
+#include "numerics/phystm.h"
+#include "support/reference_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +11,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "numerics/phystm.h"
-#include "support/reference_table.h"
 
 namespace tarvena {
 namespace {
@@ -170,7 +170,8 @@ TEST(PolynomialFit, WeightedQuadraticMatchesExactSolution) {
   const int npoints = static_cast<int>(x.size()) - 1;
   std::vector<double> c(4, 0.0);
   ASSERT_EQ(PolynomialFit(npoints, 3, x, y, sigma, c), NumStatus::Ok);
-  for (int j = 1; j <= 3; ++j) EXPECT_NEAR(c[j], want[j], 1e-12 * std::fabs(want[j])) << "c(" << j << ")";
+  for (int j = 1; j <= 3; ++j)
+    EXPECT_NEAR(c[j], want[j], 1e-12 * std::fabs(want[j])) << "c(" << j << ")";
 }
 
 TEST(PolynomialFit, FewerAbscissaeThanCoefficientsIsSingular) {
@@ -272,17 +273,20 @@ TEST(LinearLeastSquares, PolynomialsOfEveryOrderMatchTheReference) {
     const std::size_t n = k.x.size(), m = static_cast<std::size_t>(k.m);
     std::vector<std::vector<double>> design(n);
     for (std::size_t p = 0; p < n; ++p)
-      for (std::size_t j = 0; j < m; ++j) design[p].push_back(std::pow(k.x[p], static_cast<double>(j)));
+      for (std::size_t j = 0; j < m; ++j)
+        design[p].push_back(std::pow(k.x[p], static_cast<double>(j)));
     // Unweighted cases go through the unit-weight path (no uncertainties given).
-    const auto fit = LinearLeastSquares(design, k.y, k.weighted ? std::span<const double>(k.sigma)
-                                                               : std::span<const double>());
+    const auto fit = LinearLeastSquares(
+        design, k.y, k.weighted ? std::span<const double>(k.sigma) : std::span<const double>());
     ASSERT_EQ(fit.status, NumStatus::Ok) << k.name;
     ASSERT_EQ(fit.coefficients.size(), m) << k.name;
     EXPECT_EQ(fit.degreesOfFreedom, static_cast<int>(n - m)) << k.name;
 
     // The curve itself, where the data are, to 1E-10 of the largest datum.
-    const double yScale = std::max(1.0, std::fabs(*std::max_element(
-        k.y.begin(), k.y.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); })));
+    const double yScale =
+        std::max(1.0, std::fabs(*std::max_element(k.y.begin(), k.y.end(), [](double a, double b) {
+                   return std::fabs(a) < std::fabs(b);
+                 })));
     for (const double at : CurveAbscissae(k.x))
       EXPECT_NEAR(PolynomialAt(fit.coefficients, at), PolynomialAt(k.c, at), 1E-10 * yScale)
           << k.name << " at x = " << at;
@@ -291,8 +295,7 @@ TEST(LinearLeastSquares, PolynomialsOfEveryOrderMatchTheReference) {
     // their uncertainty, uncertainties 4.2E-10 relative, chi^2 4.8E-14, the curve 9.3E-13.
     EXPECT_NEAR(fit.chiSquare, k.chi2, 1E-12 * std::max(1.0, k.chi2)) << k.name << " chi2";
     for (std::size_t j = 0; j < m; ++j) {
-      EXPECT_NEAR(fit.coefficients[j], k.c[j], 1E-9 * k.dc[j])
-          << k.name << " c(" << j + 1 << ")";
+      EXPECT_NEAR(fit.coefficients[j], k.c[j], 1E-9 * k.dc[j]) << k.name << " c(" << j + 1 << ")";
       EXPECT_NEAR(fit.uncertainty(static_cast<int>(j)), k.dc[j], 1E-8 * k.dc[j])
           << k.name << " dc(" << j + 1 << ")";
     }
@@ -303,8 +306,7 @@ TEST(LinearLeastSquares, PolynomialsOfEveryOrderMatchTheReference) {
     y.insert(y.end(), k.y.begin(), k.y.end());
     sigma.insert(sigma.end(), k.sigma.begin(), k.sigma.end());
     ASSERT_EQ(PolynomialFit(static_cast<int>(n), k.m, x, y, sigma, c), NumStatus::Ok) << k.name;
-    for (std::size_t j = 0; j < m; ++j)
-      EXPECT_NEAR(c[j + 1], k.c[j], 1E-9 * k.dc[j]) << k.name;
+    for (std::size_t j = 0; j < m; ++j) EXPECT_NEAR(c[j + 1], k.c[j], 1E-9 * k.dc[j]) << k.name;
   }
 }
 
@@ -336,21 +338,41 @@ TEST(LinearLeastSquares, DependentColumnsAndBadInputsAreReported) {
     std::vector<std::vector<double>> design;
     std::vector<double> y, sigma;
     NumStatus want;
-    std::size_t m;  // size of the zeroed outputs
+    std::size_t m; // size of the zeroed outputs
   };
   const std::vector<Case> cases = {
-      {"third column twice the second", {{1, 1, 2}, {1, 2, 4}, {1, 3, 6}, {1, 4, 8}}, y, sigma,
-       NumStatus::Singular, 3},
+      {"third column twice the second",
+       {{1, 1, 2}, {1, 2, 4}, {1, 3, 6}, {1, 4, 8}},
+       y,
+       sigma,
+       NumStatus::Singular,
+       3},
       {"a column of zeros", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, y, sigma, NumStatus::Singular, 2},
-      {"fewer points than parameters", {{1, 1, 1, 1, 1}, {1, 2, 4, 8, 16}, {1, 3, 9, 27, 81},
-       {1, 4, 16, 64, 256}}, y, {}, NumStatus::Singular, 5},
-      {"a zero uncertainty", {{1, 1}, {1, 2}, {1, 3}, {1, 4}}, y, zeroSigma,
-       NumStatus::BadArguments, 2},
-      {"a datum that is not a number", {{1, 1}, {1, 2}, {1, 3}, {1, 4}}, {1.0, nan, 2.0, 3.0}, {},
-       NumStatus::BadArguments, 2},
+      {"fewer points than parameters",
+       {{1, 1, 1, 1, 1}, {1, 2, 4, 8, 16}, {1, 3, 9, 27, 81}, {1, 4, 16, 64, 256}},
+       y,
+       {},
+       NumStatus::Singular,
+       5},
+      {"a zero uncertainty",
+       {{1, 1}, {1, 2}, {1, 3}, {1, 4}},
+       y,
+       zeroSigma,
+       NumStatus::BadArguments,
+       2},
+      {"a datum that is not a number",
+       {{1, 1}, {1, 2}, {1, 3}, {1, 4}},
+       {1.0, nan, 2.0, 3.0},
+       {},
+       NumStatus::BadArguments,
+       2},
       {"rows of unequal length", {{1, 1}, {1}, {1, 3}, {1, 4}}, y, {}, NumStatus::BadArguments, 2},
-      {"fewer data than rows", {{1, 1}, {1, 2}, {1, 3}, {1, 4}}, {1.0, 2.0}, {},
-       NumStatus::BadArguments, 2},
+      {"fewer data than rows",
+       {{1, 1}, {1, 2}, {1, 3}, {1, 4}},
+       {1.0, 2.0},
+       {},
+       NumStatus::BadArguments,
+       2},
   };
   for (const Case &k : cases) {
     const auto fit = LinearLeastSquares(k.design, k.y, k.sigma);
@@ -366,5 +388,5 @@ TEST(LinearLeastSquares, DependentColumnsAndBadInputsAreReported) {
   EXPECT_EQ(std::vector<double>(c.begin() + 1, c.end()), std::vector<double>(5, 0.0));
 }
 
-}  // namespace
-}  // namespace tarvena
+} // namespace
+} // namespace tarvena

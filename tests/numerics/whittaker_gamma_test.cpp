@@ -1,6 +1,9 @@
 // Whittaker function against mpmath's whitw (whittaker_reference.py) and the closed form
 // W_{0,1/2}(z) = e^(-z/2); Gamma function against mpmath (gamma_polyfit_reference.py) and its
 // exact values.
+#include "numerics/phystm.h"
+#include "support/reference_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,16 +12,15 @@
 #include <limits>
 #include <string>
 
-#include "numerics/phystm.h"
-#include "support/reference_table.h"
-
 namespace tarvena {
 namespace {
 
-double RelativeError(double got, double want) { return std::fabs(got - want) / std::fabs(want); }
+double RelativeError(double got, double want) {
+  return std::fabs(got - want) / std::fabs(want);
+}
 
 TEST(GammaFn, ExactAndReferenceValues) {
-  EXPECT_EQ(GammaFn(2.0).value_or(0.0), 1.0);  // exactly
+  EXPECT_EQ(GammaFn(2.0).value_or(0.0), 1.0); // exactly
   const double pi = std::acos(-1.0);
   const struct {
     double x, want;
@@ -49,9 +51,11 @@ TEST(GammaFn, NoValueOutsideThePositiveAxisOrTheDoubleRange) {
 // Accuracy of the 24-point Gauss-Laguerre rule with range scaling, measured against whitw.
 // Bound-state channels (kappa = -eta, mu = L + 1/2, z = 2|k|r, r = 3...30 fm): worst 7.1E-6
 // (16O ground state as alpha+12C, L = 0), below 1E-7 for p-wave 8B, d-wave 17F and the neutron.
-// Generic small |kappa| with mu = 1/2 or 3/2: the integrand t^(mu-kappa-1/2) has a non-integer power
-// at t = 0 that the rule resolves poorly; worst 2.4E-3 (kappa = -1/2, mu = 1/2, z = 0.1).
-double WhittakerTolerance(const std::string &label) { return label == "generic" ? 3e-3 : 1e-5; }
+// Generic small |kappa| with mu = 1/2 or 3/2: the integrand t^(mu-kappa-1/2) has a non-integer
+// power at t = 0 that the rule resolves poorly; worst 2.4E-3 (kappa = -1/2, mu = 1/2, z = 0.1).
+double WhittakerTolerance(const std::string &label) {
+  return label == "generic" ? 3e-3 : 1e-5;
+}
 
 TEST(WhittakerW, MatchesMpmathWhitw) {
   double worstBound = 0.0, worstGeneric = 0.0;
@@ -66,7 +70,8 @@ TEST(WhittakerW, MatchesMpmathWhitw) {
     worst = std::max({worst, errW, errDW});
     const double tolerance = WhittakerTolerance(row.labels[0]);
     EXPECT_LE(errW, tolerance) << row.labels[0] << " kappa=" << kappa << " mu=" << mu << " z=" << z;
-    EXPECT_LE(errDW, tolerance) << row.labels[0] << " dW kappa=" << kappa << " mu=" << mu << " z=" << z;
+    EXPECT_LE(errDW, tolerance) << row.labels[0] << " dW kappa=" << kappa << " mu=" << mu
+                                << " z=" << z;
     ++count;
   }
   EXPECT_GT(count, 90);
@@ -111,5 +116,5 @@ TEST(WhittakerW, GammaBeyondTheDoubleRangeIsAnOverflow) {
   EXPECT_EQ(dw, 0.0);
 }
 
-}  // namespace
-}  // namespace tarvena
+} // namespace
+} // namespace tarvena

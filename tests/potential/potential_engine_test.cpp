@@ -2,9 +2,10 @@
 // phase shifts, cross sections and S-factors from an adaptive ODE solution
 // (tests/data/potential/make_potential_reference.py), identities of the capture formula, and
 // the refusals of unusable input.
-#include "common/format.h"
-#include "common/calcfault.h"
 #include "potential/potential_engine.h"
+
+#include "common/calcfault.h"
+#include "common/format.h"
 #include "potential/radial.h"
 
 #include <gtest/gtest.h>
@@ -114,17 +115,17 @@ TEST(BoundState, EnergiesAndWaveFunctionsMatchTheOdeReference) {
     const std::array<int, 4> index = {10, 30, 50, 100};
     for (int j = 0; j < 4; ++j)
       // Measured: within 1.1E-3 relative (the 2s state, whose tail the box cuts).
-      EXPECT_NEAR(r.u[index[j]], std::stod(f[14 + j]), 2E-3 * std::fabs(std::stod(f[14 + j])) + 1E-6)
+      EXPECT_NEAR(r.u[index[j]], std::stod(f[14 + j]),
+                  2E-3 * std::fabs(std::stod(f[14 + j])) + 1E-6)
           << "r = " << index[j] * 0.1;
 
     // Normalised on the mesh, with exactly nr nodes beyond the first attractive point.
     double norm = 0;
     for (int i = 1; i <= r.N; ++i) norm += r.u[i] * r.u[i];
     EXPECT_NEAR(r.h * norm, 1.0, 1E-12);
-    std::vector<double> V = EffectivePotential(in.finalForm, std::stoi(f[11]), std::stod(f[7]),
-                                               std::stod(f[8]), std::stod(f[9]), std::stod(f[10]),
-                                               std::stod(f[3]) * std::stod(f[5]),
-                                               r.quantities.Kh, r.N, r.h);
+    std::vector<double> V = EffectivePotential(
+        in.finalForm, std::stoi(f[11]), std::stod(f[7]), std::stod(f[8]), std::stod(f[9]),
+        std::stod(f[10]), std::stod(f[3]) * std::stod(f[5]), r.quantities.Kh, r.N, r.h);
     int first = 5;
     while (first <= r.N && V[first] >= 0) ++first;
     int turning = r.N;
@@ -230,17 +231,20 @@ TEST(ScatteringState, PhaseShiftsOfAPureCoulombPotentialVanish) {
     SCOPED_TRACE(testing::Message() << "Z1Z2=" << c.Z1Z2 << " L=" << c.L << " E=" << c.E);
     const ReactionQuantities q = ReactionConstants(1, 12, 1, c.Z1Z2, 0, 0, PhysicalConstants{});
     const int N = 400;
-    const std::vector<double> V = EffectivePotential(1, c.L, 0, 2.9, 0.6, 0.01, c.Z1Z2, q.Kh, N, 0.1);
+    const std::vector<double> V =
+        EffectivePotential(1, c.L, 0, 2.9, 0.6, 0.01, c.Z1Z2, q.Kh, N, 0.1);
     std::vector<double> u(N + 1);
     double delta = 1, rmatch = 0;
-    const ScatteringStatus status = ScatteringState(N, 0.1, V, u, kScatteringTolerance, delta, c.L,
-                                                    q.Ceta / std::sqrt(c.E), std::sqrt(c.E / q.Kh), rmatch);
+    const ScatteringStatus status =
+        ScatteringState(N, 0.1, V, u, kScatteringTolerance, delta, c.L, q.Ceta / std::sqrt(c.E),
+                        std::sqrt(c.E / q.Kh), rmatch);
     ASSERT_TRUE(status == ScatteringStatus::Ok || status == ScatteringStatus::NotCoulomb);
     // e^2 = 1.44 MeV fm in the potential against hbar c alpha = 1.439978 in eta: the measured
     // phases stay below 2E-4 rad.
     EXPECT_NEAR(delta, 0.0, 1E-3);
     // Unit amplitude: u is F at the last point.
-    const CoulombValues F = CoulombAt(std::sqrt(c.E / q.Kh) * N * 0.1, q.Ceta / std::sqrt(c.E), c.L);
+    const CoulombValues F =
+        CoulombAt(std::sqrt(c.E / q.Kh) * N * 0.1, q.Ceta / std::sqrt(c.E), c.L);
     EXPECT_NEAR(u[N], F.F, 2E-3 * std::max(1.0, std::fabs(F.F)));
   }
 }
@@ -255,7 +259,8 @@ TEST(Capture, NeutralProjectileSFactorIsSigmaTimesEnergy) {
   ASSERT_FALSE(r.fault);
   ASSERT_EQ(r.energies.size(), 3u);
   for (int k = 0; k < 3; ++k) {
-    const double E = cellValue(r, k + 3, 1), sigma = cellValue(r, k + 3, 3), S = cellValue(r, k + 3, 4);
+    const double E = cellValue(r, k + 3, 1), sigma = cellValue(r, k + 3, 3),
+                 S = cellValue(r, k + 3, 4);
     EXPECT_GT(sigma, 0.0);
     EXPECT_NEAR(S, sigma * E, 1E-9 * S);
   }
@@ -326,8 +331,8 @@ TEST(Capture, SelectionRuleMessageKeepsTheStatesBefore) {
   EXPECT_FALSE(r.fault);
   ASSERT_EQ(r.notices.size(), 1u);
   EXPECT_EQ(r.notices[0], kSelectionRulesMessage);
-  EXPECT_TRUE(hasCell(r, 4, 4));   // state 1 complete
-  EXPECT_FALSE(hasCell(r, 3, 6));  // nothing of state 2
+  EXPECT_TRUE(hasCell(r, 4, 4));  // state 1 complete
+  EXPECT_FALSE(hasCell(r, 3, 6)); // nothing of state 2
   EXPECT_TRUE(r.totals.empty());
 }
 
@@ -407,12 +412,14 @@ TEST(Capture, UnusableInputIsRefused) {
       {"multipole 5", [](PotentialInput &in) { in.multipole = "5"; }, nullptr},
       {"multipole empty", [](PotentialInput &in) { in.multipole = ""; }, nullptr},
       {"nr negative", [](PotentialInput &in) { in.nodes = "-1"; }, nullptr},
-      {"more states than the grid holds", [](PotentialInput &in) { in.stateCount = "26"; }, nullptr},
+      {"more states than the grid holds", [](PotentialInput &in) { in.stateCount = "26"; },
+       nullptr},
       {"more states than columns given", [](PotentialInput &in) { in.stateCount = "2"; }, nullptr},
       {"no initial state", [](PotentialInput &in) { in.stateCount = "0"; }, nullptr},
       {"negative l of a state", [](PotentialInput &in) { in.initialStates[0][3] = "-1"; }, nullptr},
       {"no mass", [](PotentialInput &in) { in.reaction[0] = ""; }, kMassesMessage},
-      {"no bound final state", [](PotentialInput &in) { in.finalParameters[0] = "5"; }, kNoBoundStateText},
+      {"no bound final state", [](PotentialInput &in) { in.finalParameters[0] = "5"; },
+       kNoBoundStateText},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

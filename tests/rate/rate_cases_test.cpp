@@ -1,7 +1,6 @@
 // Whole results grids of the rate engine against tables computed independently with mpmath
 // (tests/data/rate/make_rate_cases.py): every cell's text exactly, every number to 1E-6.
 #include "rate/rate_engine.h"
-
 #include "reaction/compilations.h"
 #include "support/reference_table.h"
 
@@ -30,7 +29,7 @@ std::string Unescape(const std::string &text) {
 
 struct ExpectedCell {
   std::string text;
-  std::string value;  // empty for headers
+  std::string value; // empty for headers
   bool textAmbiguous = false;
 };
 
@@ -38,8 +37,8 @@ struct RateCase {
   RateMethod method = RateMethod::Simple;
   RateRequest request;
   FitRegistry fits;
-  std::string fitFormula;         // expected S-factor fit formula, when the case makes a fit
-  std::string madeFitFormula;     // the one the engine made
+  std::string fitFormula;     // expected S-factor fit formula, when the case makes a fit
+  std::string madeFitFormula; // the one the engine made
   std::map<std::pair<int, int>, ExpectedCell> cells;
   std::optional<std::string> formula2, formula4;
   std::vector<std::string> notices;
@@ -50,7 +49,8 @@ RateCase ReadCase(const std::string &name) {
   std::vector<DataPoint> fitPoints;
   std::string fitOrder;
   bool fitLog = false, makeFit = false;
-  for (const auto &row : testing::ReadTable("rate/" + name + ".txt", testing::FieldSeparator::Tabs)) {
+  for (const auto &row :
+       testing::ReadTable("rate/" + name + ".txt", testing::FieldSeparator::Tabs)) {
     const auto &f = row.fields;
     const std::string &kind = f[0];
     RateRequest &r = c.request;
@@ -141,8 +141,7 @@ TEST_P(RateCaseTest, GridMatchesIndependentCalculation) {
   EXPECT_EQ(c.madeFitFormula, c.fitFormula) << name << ": S-factor fit formula";
 
   const CompilationLists noLists;
-  const RateResult result =
-      ComputeRate(c.method, c.request, c.fits, noLists, PhysicalConstants{});
+  const RateResult result = ComputeRate(c.method, c.request, c.fits, noLists, PhysicalConstants{});
   ASSERT_FALSE(result.fault) << name;
   ASSERT_FALSE(result.stopped) << name;
   EXPECT_EQ(result.notices, c.notices) << name;
@@ -160,15 +159,16 @@ TEST_P(RateCaseTest, GridMatchesIndependentCalculation) {
     }
     const CellText &got = it->second;
     if (!expected.textAmbiguous) {
-      EXPECT_EQ(got.text, expected.text) << name << ": text of cell (" << row << "," << column
-                                         << ")";
+      EXPECT_EQ(got.text, expected.text)
+          << name << ": text of cell (" << row << "," << column << ")";
     }
     if (expected.value.empty()) continue;
     const double want = std::stod(expected.value);
     ASSERT_TRUE(std::isfinite(got.value));
     // "Accuracy" = |2 (rate - fit)/(rate + fit)| is a difference of nearly equal numbers: a
     // relative error d of the fit moves it by about 2d, so it is held to 1E-6 absolute.
-    const bool accuracyColumn = c.cells.count({1, column}) && c.cells.at({1, column}).text == "Accuracy";
+    const bool accuracyColumn =
+        c.cells.count({1, column}) && c.cells.at({1, column}).text == "Accuracy";
     const double tolerance = accuracyColumn ? 1E-6 : 1E-6 * std::fabs(want);
     EXPECT_NEAR(got.value, want, tolerance)
         << name << ": value of cell (" << row << "," << column << ")";
@@ -190,5 +190,5 @@ INSTANTIATE_TEST_SUITE_P(Tables, RateCaseTest,
                                            "he3ag_resonant_multi"),
                          [](const auto &info) { return std::string(info.param); });
 
-}  // namespace
-}  // namespace tarvena
+} // namespace
+} // namespace tarvena

@@ -2,9 +2,9 @@
 // input checks, compilation columns, S-factor fits, interpolation, normalisation and the text of
 // the analytic rate fits. Expected numbers are hand calculations given beside each case.
 #include "rate/rate_engine.h"
-#include "rate/rate_inputs.h"
 
 #include "common/format.h"
+#include "rate/rate_inputs.h"
 #include "reaction/compilations.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +56,9 @@ void ExpectOnlyFiniteCells(const RateResult &result, const std::string &name) {
   }
 }
 
-std::array<std::string, 9> ResonanceRow(std::string l, std::string J, std::string E,
-                                        std::string Gp, std::string Gg, std::string Gtot,
-                                        std::string a, std::string Ef, std::string lam) {
+std::array<std::string, 9> ResonanceRow(std::string l, std::string J, std::string E, std::string Gp,
+                                        std::string Gg, std::string Gtot, std::string a,
+                                        std::string Ef, std::string lam) {
   return {l, J, E, Gp, Gg, Gtot, a, Ef, lam};
 }
 
@@ -73,7 +73,7 @@ struct FaultCase {
   const char *name;
   RateMethod method;
   RateRequest request;
-  int rowsKept;          // last row written before the fault (1 = headers only, 0 = nothing)
+  int rowsKept; // last row written before the fault (1 = headers only, 0 = nothing)
   bool resultsCleared;
 };
 
@@ -101,11 +101,11 @@ std::vector<FaultCase> FaultCases() {
 
   // The tail's gamma width divides by Er - Ef.
   RateRequest atFinalState = RegularGrid(Request(), "5", "0.01", "0.01");
-  atFinalState.resonanceRows = {ResonanceRow("0", "1", "0.4224", "0.0335", "1E-6", "0.0335",
-                                             "4.1", "0.4224", "1")};
+  atFinalState.resonanceRows = {
+      ResonanceRow("0", "1", "0.4224", "0.0335", "1E-6", "0.0335", "4.1", "0.4224", "1")};
   atFinalState.resonanceSelected = {true};
-  cases.push_back({"resonance at the final-state energy", RateMethod::Resonant, atFinalState, 2,
-                   true});
+  cases.push_back(
+      {"resonance at the final-state energy", RateMethod::Resonant, atFinalState, 2, true});
 
   RateRequest noRadius = atFinalState;
   noRadius.resonanceRows[0][6] = "0";
@@ -113,7 +113,7 @@ std::vector<FaultCase> FaultCases() {
   cases.push_back({"tail without channel radius", RateMethod::Resonant, noRadius, 2, true});
 
   RateRequest badFit = RegularGrid(Request(), "5", "0.1", "0.1");
-  badFit.fitIndex = 3;  // no such fit in the registry
+  badFit.fitIndex = 3; // no such fit in the registry
   cases.push_back({"fit number beyond the registry", RateMethod::NonResonant, badFit, 1, true});
   return cases;
 }
@@ -147,8 +147,8 @@ TEST(RateFaults, TailWithoutRadiusSaysWhy) {
 
 TEST(RateStart, InputChecksStopWithoutTouchingTheGrid) {
   RateRequest badRecord = Request({"0", "1", "12", "6", "1.5", "0"});
-  RateResult result = ComputeRate(RateMethod::Simple, badRecord, FitRegistry{},
-                                  CompilationLists{}, PhysicalConstants{});
+  RateResult result = ComputeRate(RateMethod::Simple, badRecord, FitRegistry{}, CompilationLists{},
+                                  PhysicalConstants{});
   EXPECT_TRUE(result.stopped);
   EXPECT_FALSE(result.resultsCleared);
   EXPECT_EQ(result.notices, (std::vector<std::string>{kMassesMessage, kSpinsMessage}));
@@ -228,8 +228,8 @@ TEST(RateFits, MultiresonanceNeedsANarrowSum) {
   EXPECT_FALSE(result.fault);
   EXPECT_EQ(result.notices, (std::vector<std::string>{kMultiresonanceMessage}));
   const auto cells = Cells(result);
-  EXPECT_EQ(cells.count({2, 4}), 1u);  // the rate is written
-  EXPECT_EQ(cells.count({2, 5}), 0u);  // "Test fit" stays empty
+  EXPECT_EQ(cells.count({2, 4}), 1u); // the rate is written
+  EXPECT_EQ(cells.count({2, 5}), 0u); // "Test fit" stays empty
   EXPECT_EQ(cells.at({1, 7}), "Tail ");
 }
 
@@ -262,7 +262,7 @@ TEST(RateCompilations, BothListsForEitherOrderOfTheNuclei) {
   ASSERT_EQ(ca88.size(), 68u);
   std::array<std::vector<std::string>, 3> kesto;
   for (int m = 0; m < 3; ++m) kesto[m] = ListFields("list_kesto", "c12(p,g)n13", m + 1);
-  ASSERT_EQ(kesto[1].size(), 54u);  // Tmin = 0.007: grid points 7 ... 60
+  ASSERT_EQ(kesto[1].size(), 54u); // Tmin = 0.007: grid points 7 ... 60
 
   for (const auto &record : {kC12pg, std::array<std::string, 6>{"12", "6", "1", "1", "0", "1"}}) {
     RateRequest r = Request(record);
@@ -390,7 +390,8 @@ TEST(SFactorFits, InterpolationExtrapolatesAtBothEnds) {
                {0.15, 3, "inside"},
                {0.3, 4.5, "inside, second interval"},
                {0.6, 6, "above the last point: line through the last two"}};
-  for (const auto &c : cases) EXPECT_NEAR(interlin(points, c.E).value_or(NAN), c.S, 1E-12) << c.what;
+  for (const auto &c : cases)
+    EXPECT_NEAR(interlin(points, c.E).value_or(NAN), c.S, 1E-12) << c.what;
 
   // ln S is interpolated: halfway between S = 1 and S = e^2 gives e.
   const auto logPoints = *LoadInterpolationPoints({{"1", "1"}, {"2", "7.38905609893065"}}, true);
@@ -421,7 +422,8 @@ TEST(SFactorFits, ExternalCurveAndNormalisation) {
 
   // Theory th = 2. Points S = 1 (dS 0.1) and S = 3 (dS 0.2): sigma = 0.05, 0.1;
   // sum1 = 0.5/0.0025 + 1.5/0.01 = 350, sum2 = 400 + 100 = 500: a = 0.7, e = 1/sqrt(500).
-  const std::string normalised = Normalize({2, 0, 0, 0}, {{0.1, 1, 0.1}, {0.2, 3, 0.2}}).value_or("");
+  const std::string normalised =
+      Normalize({2, 0, 0, 0}, {{0.1, 1, 0.1}, {0.2, 3, 0.2}}).value_or("");
   const std::string head = "coefficient: 0.7\r\nerreur: ";
   ASSERT_EQ(normalised.substr(0, head.size()), head);
   EXPECT_NEAR(Val(normalised.substr(head.size())), 1 / std::sqrt(500.0), 1E-15);
@@ -446,7 +448,8 @@ TEST(RateFits, CalculFormulaText) {
   const auto c = calcul(T, rates, unitFactor, 3, 13.5, box);
   ASSERT_TRUE(c);
   EXPECT_NEAR((*c)[2], -1.0, 1E-12);
-  EXPECT_EQ(box, "tail=  2.00E00 /T23*exp(-13.500/T13)\r\n*(1+ 1.500E00 *T^1-5.000E-01*T^2)\r\n\r\n");
+  EXPECT_EQ(box,
+            "tail=  2.00E00 /T23*exp(-13.500/T13)\r\n*(1+ 1.500E00 *T^1-5.000E-01*T^2)\r\n\r\n");
 
   box.clear();
   calcul(T, std::vector<double>(4, 4.0), unitFactor, 1, 13.5, box);
@@ -461,5 +464,5 @@ TEST(RateFits, CalculFormulaText) {
   EXPECT_EQ(box, "kept");
 }
 
-}  // namespace
-}  // namespace tarvena
+} // namespace
+} // namespace tarvena

@@ -1,5 +1,6 @@
-#include "reaction/compilations.h"
 #include "reaction/reaction.h"
+
+#include "reaction/compilations.h"
 #include "support/reference_table.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@ TEST(CheckNucleiTest, MessagesInOrder) {
   } cases[] = {
       {"p + 12C passes", {"1", "1", "12", "6", "1", "0"}, false, {}},
       {"I1 = 1.5 gives only the spin message", {"1", "1", "12", "6", "1.5", "0"}, true, {spins}},
-      {"A2 = 0 and I2 = 0.5 give both, masses first", {"1", "1", "0", "6", "1", "0.5"}, true,
+      {"A2 = 0 and I2 = 0.5 give both, masses first",
+       {"1", "1", "0", "6", "1", "0.5"},
+       true,
        {masses, spins}},
       {"Z1 = -1 gives the masses message only", {"1", "-1", "12", "6", "1", "0"}, true, {masses}},
       {"empty A1 fails the mass test", {"", "1", "12", "6", "1", "0"}, true, {masses}},
@@ -46,7 +49,8 @@ TEST(T9GridTest, SixtyTemperaturesFromAThousandthToTen) {
 // mpmath from the physical definitions.
 TEST(ReactionConstantsTest, MatchIndependentValues) {
   int cases = 0;
-  for (const auto &row : tarvena::testing::ReadReferenceTable("reaction/reaction_constants.txt", 1)) {
+  for (const auto &row :
+       tarvena::testing::ReadReferenceTable("reaction/reaction_constants.txt", 1)) {
     const std::string &name = row.labels[0];
     ASSERT_EQ(row.values.size(), 16u) << "line " << row.line;
     const auto &v = row.values;
@@ -57,8 +61,10 @@ TEST(ReactionConstantsTest, MatchIndependentValues) {
     const double got[8] = {q.mu, q.Kh, q.Ceta, q.C2pieta, q.CE0, q.Cnr, q.Cnar, q.Csim};
     const char *names[8] = {"mu", "Kh", "Ceta", "C2pieta", "CE0", "Cnr", "Cnar", "Csim"};
     for (int k = 0; k < 8; ++k) {
-      if (expected[k] == 0) EXPECT_EQ(got[k], 0.0) << name << " " << names[k];
-      else EXPECT_NEAR(got[k] / expected[k], 1.0, 1e-13) << name << " " << names[k];
+      if (expected[k] == 0)
+        EXPECT_EQ(got[k], 0.0) << name << " " << names[k];
+      else
+        EXPECT_NEAR(got[k] / expected[k], 1.0, 1e-13) << name << " " << names[k];
     }
     EXPECT_EQ(q.gI, gI) << name;
     EXPECT_EQ(q.sJ, sJ) << name;
@@ -113,8 +119,8 @@ TEST(CompilationListsTest, MalformedListsAreRefusedNamingTheFile) {
 
   const std::string header = "c12(p,g)n13 1.944 0.007 2 1 12 6 1 1 1\n";
   EXPECT_TRUE(ParseKestoList(header + "1 2\n3 4\n5 6\n", error));
-  EXPECT_FALSE(ParseKestoList(header + "1 2\n3 4\n", error));          // record cut short
-  EXPECT_FALSE(ParseKestoList(header + "1\n3 4\n5 6\n", error));        // a rate missing
+  EXPECT_FALSE(ParseKestoList(header + "1 2\n3 4\n", error));                // record cut short
+  EXPECT_FALSE(ParseKestoList(header + "1\n3 4\n5 6\n", error));             // a rate missing
   EXPECT_FALSE(ParseKestoList("x 1 0.1 61 1 12 6 1 1 1\n1\n1\n1\n", error)); // n above 60
 
   CompilationLists lists;

@@ -41,7 +41,9 @@ std::string At(const Cells &cells, int row, int column) {
   return it == cells.end() ? std::string() : it->second;
 }
 
-double ValAt(const Cells &cells, int row, int column) { return Val(At(cells, row, column)); }
+double ValAt(const Cells &cells, int row, int column) {
+  return Val(At(cells, row, column));
+}
 
 Cells ToMap(const RMatrixResult &r) {
   Cells cells;
@@ -60,10 +62,10 @@ RMatrixRequest C12pg(Mode mode) {
   r.C = "0.35";
   r.poleRows = {{"0.4215", "-0.0317", "4.5E-7", "", "", ""}};
   r.poleRed = {{false, false, false}};
-  r.data = {{"0.3", "0.02", "0.002", ""}, {"0.42", "0.2", "0.02", "*"}, {"0.5", "0.01", "0.001", ""}};
+  r.data = {
+      {"0.3", "0.02", "0.002", ""}, {"0.42", "0.2", "0.02", "*"}, {"0.5", "0.01", "0.001", ""}};
   return r;
 }
-
 
 void ExpectNoNonFinite(const RMatrixResult &r, const std::string &name) {
   for (const auto &c : r.cells)
@@ -116,7 +118,7 @@ TEST(RunRMatrix, EnergyGridAndDirectCaptureSwitchedOff) {
   RMatrixResult r = RunRMatrix(q, PhysicalConstants{});
   ASSERT_FALSE(r.fault);
   Cells cells = ToMap(r);
-  EXPECT_EQ(r.resultCount, 5);  // 0.2, 0.3, ..., 0.6
+  EXPECT_EQ(r.resultCount, 5); // 0.2, 0.3, ..., 0.6
   const int h = r.resultsHeaderRow;
   EXPECT_EQ(h, 7) << "no chi2 row without data";
   EXPECT_NEAR(ValAt(cells, h + 5, 1), 0.6, 1e-9);
@@ -205,13 +207,13 @@ TEST(RunRMatrix, MinimisationWritesParametersErrorsAndLog) {
 
 TEST(RunRMatrix, MessagesOfTheCalculation) {
   RMatrixRequest q = C12pg(Mode::AtExperimentalPoints);
-  q.transition[4] = "5";  // Jf = 5/2 with Lf = 1 cannot couple to the 1/2+ entrance
+  q.transition[4] = "5"; // Jf = 5/2 with Lf = 1 cannot couple to the 1/2+ entrance
   RMatrixResult r = RunRMatrix(q, PhysicalConstants{});
   EXPECT_TRUE(r.stopped);
   EXPECT_EQ(r.notices, std::vector<std::string>{"Donnees incompatibles"});
 
   q = C12pg(Mode::AtExperimentalPoints);
-  q.poleRows[0][1] = "5";  // reduced width beyond 1/S-dot
+  q.poleRows[0][1] = "5"; // reduced width beyond 1/S-dot
   r = RunRMatrix(q, PhysicalConstants{});
   EXPECT_EQ(r.notices, std::vector<std::string>{"Pole 1: width too large"});
   EXPECT_TRUE(r.cells.empty());
@@ -240,27 +242,32 @@ TEST(RunRMatrix, BadInputEndsWithTheGeneralMessage) {
       {"L = 0", [](RMatrixRequest &q) { q.transition[2] = "0"; }},
       {"L = 3", [](RMatrixRequest &q) { q.transition[2] = "3"; }},
       {"empty C", [](RMatrixRequest &q) { q.C = ""; }},
-      {"Npole 9", [](RMatrixRequest &q) {
+      {"Npole 9",
+       [](RMatrixRequest &q) {
          q.npole = "9";
          q.poleRows.resize(9, q.poleRows[0]);
        }},
       {"Npole beyond the rows filled", [](RMatrixRequest &q) { q.npole = "2"; }},
       {"non-numeric pole cell", [](RMatrixRequest &q) { q.poleRows[0][2] = "abc"; }},
       {"non-numeric energy", [](RMatrixRequest &q) { q.data[0].E = "x"; }},
-      {"every point removed", [](RMatrixRequest &q) {
+      {"every point removed",
+       [](RMatrixRequest &q) {
          for (auto &d : q.data) d.selection.assign(1, '*');
        }},
-      {"more than 500 points", [](RMatrixRequest &q) {
+      {"more than 500 points",
+       [](RMatrixRequest &q) {
          q.data.clear();
          for (int i = 0; i < 501; ++i)
            q.data.push_back({std::to_string(0.1 + 0.001 * i), "0.01", "0.001", ""});
        }},
-      {"an energy at the formal pole energy", [](RMatrixRequest &q) {
+      {"an energy at the formal pole energy",
+       [](RMatrixRequest &q) {
          q.C = "0";
          q.mode = Mode::CalculatedToObserved;
          q.poleRows = {{"", "", "", "0.3", "0.02", "1E-7"}};
        }},
-      {"ln of a negative S in log mode", [](RMatrixRequest &q) {
+      {"ln of a negative S in log mode",
+       [](RMatrixRequest &q) {
          q.logMode = true;
          q.data[0].S = "-0.02";
        }},
@@ -274,13 +281,15 @@ TEST(RunRMatrix, BadInputEndsWithTheGeneralMessage) {
     EXPECT_TRUE(r.cells.empty()) << c.name;
   }
   // The energy grid: more than 500 energies, a step of 0, max below min.
-  for (const std::array<std::string, 3> &grid :
-       {std::array<std::string, 3>{"0.1", "1.0", "0.001"}, {"0.1", "1.0", "0"}, {"0.5", "0.1", "0.1"}}) {
+  for (const std::array<std::string, 3> &grid : {std::array<std::string, 3>{"0.1", "1.0", "0.001"},
+                                                 {"0.1", "1.0", "0"},
+                                                 {"0.5", "0.1", "0.1"}}) {
     RMatrixRequest q = C12pg(Mode::AtEnergies);
     q.energyGrid = grid;
-    EXPECT_TRUE(RunRMatrix(q, PhysicalConstants{}).fault) << grid[0] << " " << grid[1] << " " << grid[2];
+    EXPECT_TRUE(RunRMatrix(q, PhysicalConstants{}).fault)
+        << grid[0] << " " << grid[1] << " " << grid[2];
   }
 }
 
-}  // namespace
-}  // namespace tarvena::rmatrix
+} // namespace
+} // namespace tarvena::rmatrix

@@ -13,7 +13,9 @@
 namespace tarvena::rmatrix {
 namespace {
 
-ReactionQuantities C12p() { return ReactionConstants(1, 12, 1, 6, 1, 0, PhysicalConstants{}); }
+ReactionQuantities C12p() {
+  return ReactionConstants(1, 12, 1, 6, 1, 0, PhysicalConstants{});
+}
 const Transition kCapture{0, 1, 1, 1, 1, -1.9435, 5.0};
 // The parameters the synthetic data were made with: E_r, -Gamma, Gamma_gamma, C.
 const std::vector<double> kTrue = {0.4215, -0.0317, 4.5e-7, 0.35};
@@ -26,7 +28,7 @@ Synthetic LoadSynthetic() {
   Synthetic d;
   std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/synthetic_fit.dat");
   std::string line;
-  std::getline(in, line);  // reaction record
+  std::getline(in, line); // reaction record
   while (std::getline(in, line)) {
     std::istringstream f(line);
     double e = 0, s = 0, ds = 0;
@@ -64,8 +66,8 @@ TEST(RmatrixMinime, RecoversSyntheticParametersWithinErrors) {
   std::vector<std::string> statuses;
   RunContext context;
   context.status = [&statuses](const std::string &t) { statuses.push_back(t); };
-  const MinimeResult r = minime(f.model, f.data, {0.425, -0.035, 4.0e-7, 0.3}, {1, 1, 1, 1}, {},
-                                {}, iteration, &context);
+  const MinimeResult r = minime(f.model, f.data, {0.425, -0.035, 4.0e-7, 0.3}, {1, 1, 1, 1}, {}, {},
+                                iteration, &context);
   ASSERT_EQ(r.status, ModelStatus::Ok);
   ASSERT_EQ(r.ifail, 0);
   for (int j = 0; j < 4; ++j) {
@@ -92,8 +94,8 @@ TEST(RmatrixMinime, FixedParametersBoundsAndFailureCodes) {
   Fixture f = Make(s);
   // C fixed: it keeps its value and its identity row gives an error of 1.
   int iteration = 0;
-  MinimeResult r = minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, {},
-                          iteration);
+  MinimeResult r =
+      minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, {}, iteration);
   ASSERT_EQ(r.status, ModelStatus::Ok);
   ASSERT_EQ(r.ifail, 0);
   EXPECT_EQ(r.x[3], 0.35);
@@ -205,5 +207,5 @@ TEST(RmatrixMinime, PoleConversionFailureStopsTheFit) {
   EXPECT_EQ(r.x[1], 5.0);
 }
 
-}  // namespace
-}  // namespace tarvena::rmatrix
+} // namespace
+} // namespace tarvena::rmatrix

@@ -46,10 +46,14 @@ void ExpectRelative(double value, double expected, double tolerance, const std::
   EXPECT_NEAR(value, expected, tolerance * std::fabs(expected)) << what;
 }
 
-ReactionQuantities C12p() { return ReactionConstants(1, 12, 1, 6, 1, 0, PhysicalConstants{}); }
+ReactionQuantities C12p() {
+  return ReactionConstants(1, 12, 1, 6, 1, 0, PhysicalConstants{});
+}
 
 // Li = 0, 2Ji = 1, E1, Lf = 1, 2Jf = 1, Ef = -1.9435 MeV, a = 5 fm.
-Transition Capture(int Li = 0, int Ji2 = 1) { return {Li, Ji2, 1, 1, 1, -1.9435, 5.0}; }
+Transition Capture(int Li = 0, int Ji2 = 1) {
+  return {Li, Ji2, 1, 1, 1, -1.9435, 5.0};
+}
 
 Model MakeModel(bool external, const std::vector<double> &energies, Transition t = Capture()) {
   Model m;
@@ -78,7 +82,10 @@ PoleSet ToFormal(const Model &m, const PoleSet &observed) {
 
 TEST(RmatrixCoul, ChannelFactorsMatchCoulombFunctions) {
   // CoulombFG holds 1E-7; S and phi follow at that level.
-  struct Case { int Li; std::string E; };
+  struct Case {
+    int Li;
+    std::string E;
+  };
   for (const Case &c : {Case{0, "0.1"}, Case{0, "0.42"}, Case{0, "1.0"}, Case{0, "-0.5"},
                         Case{1, "0.3"}, Case{1, "1.5"}}) {
     Model m;
@@ -216,7 +223,7 @@ TEST(RmatrixLink, RoundTripsReturnTheObservedSet) {
   Model m = MakeModel(false, {});
   const std::vector<PoleSet> sets = {
       Poles({{0.4215, -0.0317, 4.5e-7}}),
-      Poles({{0.4215, 0.02, -4.5e-7}}),  // a positive entry is a reduced width
+      Poles({{0.4215, 0.02, -4.5e-7}}), // a positive entry is a reduced width
       Poles({{0.4, -0.03, 1e-6}, {1.0, -0.05, -1e-6}}),
       Poles({{0.45, -0.01, 2e-7}, {0.9, -0.04, 5e-7}, {1.6, -0.06, -3e-7}})};
   for (std::size_t k = 0; k < sets.size(); ++k) {
@@ -357,5 +364,5 @@ TEST(RmatrixFacas, SelectedPointsLogModeAndRemovedData) {
   EXPECT_EQ(facas(m, formal, 0, negative, dS, star, true, true).status, ModelStatus::Fault);
 }
 
-}  // namespace
-}  // namespace tarvena::rmatrix
+} // namespace
+} // namespace tarvena::rmatrix

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace tarvena {
@@ -41,17 +42,17 @@ QStringList leftovers(const QString &temp) {
   return QDir(temp).entryList({"tarvena-*"}, QDir::Files | QDir::Hidden);
 }
 
-// The launcher's server choice opens the server window. With the bundled mirror, "(p,g) reactions" lists the two
-// published sets and the first one comes in at once. The expected points are the first three
-// of the published table (shared/data/sfactor/c12pg_rolfs1974.dat, MeV and MeV b).
+// The launcher's server choice opens the server window. With the bundled mirror, "(p,g) reactions"
+// lists the two published sets and the first one comes in at once. The expected points are the
+// first three of the published table (shared/data/sfactor/c12pg_rolfs1974.dat, MeV and MeV b).
 TEST(BatchServer, TheBundledMirrorServesThePublishedSets) {
   QTemporaryDir temp;
   const QString mirror = QUrl::fromLocalFile(TARVENA_SOURCE_DIR "/data/server").toString();
-  const BatchRun run = runBatch({"--window", "Demarrage", "--click", "Picture1(0)", "--window",
-                                 "frmMain", "--print", "mnuload", "--print", "menupg", "--answer", "import",
-                                 "--click", "menupg(0)", "--print", "Spreadsheet1", "--print",
-                                 "Text2(2)"},
-                                {{"TARVENA_SERVER_URL", mirror}}, temp.path());
+  const BatchRun run =
+      runBatch({"--window", "Demarrage", "--click", "Picture1(0)", "--window", "frmMain", "--print",
+                "mnuload", "--print", "menupg", "--answer", "import", "--click", "menupg(0)",
+                "--print", "Spreadsheet1", "--print", "Text2(2)"},
+               {{"TARVENA_SERVER_URL", mirror}}, temp.path());
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   ASSERT_GE(run.out.size(), 13);
   EXPECT_EQ(run.out.mid(0, 7),
@@ -78,11 +79,11 @@ TEST(BatchServer, TransfersFinishBeforeTheNextStep) {
                                           {"TARVENA_SERVER_USER", server.user()},
                                           {"TARVENA_SERVER_PASSWORD", server.password()}};
   // Through "K&esto server..." of the rate window into its data grid.
-  BatchRun run = runBatch({"--window", "frmRate", "--click", "mnuload(0)", "--window", "frmFtp",
-                           "--print", "Combo1", "--set", "Combo1=pd_single", "--answer", "import",
-                           "--click", "Command1", "--window", "frmRate", "--print",
-                           "Spreadsheet1(0)"},
-                          account, temp.path());
+  BatchRun run =
+      runBatch({"--window", "frmRate", "--click", "mnuload(0)", "--window", "frmFtp", "--print",
+                "Combo1", "--set", "Combo1=pd_single", "--answer", "import", "--click", "Command1",
+                "--window", "frmRate", "--print", "Spreadsheet1(0)"},
+               account, temp.path());
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   ASSERT_GE(run.out.size(), 6);
   EXPECT_EQ(run.out.mid(0, 4),

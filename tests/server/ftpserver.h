@@ -11,13 +11,17 @@
 namespace tarvena::test {
 
 class FtpServer {
-public:
+ public:
   // `bytesPerSecond` > 0 slows downloads; `silent` accepts connections and never answers.
   FtpServer(const QString &root, int bytesPerSecond = 0, bool silent = false)
       : user_("u" + QUuid::createUuid().toString(QUuid::Id128).left(8)),
         password_(QUuid::createUuid().toString(QUuid::Id128)) {
-    QStringList args{QString(TARVENA_TEST_DATA_DIR) + "/server/ftpserver.py", root, user_,
-                     password_, "--lifetime", "120"};
+    QStringList args{QString(TARVENA_TEST_DATA_DIR) + "/server/ftpserver.py",
+                     root,
+                     user_,
+                     password_,
+                     "--lifetime",
+                     "120"};
     if (bytesPerSecond > 0) args << "--rate" << QString::number(bytesPerSecond);
     if (silent) args << "--silent";
     process_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -44,7 +48,7 @@ public:
     process_.waitForFinished(5000);
   }
 
-private:
+ private:
   QProcess process_;
   QString user_, password_;
   int port_ = 0;

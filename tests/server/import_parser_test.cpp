@@ -1,7 +1,8 @@
 #include "server/import_parser.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sstream>
 
 namespace tarvena {
@@ -30,8 +31,10 @@ std::vector<std::string> cellTexts(const ImportPlan &plan) {
   for (const ImportCell &c : plan.cells) {
     std::ostringstream s;
     s << c.row << ',' << c.column << '=';
-    if (c.numeric) s << c.value;
-    else s << c.text;
+    if (c.numeric)
+      s << c.value;
+    else
+      s << c.text;
     out.push_back(s.str());
   }
   return out;
@@ -42,10 +45,10 @@ void expectFourColumnPlan(const ImportParse &parse) {
   ASSERT_TRUE(parse.ok()) << parse.error;
   const ImportPlan &plan = parse.plan;
   EXPECT_EQ(plan.titles, (std::vector<std::string>{"12", "6", "1", "1", "0", "1"}));
-  EXPECT_EQ(cellTexts(plan), (std::vector<std::string>{"2,1=0.100", "2,2=1.50", "2,3=0.10",
-                                                       "2,4=Smith", "3,1=0.200", "3,2=1.40",
-                                                       "3,3=0.12", "4,1=0.300", "4,2=1.30",
-                                                       "4,3=0.15", "4,4=Jones"}));
+  EXPECT_EQ(cellTexts(plan),
+            (std::vector<std::string>{"2,1=0.100", "2,2=1.50", "2,3=0.10", "2,4=Smith", "3,1=0.200",
+                                      "3,2=1.40", "3,3=0.12", "4,1=0.300", "4,2=1.30", "4,3=0.15",
+                                      "4,4=Jones"}));
   EXPECT_EQ(plan.count, 3);
   EXPECT_EQ(plan.clearedRows, (std::vector<int>{2, 3, 4}));
   EXPECT_EQ(plan.firstStaleRow, 5);
@@ -111,9 +114,9 @@ TEST(ImportParser, ServerFileLabelsOnlyTheFirstRowOfEachBlockAndAppliesTheDiviso
   ASSERT_TRUE(parse.ok()) << parse.error;
   const ImportPlan &plan = parse.plan;
   EXPECT_TRUE(plan.titles.empty());
-  EXPECT_EQ(cellTexts(plan), (std::vector<std::string>{"2,1=0.1", "2,2=3", "2,3=0.2", "2,4=SM70",
-                                                       "3,1=0.2", "3,2=2", "3,3=0.1", "4,1=0.15",
-                                                       "4,2=2.5", "4,3=0.3", "4,4=JO80"}));
+  EXPECT_EQ(cellTexts(plan),
+            (std::vector<std::string>{"2,1=0.1", "2,2=3", "2,3=0.2", "2,4=SM70", "3,1=0.2", "3,2=2",
+                                      "3,3=0.1", "4,1=0.15", "4,2=2.5", "4,3=0.3", "4,4=JO80"}));
   EXPECT_EQ(plan.count, 3);
   EXPECT_EQ(plan.clearColumns, 5);
   EXPECT_EQ(plan.references, "Smith et al. 1970\r\nJones et al. 1980\r\n");
@@ -158,12 +161,28 @@ TEST(ImportParserChecks, RefusesWhatTheWindowCannotTakeAndNamesTheLine) {
       {"a document file", "\"1\",#TRUE#\r\n\"1\",#TRUE#\r\n", record, "six numbers"},
       {"five numbers", "1 1 12 6 1\n0.1 1 0.1\n", record, "six numbers"},
       {"a word among the six", "1 1 12 six 1 0\n", record, "six numbers"},
-      {"a data value 1e400", header + "0.2 1 0.1\n1e400 1 0.1 X\n", {}, "Line 3 of the file has in its field 1"},
-      {"a 400-digit S-factor", header + "0.2 " + std::string(400, '9') + " 0.1\n", {}, "Line 2 of the file has in its field 2"},
-      {"a 3000-digit uncertainty", header + "0.2 1 " + std::string(3000, '1') + "\n", {}, "Line 2 of the file has in its field 3"},
-      {"a 10 MB line", header + "0.2 1 " + std::string(10'000'000, '1') + "\n", {}, "Line 2 of the file is longer than 4000 characters"},
-      {"a 10 MB label", header + "0.2 1 0.1 " + std::string(10'000'000, 'a') + "\n", {}, "Line 2 of the file is longer than 4000 characters"},
-      {"a record value 1e400", "1 1 1e400 6 1 0\n", record, "Line 1 of the file has in its field 3"},
+      {"a data value 1e400",
+       header + "0.2 1 0.1\n1e400 1 0.1 X\n",
+       {},
+       "Line 3 of the file has in its field 1"},
+      {"a 400-digit S-factor",
+       header + "0.2 " + std::string(400, '9') + " 0.1\n",
+       {},
+       "Line 2 of the file has in its field 2"},
+      {"a 3000-digit uncertainty",
+       header + "0.2 1 " + std::string(3000, '1') + "\n",
+       {},
+       "Line 2 of the file has in its field 3"},
+      {"a 10 MB line",
+       header + "0.2 1 " + std::string(10'000'000, '1') + "\n",
+       {},
+       "Line 2 of the file is longer than 4000 characters"},
+      {"a 10 MB label",
+       header + "0.2 1 0.1 " + std::string(10'000'000, 'a') + "\n",
+       {},
+       "Line 2 of the file is longer than 4000 characters"},
+      {"a record value 1e400", "1 1 1e400 6 1 0\n", record,
+       "Line 1 of the file has in its field 3"},
       {"four resonances where three fit", header + "0 1 0.1\n0 1 0.2\ntext\n0 1 0.3\n0 1 0.4\n",
        resonances, "The file holds 4 resonances; the window holds at most 3."},
   };
@@ -175,9 +194,9 @@ TEST(ImportParserChecks, RefusesWhatTheWindowCannotTakeAndNamesTheLine) {
   }
   // Three resonances and a reaction record are taken; a tiny value that underflows is a zero,
   // not an overflow.
-  const ImportParse ok = parseImport(header + "0 1 0.1\n0 1 0.2 1e-400\n0 1 0.3\n=\n" +
-                                         std::string(5000, 'r') + "\n",
-                                     ImportLayout::Local, 1, 1, resonances);
+  const ImportParse ok =
+      parseImport(header + "0 1 0.1\n0 1 0.2 1e-400\n0 1 0.3\n=\n" + std::string(5000, 'r') + "\n",
+                  ImportLayout::Local, 1, 1, resonances);
   EXPECT_TRUE(ok.ok()) << ok.error;
   EXPECT_EQ(ok.plan.count, 3);
 }
@@ -187,8 +206,9 @@ TEST(ImportParserChecks, PointsWithoutAPositiveSFactorAreSkippedAndCounted) {
   checks.positiveSFactors = true;
   // Lines (1-based): 2 good; 3 S zero; 4 dS negative; 5 S not a number; 6 no dS (taken);
   // 7 a heading (not data); 8 dS zero; 9 good.
-  const std::string text = "1 1 14 7 1 1\n0.1 2 0.1 A\n0.2 0 0.1\n0.3 1 -0.1\n0.4 x 0.1\n"
-                           "0.5 3\nset two\n0.6 1 0\n0.7 4 0.2\n";
+  const std::string text =
+      "1 1 14 7 1 1\n0.1 2 0.1 A\n0.2 0 0.1\n0.3 1 -0.1\n0.4 x 0.1\n"
+      "0.5 3\nset two\n0.6 1 0\n0.7 4 0.2\n";
   const ImportParse parse = parseImport(text, ImportLayout::Local, 1, 1, checks);
   ASSERT_TRUE(parse.ok()) << parse.error;
   EXPECT_EQ(parse.plan.skippedLines, (std::vector<int>{2, 3, 4, 7}));
@@ -205,14 +225,23 @@ TEST(ImportParserChecks, BytesThatAreNotTextAreRefusedBeforeTheyAreShown) {
   std::string random(600, '\0');
   unsigned state = 12345;
   for (char &c : random) c = char((state = state * 1103515245u + 12345u) >> 16);
-  const std::string utf16 = std::string("\xFF\xFE" "1\0 \0" "1\0", 8);
+  const std::string utf16 = std::string(
+      "\xFF\xFE"
+      "1\0 \0"
+      "1\0",
+      8);
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"", "empty"}, {" \r\n\t\n", "empty"}, {random, "not a text"},
-      {utf16, "UTF-16"}, {std::string("1 1 12 6 1 0\n0.1\0 1", 19), "not a text"}};
+      {"", "empty"},
+      {" \r\n\t\n", "empty"},
+      {random, "not a text"},
+      {utf16, "UTF-16"},
+      {std::string("1 1 12 6 1 0\n0.1\0 1", 19), "not a text"}};
   for (const auto &[bytes, reason] : refused)
     EXPECT_NE(notTextReason(bytes).find(reason), std::string::npos) << notTextReason(bytes);
   // Tabs, CR LF and Latin-1 letters are text.
-  EXPECT_EQ(notTextReason("1 1 12 6 1 0\r\n0.1\t1\t0.1\tR\xe9" "f\r\n"), "");
+  EXPECT_EQ(notTextReason("1 1 12 6 1 0\r\n0.1\t1\t0.1\tR\xe9"
+                          "f\r\n"),
+            "");
 }
 
 } // namespace

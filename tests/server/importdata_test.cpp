@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
+
 #include <optional>
 
 namespace tarvena {
@@ -21,9 +23,8 @@ namespace {
 const QString kDataDir = QString(TARVENA_TEST_DATA_DIR) + "/server/";
 const QString kLocalFilter = "Non-resonant(*.*)|*.*";
 
-
 class ImportDataTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -201,7 +202,12 @@ TEST_F(ImportDataTest, RefusedFilesChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"empty file", "", false, "is empty"},
-      {"UTF-16 text", QByteArray("\xFF\xFE" "1\0 \0" "1\0", 8), false, "UTF-16"},
+      {"UTF-16 text",
+       QByteArray("\xFF\xFE"
+                  "1\0 \0"
+                  "1\0",
+                  8),
+       false, "UTF-16"},
       {"random bytes", QByteArray("\x01\x9c\x00\x7f\x12zz", 7), false, "not a text file"},
       {"a document", "\"1\",#TRUE#\r\n\"1\",#TRUE#\r\n", true, "six numbers"},
       {"a number too large", "1 1 12 6 1 0\n0.1 1e400 0.1 X\n", true, "Line 2"},
@@ -228,7 +234,8 @@ TEST_F(ImportDataTest, RefusedFilesChangeNothing) {
     EXPECT_EQ(cleared, 0);
     EXPECT_EQ(gridRows(6, 10), before);
     ASSERT_EQ(Messages::log().size(), 1);
-    EXPECT_TRUE(Messages::log().front().contains(c.message)) << Messages::log().front().toStdString();
+    EXPECT_TRUE(Messages::log().front().contains(c.message))
+        << Messages::log().front().toStdString();
   }
 }
 
@@ -246,7 +253,8 @@ TEST_F(ImportDataTest, PointsWithoutAPositiveSFactorAreMarkedInTheDialogAndRepor
   import(request);
   ASSERT_NE(dialog(), nullptr);
   EXPECT_EQ(dialog()->markedLines(), (std::vector<int>{2, 4}));
-  EXPECT_TRUE(dialog()->findChild<QLabel *>("Label2")->text().startsWith("2 data lines marked in red will be skipped"));
+  EXPECT_TRUE(dialog()->findChild<QLabel *>("Label2")->text().startsWith(
+      "2 data lines marked in red will be skipped"));
   EXPECT_EQ(cleared, 0) << "nothing is cleared while the user decides";
   QTest::mouseClick(dialog()->findChild<QPushButton *>("Command1_0"), Qt::LeftButton);
   ASSERT_EQ(calls, 1);
@@ -256,7 +264,8 @@ TEST_F(ImportDataTest, PointsWithoutAPositiveSFactorAreMarkedInTheDialogAndRepor
   EXPECT_EQ(result->skipped, 2);
   EXPECT_EQ(gridRows(4, 3), (QStringList{"Ecm(MeV)||", "0.1|2|0.1", "0.3|1|0.2", "||"}));
   ASSERT_EQ(Messages::log().size(), 1);
-  EXPECT_TRUE(Messages::log().front().contains("lines 3, 5")) << Messages::log().front().toStdString();
+  EXPECT_TRUE(Messages::log().front().contains("lines 3, 5"))
+      << Messages::log().front().toStdString();
 }
 
 TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceTheImportEnds) {

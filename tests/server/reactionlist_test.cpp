@@ -1,8 +1,9 @@
 // The reaction list of the compilation server: categories, entries and their numbers, the name
 // checks and the bounds of the tables. Lists written by hand; the expected numbers are read off
 // the text.
-#include "server/ftptransfer.h"
 #include "server/reactionlist.h"
+
+#include "server/ftptransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,14 @@ namespace {
 
 TEST(ReactionList, CategoriesEntriesAndNumbers) {
   // (p,g) two entries, (p,n) empty, (p,d) one entry; CR LF line ends and a blank line at the end.
-  const std::string text = "12C(p,g)13N 1.944 1 1 12 6 1 0 1000 1000\r\n"
-                           "14N(p,g)15O x 1 1 14 7 1 1 1 100\r\n"
-                           "-\r\n"
-                           "-\r\n"
-                           "9Be(p,d)8Be 0 1 1 9 4 1 3 1E3 1e3\r\n"
-                           "- end\r\n"
-                           "\r\n";
+  const std::string text =
+      "12C(p,g)13N 1.944 1 1 12 6 1 0 1000 1000\r\n"
+      "14N(p,g)15O x 1 1 14 7 1 1 1 100\r\n"
+      "-\r\n"
+      "-\r\n"
+      "9Be(p,d)8Be 0 1 1 9 4 1 3 1E3 1e3\r\n"
+      "- end\r\n"
+      "\r\n";
   const ReactionListParse parse = parseReactionList(text);
   ASSERT_TRUE(parse.ok()) << parse.error;
   EXPECT_TRUE(parse.notices.empty());
@@ -99,7 +101,8 @@ TEST(ReactionList, NamesThatCouldChangeACommandOrAPathAreLeftOutAndNamed) {
       {"bell\x07", "\"bell^G\""},
   };
   for (const Case &c : cases) {
-    const std::string text = "good 0 1 1 12 6 1 0 1 1\r\n" + c.name + " 0 1 1 12 6 1 0 1 1\r\n-\r\n";
+    const std::string text =
+        "good 0 1 1 12 6 1 0 1 1\r\n" + c.name + " 0 1 1 12 6 1 0 1 1\r\n-\r\n";
     const ReactionListParse parse = parseReactionList(text);
     ASSERT_TRUE(parse.ok()) << c.shown << ": " << parse.error;
     EXPECT_EQ(parse.list.Names, std::vector<std::string>{"good"}) << c.shown;
@@ -152,8 +155,10 @@ TEST(Transfer, FileAddressesReadTheNamedFileAsWritten) {
     request.remoteName = c.name;
     const TransferResult result = fetchFile(request, context);
     EXPECT_EQ(result.status, c.status) << c.name << ": " << result.message;
-    if (c.status == TransferStatus::Ok) EXPECT_EQ(read(request.localPath), c.content) << c.name;
-    else EXPECT_NE(result.message.find(c.name), std::string::npos) << result.message;
+    if (c.status == TransferStatus::Ok)
+      EXPECT_EQ(read(request.localPath), c.content) << c.name;
+    else
+      EXPECT_NE(result.message.find(c.name), std::string::npos) << result.message;
   }
   request.serverUrl = "http://example.invalid/";
   request.remoteName = "x";

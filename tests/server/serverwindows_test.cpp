@@ -9,10 +9,10 @@
 #include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
-#include "server/ui/importdata.h"
-#include "server/ui/importdialog.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/frmmain.h"
+#include "server/ui/importdata.h"
+#include "server/ui/importdialog.h"
 #include "server/ui/serverconnection.h"
 #include "tests/server/ftpserver.h"
 
@@ -30,7 +30,9 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+
 #include <gtest/gtest.h>
+
 #include <map>
 
 namespace tarvena {
@@ -74,7 +76,7 @@ QStringList gridRows(const Sheet *grid, int rows, int columns) {
 }
 
 class ServerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(programTemp.isValid());
     savedTemp = qgetenv("TMPDIR");
@@ -138,7 +140,7 @@ protected:
 
   QTemporaryDir programTemp; // the program's temporary folder, made before TMPDIR points at it
   QByteArray savedTemp;
-  QTemporaryDir root;        // the server's folder
+  QTemporaryDir root; // the server's folder
 };
 
 TEST_F(ServerTest, TheListFillsTheCategoryMenusAndTheChoiceOfFrmFtp) {
@@ -178,10 +180,11 @@ TEST_F(ServerTest, AReactionComesIntoTheServerWindowWithBothDivisorsApplied) {
   auto *grid = main->findChild<Sheet *>("Spreadsheet1");
   Messages::queueAnswer("import");
   clickMenu(main, "menupg(0)");
-  EXPECT_EQ(gridRows(grid, 4, 4), (QStringList{"0.1|3|0.2|SET_A", "0.2|2.5|0.1|", "0.4|5|0.4|SET_B",
-                                               "|||"}));
+  EXPECT_EQ(gridRows(grid, 4, 4),
+            (QStringList{"0.1|3|0.2|SET_A", "0.2|2.5|0.1|", "0.4|5|0.4|SET_B", "|||"}));
   QStringList record;
-  for (int k = 0; k < 6; ++k) record << main->findChild<QLineEdit *>(QString("Text2_%1").arg(k))->text();
+  for (int k = 0; k < 6; ++k)
+    record << main->findChild<QLineEdit *>(QString("Text2_%1").arg(k))->text();
   EXPECT_EQ(record, (QStringList{"1", "1", "12", "6", "1", "0"}));
   EXPECT_EQ(main->findChild<QTextEdit *>("RichTextBox1")->toPlainText(),
             "Reference A\nReference B\n");
@@ -212,8 +215,8 @@ TEST_F(ServerTest, FrmFtpBringsAReactionIntoTheRateWindow) {
   ftp->findChild<QPushButton *>("Command1")->click();
   settle();
   auto *grid = rate->findChild<Sheet *>("Spreadsheet1_0");
-  EXPECT_EQ(gridRows(grid, 4, 4), (QStringList{"0.1|3|0.2|SET_A", "0.2|2.5|0.1|", "0.4|5|0.4|SET_B",
-                                               "|||"}));
+  EXPECT_EQ(gridRows(grid, 4, 4),
+            (QStringList{"0.1|3|0.2|SET_A", "0.2|2.5|0.1|", "0.4|5|0.4|SET_B", "|||"}));
   EXPECT_EQ(rate->findChild<Chart *>("ChartSpace1")->seriesCount(), 2);
   EXPECT_EQ(WindowRegistry::loaded("frmFtp"), nullptr) << "frmFtp goes once the choice is made";
   EXPECT_TRUE(leftovers().isEmpty());
@@ -298,10 +301,11 @@ TEST_F(ServerTest, FailuresOfTheListAndOfAnImportAreReportedToTheUser) {
 }
 
 TEST_F(ServerTest, ListEntriesThatCouldChangeACommandOrAPathAreRefusedByName) {
-  write("liste_ftp", "../secret 0 1 1 12 6 1 0 1 1\r\n"
-                     "evil\rDELE 0 1 1 12 6 1 0 1 1\r\n"
-                     "pg_two_blocks 0 1 1 12 6 1 0 1000 100\r\n"
-                     "-\r\n");
+  write("liste_ftp",
+        "../secret 0 1 1 12 6 1 0 1 1\r\n"
+        "evil\rDELE 0 1 1 12 6 1 0 1 1\r\n"
+        "pg_two_blocks 0 1 1 12 6 1 0 1000 100\r\n"
+        "-\r\n");
   FtpServer server(root.path());
   use(server);
   FrmMain *main = serverWindow();
@@ -337,7 +341,8 @@ TEST_F(ServerTest, TheWindowsStayResponsiveAndOneTransferRunsAtATime) {
   Sheet grid;
   Chart chart;
   EXPECT_FALSE(FrmFtp::showtot(nullptr, &grid, &chart)) << "a second start while one runs";
-  while (!finished && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!finished && clock.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(finished);
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   // About three seconds at 1000 bytes a second, during which the 10 ms timer kept firing.

@@ -3,6 +3,7 @@
 // after parts of Qt). Windows are closed and reopened by the tests, so closing the last one must
 // not quit the application.
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {

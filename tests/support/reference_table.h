@@ -17,7 +17,7 @@ enum class FieldSeparator { Blanks, Tabs };
 
 struct TableRow {
   std::vector<std::string> fields;
-  int line = 0;  // line number in the file, for naming a failing case
+  int line = 0; // line number in the file, for naming a failing case
 };
 
 // `relativePath` is below tests/data, e.g. "numerics/coulomb_reference.txt".
@@ -42,7 +42,7 @@ inline std::vector<TableRow> ReadTable(const std::string &relativePath,
     std::string field;
     if (separator == FieldSeparator::Tabs) {
       while (std::getline(fields, field, '\t')) row.fields.push_back(field);
-      if (text.back() == '\t') row.fields.emplace_back();  // a trailing empty field
+      if (text.back() == '\t') row.fields.emplace_back(); // a trailing empty field
     } else {
       while (fields >> field) row.fields.push_back(field);
     }
@@ -76,4 +76,4 @@ inline std::vector<ReferenceRow> ReadReferenceTable(const std::string &relativeP
   return rows;
 }
 
-}  // namespace tarvena::testing
+} // namespace tarvena::testing

@@ -4,8 +4,8 @@
 #include "common/settings.h"
 #include "common/windows.h"
 #include "reaction/compilations.h"
-#include "reaction/ui/frmconstants.h"
 #include "reaction/reaction.h"
+#include "reaction/ui/frmconstants.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -36,7 +37,7 @@ namespace tarvena {
 
 namespace {
 
-constexpr const char *kVersion = TARVENA_VERSION;  // the project's version, from CMake
+constexpr const char *kVersion = TARVENA_VERSION; // the project's version, from CMake
 
 // A launcher pictogram: a rounded tile in the choice's colour with a short glyph.
 QPixmap pictogram(const QColor &colour, const QString &glyph) {
@@ -84,10 +85,11 @@ FrmSplash::FrmSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("frmSplash");
   auto *layout = new QVBoxLayout(this);
-  auto *title = new QLabel("<h1 style='color:#c62828'>Tarvena</h1>"
-                           "<p>Thermonuclear reaction rates, R-matrix and potential-model "
-                           "calculations</p><p>Version " +
-                           QString(kVersion) + "</p>");
+  auto *title = new QLabel(
+      "<h1 style='color:#c62828'>Tarvena</h1>"
+      "<p>Thermonuclear reaction rates, R-matrix and potential-model "
+      "calculations</p><p>Version " +
+      QString(kVersion) + "</p>");
   title->setAlignment(Qt::AlignCenter);
   layout->addWidget(title);
   setStyleSheet("background:white;");
@@ -97,8 +99,7 @@ FrmSplash::FrmSplash(QWidget *parent)
 // ---------------------------------------------------------------------------------------------
 
 bool ReloadCompilationLists(QWidget *parent) {
-  const std::string error =
-      LoadCompilationLists(dataFolder().toStdString(), compilationLists());
+  const std::string error = LoadCompilationLists(dataFolder().toStdString(), compilationLists());
   if (error.empty()) return true;
   Messages::show(QString::fromStdString(error), MessageKind::Critical, parent);
   return false;
@@ -152,13 +153,13 @@ void Demarrage::choose(int index) {
     w->activateWindow();
   };
   switch (index) {
-  case 0: openWorkWindow("frmMain", false); break;
-  case 1: openWorkWindow("frmRate", true); break;
-  case 2: openWorkWindow("frmRmat", true); break;
-  case 3: openWorkWindow("frmpot", true); break;
-  case 4: OpenWebSite(); break;
-  case 5: WindowRegistry::closeAllWindows(); break;
-  default: break;
+    case 0: openWorkWindow("frmMain", false); break;
+    case 1: openWorkWindow("frmRate", true); break;
+    case 2: openWorkWindow("frmRmat", true); break;
+    case 3: openWorkWindow("frmpot", true); break;
+    case 4: OpenWebSite(); break;
+    case 5: WindowRegistry::closeAllWindows(); break;
+    default: break;
   }
 }
 
@@ -190,7 +191,8 @@ void Demarrage::showEvent(QShowEvent *event) {
 
 void Demarrage::closeEvent(QCloseEvent *event) {
   event->accept();
-  if (!WindowRegistry::closingAll()) QTimer::singleShot(0, [] { WindowRegistry::closeAllWindows(); });
+  if (!WindowRegistry::closingAll())
+    QTimer::singleShot(0, [] { WindowRegistry::closeAllWindows(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,15 +210,17 @@ FrmAbout::FrmAbout(QWidget *parent) : QDialog(parent) {
   f.setBold(true);
   title->setFont(f);
   const QStringList parts = QString(kVersion).split('.');
-  auto *version = new QLabel("Version " + parts.value(0) + "." + parts.value(1) + "." + parts.value(2));
+  auto *version =
+      new QLabel("Version " + parts.value(0) + "." + parts.value(1) + "." + parts.value(2));
   version->setObjectName("lblVersion");
   auto *description = new QLabel(
       "A workbench for thermonuclear reaction rates: S-factor fits, non-resonant and resonant "
       "rates with analytic fits, compared with the CA88 and KESTO compilations.");
   description->setObjectName("lblDescription");
   description->setWordWrap(true);
-  auto *disclaimer = new QLabel("Problems and comments: please write to the Tarvena team "
-                                "through its web site.");
+  auto *disclaimer = new QLabel(
+      "Problems and comments: please write to the Tarvena team "
+      "through its web site.");
   disclaimer->setObjectName("lblDisclaimer");
   disclaimer->setWordWrap(true);
   auto *ok = new QPushButton("OK");
@@ -252,8 +256,9 @@ void FrmAbout::showSystemInformation() {
     if (!path.isEmpty() && QFileInfo(path).isExecutable() && QProcess::startDetached(path, {}))
       return;
   }
-  Messages::show(QString::fromUtf8("Les informations système ne sont pas disponibles pour l'instant"),
-                 MessageKind::Info, this);
+  Messages::show(
+      QString::fromUtf8("Les informations système ne sont pas disponibles pour l'instant"),
+      MessageKind::Info, this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,7 +291,8 @@ FrmHelp::FrmHelp(QWidget *parent) : QWidget(parent, Qt::Window) {
   if (QFileInfo::exists(index))
     browser_->setSource(QUrl::fromLocalFile(index));
   else
-    browser_->setHtml("<p>The help pages were not found in " + helpFolder.toHtmlEscaped() + ".</p>");
+    browser_->setHtml("<p>The help pages were not found in " + helpFolder.toHtmlEscaped() +
+                      ".</p>");
   resize(760, 620);
   updateTitle();
 }
@@ -345,7 +351,8 @@ void registerShellWindows() {
   WindowRegistry::registerWindow("Demarrage", [] { return new Demarrage; });
   WindowRegistry::registerWindow("frmAbout", [] { return new FrmAbout; });
   WindowRegistry::registerWindow("frmHelp", [] { return new FrmHelp; });
-  WindowRegistry::registerWindow("frmBrowser", [] { return new FrmBrowser; }, true);
+  WindowRegistry::registerWindow(
+      "frmBrowser", [] { return new FrmBrowser; }, true);
 }
 
 void OpenWebSite() {

@@ -11,7 +11,7 @@ namespace tarvena {
 // The picture shown for three seconds while the program starts.
 class FrmSplash : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit FrmSplash(QWidget *parent = nullptr);
 };
 
@@ -19,15 +19,15 @@ public:
 // lists and is not carried out when one of them is missing or malformed.
 class Demarrage : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit Demarrage(QWidget *parent = nullptr);
   void choose(int index); // the click on Picture1(index)
 
-protected:
+ protected:
   void closeEvent(QCloseEvent *event) override;
   void showEvent(QShowEvent *event) override;
 
-private:
+ private:
   bool placed_ = false;
 };
 
@@ -41,24 +41,24 @@ bool ReloadCompilationLists(QWidget *parent);
 
 class FrmAbout : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit FrmAbout(QWidget *parent = nullptr);
 
-private:
+ private:
   void showSystemInformation(); // cmdSysInfo
 };
 
 // The program's help: the bundled HTML pages, from their index page, with back, forward and home.
 class FrmHelp : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit FrmHelp(QWidget *parent = nullptr);
   QTextBrowser *browser() const { return browser_; }
 
-protected:
+ protected:
   void showEvent(QShowEvent *event) override;
 
-private:
+ private:
   void updateTitle();
   QTextBrowser *browser_ = nullptr;
   bool placed_ = false;
@@ -69,15 +69,15 @@ private:
 class FrmBrowser : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString StartingAddress MEMBER startingAddress_)
-public:
+ public:
   explicit FrmBrowser(QWidget *parent = nullptr);
   void setStartingAddress(const QString &address) { startingAddress_ = address; }
   QString startingAddress() const { return startingAddress_; }
 
-protected:
+ protected:
   void showEvent(QShowEvent *event) override;
 
-private:
+ private:
   QString startingAddress_;
 };
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace tarvena {
@@ -41,7 +42,9 @@ QCheckBox *check2(const QWidget &dialog, int k) {
   return control<QCheckBox>(&dialog, QString("Check2_%1").arg(k));
 }
 
-double boxNumber(const QWidget &dialog, int i) { return Val(text1(dialog, i)->text().toStdString()); }
+double boxNumber(const QWidget &dialog, int i) {
+  return Val(text1(dialog, i)->text().toStdString());
+}
 
 } // namespace
 
@@ -118,8 +121,12 @@ bool FrmOptionRate::seriesIncludedInFits(int k) const {
   return !box || box->isChecked();
 }
 
-double FrmOptionRate::plotXMin() const { return boxNumber(*this, 0); }
-double FrmOptionRate::plotXMax() const { return boxNumber(*this, 2); }
+double FrmOptionRate::plotXMin() const {
+  return boxNumber(*this, 0);
+}
+double FrmOptionRate::plotXMax() const {
+  return boxNumber(*this, 2);
+}
 
 void FrmOptionRate::setBounds(double xMin, double yMin, double xMax, double yMax) {
   text1(*this, 0)->setText(numberText(xMin));
@@ -166,8 +173,8 @@ bool FrmOptionRate::boundsAreNumbers() const {
       return false;
     }
     if (!std::isfinite(Val(text))) { // 1e400: beyond the numbers an axis can hold
-      Messages::show(QString("The value of %1 is too large.").arg(kBoxNames[i]),
-                     MessageKind::Info, const_cast<FrmOptionRate *>(this));
+      Messages::show(QString("The value of %1 is too large.").arg(kBoxNames[i]), MessageKind::Info,
+                     const_cast<FrmOptionRate *>(this));
       return false;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QStringList>
+
 #include <functional>
 
 class QCheckBox;
@@ -18,7 +19,7 @@ void registerChartWindows();
 
 class FrmOptionRate : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit FrmOptionRate(QWidget *parent = nullptr);
 
   // The one instance, loaded through the WindowRegistry on first use.
@@ -45,7 +46,7 @@ public:
 
   void done(int result) override;
 
-private:
+ private:
   void restoreDefaults();
   void confirm();
 

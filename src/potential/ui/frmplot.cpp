@@ -17,12 +17,15 @@
 namespace tarvena {
 
 namespace {
-template <class T> T *named(T *widget, const QString &name) {
+template <class T>
+T *named(T *widget, const QString &name) {
   widget->setObjectName(controlObjectName(name));
   return widget;
 }
 
-FrmPlot1 *dataForPlot() { return qobject_cast<FrmPlot1 *>(WindowRegistry::load("frmPlot1")); }
+FrmPlot1 *dataForPlot() {
+  return qobject_cast<FrmPlot1 *>(WindowRegistry::load("frmPlot1"));
+}
 } // namespace
 
 std::vector<double> storedCurve(const PotentialPlotStorage &storage, int quantity, int k, int s,
@@ -121,8 +124,8 @@ void FrmPlot2::setStorage(std::shared_ptr<const PotentialPlotStorage> storage) {
   if (!storage_) return;
   for (int s = 1; s <= storage_->stateCount; ++s)
     for (double E : storage_->energies)
-      Combo1->addItem(QString::fromStdString("E=" + fmtGeneral(E) + " MeV - State " +
-                                             std::to_string(s)));
+      Combo1->addItem(
+          QString::fromStdString("E=" + fmtGeneral(E) + " MeV - State " + std::to_string(s)));
 }
 
 void FrmPlot2::addCurve(const QString &name, const std::vector<double> &values, double h) {

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QWidget>
+
 #include <array>
 #include <memory>
 
@@ -22,17 +23,17 @@ class Sheet;
 
 class FrmPlot1 : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit FrmPlot1(QWidget *parent = nullptr);
   Sheet *grid() const { return Spreadsheet1; }
 
-private:
+ private:
   Sheet *Spreadsheet1 = nullptr;
 };
 
 class FrmPlot2 : public QMainWindow {
   Q_OBJECT
-public:
+ public:
   explicit FrmPlot2(QWidget *parent = nullptr);
 
   // The last S-factor run: its energies become the choices of Combo1 ("E=... MeV - State s").
@@ -48,7 +49,7 @@ public:
   void Command2_Click(); // Clear
   Chart *chart() const { return ChartSpace1; }
 
-private:
+ private:
   std::array<QRadioButton *, 3> Option1{};
   QComboBox *Combo1 = nullptr;
   QCheckBox *Check1 = nullptr;

@@ -3,9 +3,9 @@
 
 #include "charts/chart.h"
 #include "charts/export.h"
+#include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
 #include "common/format.h"
-#include "charts/sheet.h"
 #include "potential/ui/frmplot.h"
 
 #include <QAction>
@@ -31,7 +31,8 @@ namespace tarvena {
 
 namespace {
 
-template <class T> T *named(T *widget, const QString &name) {
+template <class T>
+T *named(T *widget, const QString &name) {
   widget->setObjectName(controlObjectName(name));
   return widget;
 }
@@ -94,9 +95,12 @@ QWidget *FrmPot::buildReactionGroup() {
   auto *frame = named(new QGroupBox("Masses and charges, and spins"), "Frame1");
   auto *h = new QHBoxLayout(frame);
   static const std::array<const char *, 6> labels = {"A1:", "Z1:", "A2:", "Z2:", "I1:", "I2:"};
-  static const std::array<const char *, 6> tips = {
-      "Mass of nucleus 1", "Charge of nucleus 1", "Mass of nucleus 2", "Charge of nucleus 2",
-      "Spin of nucleus 1 (*2 if half-integer)", "Spin of nucleus 2 (*2 if half-integer)"};
+  static const std::array<const char *, 6> tips = {"Mass of nucleus 1",
+                                                   "Charge of nucleus 1",
+                                                   "Mass of nucleus 2",
+                                                   "Charge of nucleus 2",
+                                                   "Spin of nucleus 1 (*2 if half-integer)",
+                                                   "Spin of nucleus 2 (*2 if half-integer)"};
   for (int i = 0; i < 6; ++i) {
     auto *l = named(label(labels[i], tips[i]), QString("Label2(%1)").arg(i));
     Text2[i] = textBox(QString("Text2(%1)").arg(i), tips[i], 55);
@@ -111,7 +115,7 @@ QWidget *FrmPot::buildReactionGroup() {
 QWidget *FrmPot::buildConditionsGroup() {
   auto *frame = named(new QGroupBox("Conditions of calculation"), "Frame2");
   auto *grid = new QGridLayout(frame);
-  static const std::array<const char *, 7> labels = {"Digits", "Npoint", "Step",    "Emin",
+  static const std::array<const char *, 7> labels = {"Digits", "Npoint", "Step",     "Emin",
                                                      "Emax",   "Estep",  "Multipole"};
   static const std::array<const char *, 7> tips = {
       "Number of digits of the results",
@@ -271,8 +275,8 @@ void FrmPot::buildMenus() {
 
   QMenu *plot = menuBar()->addMenu("&Plot");
   plot->setObjectName("mnuPlot");
-  static const std::array<const char *, 5> plotCaptions = {
-      "Bound state", "Scattering state", "Integrant", "Integral", "Options..."};
+  static const std::array<const char *, 5> plotCaptions = {"Bound state", "Scattering state",
+                                                           "Integrant", "Integral", "Options..."};
   for (int i = 0; i < 5; ++i) {
     menuplot[i] = action(plot, QString("menuplot(%1)").arg(i), plotCaptions[i]);
     connect(menuplot[i], &QAction::triggered, this, [this, i] { menuplot_Click(i); });
@@ -305,7 +309,8 @@ void FrmPot::restoreDefaults() {
 void FrmPot::writeInitialLabels() {
   static const std::array<const char *, 5> rows = {"V0", "r0", "a", "l", "J"};
   for (int r = 0; r < 5; ++r) Spreadsheet2->setText(r + 2, 1, rows[r]);
-  const int M = std::clamp(static_cast<int>(Val(Text8->text().toStdString())), 0, kMaxInitialStates);
+  const int M =
+      std::clamp(static_cast<int>(Val(Text8->text().toStdString())), 0, kMaxInitialStates);
   for (int s = 1; s <= M; ++s) Spreadsheet2->setText(1, s + 1, QString("state %1").arg(s));
   for (int column = M + 2; column <= Spreadsheet2->columnCount(); ++column)
     if (!Spreadsheet2->text(1, column).isEmpty()) Spreadsheet2->setText(1, column, QString());
@@ -352,14 +357,17 @@ void FrmPot::Combo1_Click(int index) {
 // the box changes at every keystroke (clearing "1" to type "3" passes through an empty box), and
 // a run reads only the first M columns, so columns beyond M just lose their titles and come back
 // with their values when M grows again.
-void FrmPot::Text8_Change() { writeInitialLabels(); }
+void FrmPot::Text8_Change() {
+  writeInitialLabels();
+}
 
 void FrmPot::showWindow(const QString &name, bool newInstance) {
   QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
   if (!window) return;
   if (name == "frmHelp") {
     // Open the help at the page of this window.
-    if (auto *help = window->findChild<QTextBrowser *>("brwHelp")) help->setSource(QUrl("potential.html"));
+    if (auto *help = window->findChild<QTextBrowser *>("brwHelp"))
+      help->setSource(QUrl("potential.html"));
   }
   window->show();
   window->raise();

@@ -9,6 +9,7 @@
 #include "potential/potential_engine.h"
 
 #include <QMainWindow>
+
 #include <array>
 #include <memory>
 
@@ -32,14 +33,14 @@ struct PotentialPlotStorage {
   int N = 0;
   double h = 0.0;
   int lambda = 1;
-  std::vector<double> finalWave;  // u_f(1 ... N)
-  std::vector<double> energies;   // row k + 2 of the results holds energies[k - 1]
+  std::vector<double> finalWave; // u_f(1 ... N)
+  std::vector<double> energies;  // row k + 2 of the results holds energies[k - 1]
   int stateCount = 0;
 };
 
 class FrmPot : public QMainWindow, public TaggedWindow, public DocumentListener {
   Q_OBJECT
-public:
+ public:
   explicit FrmPot(QWidget *parent = nullptr);
 
   std::vector<TaggedControl> taggedControls() const override;
@@ -48,10 +49,10 @@ public:
   // The plot storage of the last S-factor run (empty before the first run).
   std::shared_ptr<const PotentialPlotStorage> plotStorage() const { return storage_; }
 
-protected:
+ protected:
   void closeEvent(QCloseEvent *event) override;
 
-private:
+ private:
   // Layout.
   QWidget *buildReactionGroup();
   QWidget *buildConditionsGroup();

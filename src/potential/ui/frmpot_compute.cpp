@@ -1,16 +1,15 @@
 // The commands of the potential window: the bound-state energy (Command1), the S-factor run in
 // the background (Command2), the plots (Command3, the plot menu), the hand-over to the rate
 // window (Command4), documents and the import of experimental data.
-#include "potential/ui/frmpot.h"
-
 #include "charts/chart.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "potential/ui/frmplot.h"
+#include "potential/ui/frmpot.h"
 #include "potential/ui/ratehandover.h"
 #include "reaction/ui/reactionui.h"
 #include "server/ui/frmftp.h"
@@ -34,8 +33,12 @@ namespace tarvena {
 
 namespace {
 
-std::string str(const QLineEdit *box) { return box->text().toStdString(); }
-QString qstr(const std::string &text) { return QString::fromStdString(text); }
+std::string str(const QLineEdit *box) {
+  return box->text().toStdString();
+}
+QString qstr(const std::string &text) {
+  return QString::fromStdString(text);
+}
 
 const char *const kDocumentFilter = "Tarvena 1.0 potential (*.tpm)|*.tpm";
 const char *const kDefaultDocument = "document1.tpm";
@@ -46,7 +49,9 @@ constexpr int kTotalEnergyColumn = 7, kTotalColumn = 8;
 } // namespace
 
 // The window belongs to the R-matrix folder; it is reached by its name only.
-QWidget *experimentalDataWindow() { return WindowRegistry::load("frmRmatdata"); }
+QWidget *experimentalDataWindow() {
+  return WindowRegistry::load("frmRmatdata");
+}
 
 Sheet *experimentalDataGrid() {
   QWidget *window = experimentalDataWindow();
@@ -242,7 +247,9 @@ void FrmPot::drawSFactorChart(const SFactorResult &result) {
 // ---------------------------------------------------------------------------------------------
 // Plots.
 
-void FrmPot::Command3_Click() { menuplot_Click(0); }
+void FrmPot::Command3_Click() {
+  menuplot_Click(0);
+}
 
 void FrmPot::menuplot_Click(int index) {
   auto *plots = qobject_cast<FrmPlot2 *>(WindowRegistry::load("frmPlot2"));
@@ -263,12 +270,12 @@ void FrmPot::menuplot_Click(int index) {
   const int s = std::clamp((column - 2) / 3 + 1, 1, std::max(1, storage_->stateCount));
   const std::vector<double> curve = storedCurve(*storage_, index, k, s, false);
   if (curve.empty()) return;
-  static const std::array<const char *, 4> names = {"Bound state", "Scattering state",
-                                                    "Integrant", "Integral"};
+  static const std::array<const char *, 4> names = {"Bound state", "Scattering state", "Integrant",
+                                                    "Integral"};
   QString name = names[index];
   if (index > 0 && k <= static_cast<int>(storage_->energies.size()))
-    name += qstr(" E=" + fmtGeneral(storage_->energies[k - 1]) + " MeV - State " +
-                 std::to_string(s));
+    name +=
+        qstr(" E=" + fmtGeneral(storage_->energies[k - 1]) + " MeV - State " + std::to_string(s));
   plots->addCurve(name, curve, storage_->h);
 }
 

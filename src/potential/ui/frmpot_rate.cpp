@@ -1,9 +1,7 @@
-#include "potential/ui/ratehandover.h"
-
 #include "charts/sheet.h"
-#include "rate/ui/frmrate.h"
-
 #include "common/windows.h"
+#include "potential/ui/ratehandover.h"
+#include "rate/ui/frmrate.h"
 
 #include <QLineEdit>
 

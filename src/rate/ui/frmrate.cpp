@@ -10,10 +10,10 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QKeySequence>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,13 +27,15 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 namespace tarvena {
 
 namespace {
 
-template <class T> T *named(T *widget, const QString &name) {
+template <class T>
+T *named(T *widget, const QString &name) {
   widget->setObjectName(controlObjectName(name));
   return widget;
 }
@@ -96,9 +98,12 @@ void FrmRate::updateCaption() {
 // The reaction record A1, Z1, A2, Z2, I1, I2, above the tabs since every calculation reads it.
 QWidget *FrmRate::buildReactionRecord() {
   static const std::array<const char *, 6> labels = {"A1=", "Z1=", "A2=", "Z2=", "I1=", "I2="};
-  static const std::array<const char *, 6> tips = {
-      "Mass of nucleus 1", "Charge of nucleus 1", "Mass of nucleus 2", "Charge of nucleus 2",
-      "spin of nucleus 1 (*2 if half-integer)", "spin of nucleus 2 (*2 if half-integer)"};
+  static const std::array<const char *, 6> tips = {"Mass of nucleus 1",
+                                                   "Charge of nucleus 1",
+                                                   "Mass of nucleus 2",
+                                                   "Charge of nucleus 2",
+                                                   "spin of nucleus 1 (*2 if half-integer)",
+                                                   "spin of nucleus 2 (*2 if half-integer)"};
   auto *row = new QWidget;
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -155,8 +160,9 @@ QGroupBox *FrmRate::buildPolynomialFitFrame() {
   RichTextBox1->setMaximumHeight(60);
   fitQuality_ = named(new QLabel, "lblFitQuality");
   fitQuality_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  fitQuality_->setToolTip("Quality of the fit: chi-square per degree of freedom and the standard "
-                          "uncertainties of the coefficients c(1), c(2), ...");
+  fitQuality_->setToolTip(
+      "Quality of the fit: chi-square per degree of freedom and the standard "
+      "uncertainties of the coefficients c(1), c(2), ...");
   auto *note = new QLabel("This fit (or a linear interpolation) is used for the rate.");
   note->setWordWrap(true);
   grid->addWidget(orderLabel, 0, 0);
@@ -281,8 +287,9 @@ QGroupBox *FrmRate::buildGridFrame() {
   auto *frame = named(new QGroupBox("Temperature grid (in 10^9 K)"), "Frame7");
   auto *v = new QVBoxLayout(frame);
   Option1[1] = named(new QRadioButton("Standard grid"), "Option1(1)");
-  Option1[0] = named(new QRadioButton("Number of T9:                     inital:                     step:"),
-                     "Option1(0)");
+  Option1[0] =
+      named(new QRadioButton("Number of T9:                     inital:                     step:"),
+            "Option1(0)");
   Option1[1]->setChecked(true);
   v->addWidget(Option1[1]);
   v->addWidget(Option1[0]);
@@ -353,8 +360,8 @@ void FrmRate::buildMenus() {
   import->setObjectName("mnuImport");
   mnuFileImport[0] = action(import, "mnuFileImport(0)", "Non-resonant data...");
   mnuFileImport[1] = action(import, "mnuFileImport(1)", "Resonant data...");
-  static const std::array<const char *, 5> loadCaptions = {
-      "K&esto server...", "Options", "Redraw", "Toggle On/Off", "&Save data..."};
+  static const std::array<const char *, 5> loadCaptions = {"K&esto server...", "Options", "Redraw",
+                                                           "Toggle On/Off", "&Save data..."};
   for (int i = 0; i < 5; ++i)
     mnuload[i] = action(data, QString("mnuload(%1)").arg(i), loadCaptions[i]);
   for (int i = 0; i < 2; ++i)
@@ -441,7 +448,8 @@ void FrmRate::connectControls() {
   connect(SSTab1, &QTabWidget::currentChanged, this, &FrmRate::SSTab1_Changed);
   for (Sheet *grid : {Spreadsheet1[0], Spreadsheet1[1], Spreadsheet3})
     connect(grid, &Sheet::contentsEdited, this, &FrmRate::scheduleStatusRefresh);
-  connect(Combo1->model(), &QAbstractItemModel::rowsInserted, this, &FrmRate::scheduleStatusRefresh);
+  connect(Combo1->model(), &QAbstractItemModel::rowsInserted, this,
+          &FrmRate::scheduleStatusRefresh);
   connect(Combo1->model(), &QAbstractItemModel::rowsRemoved, this, &FrmRate::scheduleStatusRefresh);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+
 #include <array>
 #include <vector>
 
@@ -42,7 +43,7 @@ class FrmRate : public QMainWindow,
                 public DocumentSections,
                 public UnsavedWork {
   Q_OBJECT
-public:
+ public:
   explicit FrmRate(QWidget *parent = nullptr);
 
   // The document format: one fixed order of the tagged controls.
@@ -63,18 +64,18 @@ public:
   bool confirmDiscard() override;
   bool isModified() const { return modified_; }
 
-  // loadSFactorCurve from a grid: energies from column 1 of `grid`, S-factors from `column`, from the row
-  // after `firstRow` down to the first empty energy cell; the data show the grid's texts.
+  // loadSFactorCurve from a grid: energies from column 1 of `grid`, S-factors from `column`, from
+  // the row after `firstRow` down to the first empty energy cell; the data show the grid's texts.
   void calrate(int firstRow, int column, Sheet *grid);
 
   // The number of resonances of the resonance grid the calculations use (rows 2 … Nres + 1).
   int resonanceCount() const { return nres_; }
   const FitRegistry &fits() const { return fits_; }
 
-protected:
+ protected:
   void closeEvent(QCloseEvent *event) override;
 
-private:
+ private:
   // Layout.
   QWidget *buildReactionRecord();
   QWidget *buildDataTab();

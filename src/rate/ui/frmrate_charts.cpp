@@ -1,10 +1,9 @@
 // The rate window's charts beyond the data chart: the tab "Rate chart" (the computed rate beside
 // the compilations, with their ratio), its export and the export of the rates table, and the
 // drawing of the external theoretical S-factor curve on the data chart.
-#include "rate/ui/frmrate.h"
-
 #include "charts/chart.h"
 #include "charts/sheet.h"
+#include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 #include "rate/ui/rateexport.h"
 

@@ -2,15 +2,14 @@
 // polynomial S-factor fits (Command2), the external theoretical curve and the normalisation of
 // the data to it (Command3), and the display of the chosen fit (Combo1). Each handler reads the
 // controls into the engine's inputs, calls the engine and writes back what it returns.
-#include "rate/ui/frmrate.h"
-
 #include "charts/chart.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
+#include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
 
 #include <QCheckBox>
@@ -31,8 +30,12 @@ namespace tarvena {
 
 namespace {
 
-std::string str(const QString &text) { return text.toStdString(); }
-QString qstr(const std::string &text) { return QString::fromStdString(text); }
+std::string str(const QString &text) {
+  return text.toStdString();
+}
+QString qstr(const std::string &text) {
+  return QString::fromStdString(text);
+}
 
 // Formula texts carry CR LF line ends; the boxes show plain line breaks.
 QString boxText(const std::string &text) {
@@ -55,14 +58,14 @@ void FrmRate::showNotices(const std::vector<std::string> &notices) {
 
 void FrmRate::Command4_Click(int index) {
   switch (index) {
-  case 0: computeRate(RateMethod::NonResonant); break;
-  case 1: computeRate(RateMethod::Resonant); break;
-  case 4: computeRate(RateMethod::Simple); break;
-  case 2:
-  case 3:
-    for (int k = 0; k < List1->count(); ++k) List1->item(k)->setSelected(index == 2);
-    break;
-  default: break;
+    case 0: computeRate(RateMethod::NonResonant); break;
+    case 1: computeRate(RateMethod::Resonant); break;
+    case 4: computeRate(RateMethod::Simple); break;
+    case 2:
+    case 3:
+      for (int k = 0; k < List1->count(); ++k) List1->item(k)->setSelected(index == 2);
+      break;
+    default: break;
   }
 }
 
@@ -191,9 +194,8 @@ void FrmRate::Command2_Click() {
   const FrmOptionRate *options = FrmOptionRate::instance();
   const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
   const double eMax = options ? options->plotXMax() : PlotBounds.XMax;
-  const PolynomialFitResult fit = NewPolynomialFit(fits_, selectedFitPoints(true),
-                                                   str(Text1->text()), Check1->isChecked(),
-                                                   eMin, eMax);
+  const PolynomialFitResult fit = NewPolynomialFit(
+      fits_, selectedFitPoints(true), str(Text1->text()), Check1->isChecked(), eMin, eMax);
   if (fit.ok) {
     RichTextBox1->setPlainText(boxText(fit.formula));
     fitQuality_->setText(boxText(fit.quality));

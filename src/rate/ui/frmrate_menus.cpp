@@ -1,14 +1,13 @@
 // The menus of the rate window, the import of data, the rebuilding of the resonance list, the
 // hand-over of an S-factor curve from another window, and the window's return to the launcher.
-#include "rate/ui/frmrate.h"
-
 #include "charts/chart.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
+#include "rate/ui/frmrate.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
 
@@ -25,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,9 +98,13 @@ bool FrmRate::saveDocument(bool askName) {
   return saved;
 }
 
-void FrmRate::mnuFileSave_Click() { saveDocument(false); }
+void FrmRate::mnuFileSave_Click() {
+  saveDocument(false);
+}
 
-void FrmRate::mnuFileSaveAs_Click() { saveDocument(true); }
+void FrmRate::mnuFileSaveAs_Click() {
+  saveDocument(true);
+}
 
 // After New and Open the derived state follows the controls: the resonance count follows the
 // list of resonances, the chart the data grid. New also writes the grid headers again and puts
@@ -135,22 +139,22 @@ void FrmRate::emptyFitRegistry() {
 void FrmRate::mnuload_Click(int index) {
   emptyFitRegistry();
   switch (index) {
-  case 0: {
-    // The server's data replace the non-resonant data; they are drawn as this window draws.
-    const QPointer<FrmRate> self(this);
-    FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &) {
-      if (self) self->redrawDataChart(false);
-    });
-    SSTab1->setCurrentIndex(0);
-    nonResonantFrame_->setEnabled(true);
-    resonantFrame_->setEnabled(false);
-    break;
-  }
-  case 1: showRegisteredWindow("frmconstants", false); break;
-  case 2: ApplyFigureOptions(ChartSpace1); break;
-  case 3: toggleSelectedPoints(); break;
-  case 4: saveData(); break;
-  default: break;
+    case 0: {
+      // The server's data replace the non-resonant data; they are drawn as this window draws.
+      const QPointer<FrmRate> self(this);
+      FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &) {
+        if (self) self->redrawDataChart(false);
+      });
+      SSTab1->setCurrentIndex(0);
+      nonResonantFrame_->setEnabled(true);
+      resonantFrame_->setEnabled(false);
+      break;
+    }
+    case 1: showRegisteredWindow("frmconstants", false); break;
+    case 2: ApplyFigureOptions(ChartSpace1); break;
+    case 3: toggleSelectedPoints(); break;
+    case 4: saveData(); break;
+    default: break;
   }
 }
 
@@ -238,8 +242,8 @@ std::vector<std::array<int, 6>> seriesSnapshot(int seriesCount) {
   std::vector<std::array<int, 6>> table;
   for (int k = 0; k <= seriesCount && k < kMaxSeries; ++k) {
     const SeriesRecord &s = SeriesTable[k];
-    table.push_back({s.firstRow, s.lastRow, s.energyColumn, s.sColumn, s.dsColumn,
-                     s.referenceColumn});
+    table.push_back(
+        {s.firstRow, s.lastRow, s.energyColumn, s.sColumn, s.dsColumn, s.referenceColumn});
   }
   return table;
 }
@@ -295,7 +299,8 @@ void FrmRate::calrate(int firstRow, int column, Sheet *grid) {
   for (int source = firstRow + 1; grid && !grid->text(source, 1).trimmed().isEmpty(); ++source) {
     curve.energy.push_back(grid->value(source, 1));
     curve.sfactor.push_back(grid->value(source, column));
-    curve.texts.push_back({grid->text(source, 1).toStdString(), grid->text(source, column).toStdString()});
+    curve.texts.push_back(
+        {grid->text(source, 1).toStdString(), grid->text(source, column).toStdString()});
   }
   loadSFactorCurve(curve);
 }

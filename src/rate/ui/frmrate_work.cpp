@@ -1,12 +1,11 @@
 // Keeping the user's work in the rate window: the unsaved-changes mark and the "Save changes?"
 // question, the document sections that carry the S-factor fits and the switched-off points, and
 // the refusal of a typed number too large for a double.
-#include "rate/ui/frmrate.h"
-
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "documents/control_records.h"
+#include "rate/ui/frmrate.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
+
 #include <cmath>
 
 namespace tarvena {
@@ -26,8 +26,7 @@ namespace {
 const char *const kSwitchedOffSection = "switched off";
 const char *const kFitsSection = "fits";
 
-const DocumentSection *findSection(const std::vector<DocumentSection> &sections,
-                                   const char *name) {
+const DocumentSection *findSection(const std::vector<DocumentSection> &sections, const char *name) {
   for (const DocumentSection &s : sections)
     if (s.name == name) return &s;
   return nullptr;
@@ -45,8 +44,9 @@ QString checkSwitchedOff(const DocumentSection &section) {
     const Record &r = section.records[i];
     if (r.size() != 3 || !isIntegerIn(r[0], 1, kMaxDocumentRow) ||
         !isIntegerIn(r[1], 1, kMaxDocumentColumn) || !isIntegerIn(r[2], 0, kMaxColour))
-      return QString("record %1 of the switched-off points is not a cell of the data grid with "
-                     "its colour")
+      return QString(
+                 "record %1 of the switched-off points is not a cell of the data grid with "
+                 "its colour")
           .arg(i + 1);
   }
   return {};
@@ -84,8 +84,10 @@ void FrmRate::trackModifications() {
   const auto touched = [this] { setModified(true); };
   for (const TaggedControl &c : taggedControls()) {
     QWidget *w = c.widget;
-    if (auto *line = qobject_cast<QLineEdit *>(w)) connect(line, &QLineEdit::textChanged, this, touched);
-    else if (auto *edit = qobject_cast<QTextEdit *>(w)) connect(edit, &QTextEdit::textChanged, this, touched);
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+      connect(line, &QLineEdit::textChanged, this, touched);
+    else if (auto *edit = qobject_cast<QTextEdit *>(w))
+      connect(edit, &QTextEdit::textChanged, this, touched);
     else if (auto *button = qobject_cast<QAbstractButton *>(w))
       connect(button, &QAbstractButton::toggled, this, touched);
     else if (auto *list = qobject_cast<QListWidget *>(w))
@@ -111,9 +113,9 @@ void FrmRate::setModified(bool modified) {
 bool FrmRate::confirmDiscard() {
   if (!modified_) return true;
   switch (Messages::ask("Save changes?", this)) {
-  case Answer::Yes: return saveDocument(false);
-  case Answer::No: return true;
-  case Answer::Cancel: return false;
+    case Answer::Yes: return saveDocument(false);
+    case Answer::No: return true;
+    case Answer::Cancel: return false;
   }
   return false;
 }

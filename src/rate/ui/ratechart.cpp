@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,12 +19,15 @@ namespace tarvena {
 
 namespace {
 
-const char *const kUsage = "Computed rate beside the compilations; below, their ratio. The "
-                           "wheel zooms, dragging pans, a double click resets the view.";
+const char *const kUsage =
+    "Computed rate beside the compilations; below, their ratio. The "
+    "wheel zooms, dragging pans, a double click resets the view.";
 constexpr int kPictureWidth = 700;
 constexpr int kPictureHeight = 800;
 
-double recordValue(const QLineEdit *box) { return box ? Val(box->text().toStdString()) : 0.0; }
+double recordValue(const QLineEdit *box) {
+  return box ? Val(box->text().toStdString()) : 0.0;
+}
 
 // The positive values of `column` at the grid's temperatures (a log-log chart draws no others).
 struct Curve {

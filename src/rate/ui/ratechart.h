@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+
 #include <array>
 
 class QLabel;
@@ -27,7 +28,7 @@ void AnnotateCompilationHeaders(Sheet &results, const std::array<QLineEdit *, 6>
 
 class RateChart : public QWidget {
   Q_OBJECT
-public:
+ public:
   RateChart(Sheet *results, const std::array<QLineEdit *, 6> &record, QWidget *parent = nullptr);
 
   // Redraws both panels from the results grid now (normally done after each change of it).
@@ -39,12 +40,12 @@ public:
   // Asks for a file name and writes both panels as one picture (formats of every chart export).
   void exportFigure();
 
-private:
+ private:
   void scheduleRedraw();
 
   Sheet *results_;
   std::array<QLineEdit *, 6> record_;
-  Chart *rates_ = nullptr;  // owned through Qt parenthood
+  Chart *rates_ = nullptr; // owned through Qt parenthood
   Chart *ratios_ = nullptr;
   QLabel *note_ = nullptr;
   bool redrawPending_ = false;

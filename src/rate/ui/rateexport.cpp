@@ -18,11 +18,14 @@ namespace tarvena {
 
 namespace {
 
-const char *const kRatesFilter = "Comma-separated values (*.csv)|*.csv|"
-                                 "Tab-separated values (*.tsv)|*.tsv";
+const char *const kRatesFilter =
+    "Comma-separated values (*.csv)|*.csv|"
+    "Tab-separated values (*.tsv)|*.tsv";
 const char *const kRateUnit = "cm3 mol-1 s-1";
 
-double recordValue(const QLineEdit *box) { return box ? Val(box->text().toStdString()) : 0.0; }
+double recordValue(const QLineEdit *box) {
+  return box ? Val(box->text().toStdString()) : 0.0;
+}
 
 // The unit of a column and where its numbers come from, by its header.
 struct ColumnSource {
@@ -37,8 +40,9 @@ ColumnSource describe(const QString &header, const QString &ca88Entry, const QSt
   if (h == "CA88")
     return {kRateUnit, "CA88 compilation (Caughlan & Fowler 1988), entry " + ca88Entry};
   if (h.startsWith("KESTO")) {
-    const QString which = h == "KESTO min" ? "lower limit" : h == "KESTO max" ? "upper limit"
-                                                                             : "adopted rate";
+    const QString which = h == "KESTO min"   ? "lower limit"
+                          : h == "KESTO max" ? "upper limit"
+                                             : "adopted rate";
     return {kRateUnit, "KESTO compilation, " + which + ", entry " + kestoEntry};
   }
   if (h == "Rate") return {kRateUnit, "rate computed in this window"};

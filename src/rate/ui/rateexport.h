@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+
 #include <array>
 
 class QLineEdit;
@@ -14,8 +15,7 @@ class Sheet;
 
 // The table text: comment lines starting with "#", then one header line (titles with units),
 // then one line per temperature. `separator` is ',' or '\t'.
-QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &record,
-                   QChar separator);
+QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &record, QChar separator);
 
 // Asks for a file name (.csv for commas, .tsv or .txt for tabs; no suffix means .csv) and writes
 // the table. Cancelling writes nothing; another suffix is refused with a message; a failed write

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
 #include <cmath>
 
 namespace tarvena {
@@ -18,7 +19,7 @@ namespace {
 struct ConstantRow {
   const char *description;
   const char *symbol;
-  double PhysicalConstants::*value;  // the default is that of PhysicalConstants
+  double PhysicalConstants::*value; // the default is that of PhysicalConstants
   const char *unit;
 };
 constexpr ConstantRow kRows[6] = {
@@ -46,7 +47,8 @@ FrmConstants::FrmConstants(QWidget *parent) : QWidget(parent, Qt::Window) {
     description->setObjectName(QString("Label1_%1").arg(i));
     auto *symbol = new QLabel(kRows[i].symbol);
     symbol->setObjectName(QString("Label2_%1").arg(i));
-    box_[i] = new QLineEdit(QString::fromStdString(fmtGeneral(PhysicalConstants{}.*kRows[i].value)));
+    box_[i] =
+        new QLineEdit(QString::fromStdString(fmtGeneral(PhysicalConstants{}.*kRows[i].value)));
     box_[i]->setObjectName(QString("Text1_%1").arg(i));
     auto *unit = new QLabel(kRows[i].unit);
     unit->setObjectName(QString("Label3_%1").arg(i));

@@ -12,13 +12,13 @@ struct PhysicalConstants;
 
 class FrmConstants : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit FrmConstants(QWidget *parent = nullptr);
 
   // The constants as the boxes read with the lenient parse (what start-up takes).
   PhysicalConstants readBoxes() const;
 
-private:
+ private:
   void confirm(); // "OK"
   QLineEdit *box_[6] = {};
 };

@@ -19,7 +19,8 @@ std::array<std::string, 6> ReactionTexts(const QWidget *form) {
 
 bool CheckNuclei(QWidget *form) {
   const NucleiCheck check = CheckNuclei(ReactionTexts(form));
-  for (const auto &message : check.messages) Messages::show(QString::fromStdString(message), MessageKind::Info, form);
+  for (const auto &message : check.messages)
+    Messages::show(QString::fromStdString(message), MessageKind::Info, form);
   return check.bad;
 }
 

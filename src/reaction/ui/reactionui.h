@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+
 #include <array>
 #include <string>
 

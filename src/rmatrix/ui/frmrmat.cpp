@@ -3,8 +3,8 @@
 
 #include "charts/chart.h"
 #include "charts/export.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "rmatrix/ui/frmrmatdata.h"
 
 #include <QAction>
@@ -27,7 +27,8 @@ namespace tarvena {
 
 namespace {
 
-template <class T> T *named(T *widget, const QString &name) {
+template <class T>
+T *named(T *widget, const QString &name) {
   widget->setObjectName(controlObjectName(name));
   return widget;
 }
@@ -63,8 +64,12 @@ FrmRmatmini::FrmRmatmini(QWidget *parent) : QWidget(parent, Qt::Window) {
   resize(760, 420);
 }
 
-void FrmRmatmini::setLog(const QString &text) { Text1->setPlainText(text); }
-QString FrmRmatmini::log() const { return Text1->toPlainText(); }
+void FrmRmatmini::setLog(const QString &text) {
+  Text1->setPlainText(text);
+}
+QString FrmRmatmini::log() const {
+  return Text1->toPlainText();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The R-matrix window.
@@ -117,9 +122,12 @@ void FrmRmat::updateCaption() {
 
 QWidget *FrmRmat::buildReactionRecord() {
   static const std::array<const char *, 6> labels = {"A1=", "Z1=", "A2=", "Z2=", "I1=", "I2="};
-  static const std::array<const char *, 6> tips = {
-      "Mass of nucleus 1", "Charge of nucleus 1", "Mass of nucleus 2", "Charge of nucleus 2",
-      "spin of nucleus 1 (*2 if half-integer)", "spin of nucleus 2 (*2 if half-integer)"};
+  static const std::array<const char *, 6> tips = {"Mass of nucleus 1",
+                                                   "Charge of nucleus 1",
+                                                   "Mass of nucleus 2",
+                                                   "Charge of nucleus 2",
+                                                   "spin of nucleus 1 (*2 if half-integer)",
+                                                   "spin of nucleus 2 (*2 if half-integer)"};
   auto *row = new QWidget;
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -139,13 +147,14 @@ QWidget *FrmRmat::buildReactionRecord() {
 QWidget *FrmRmat::buildTransition() {
   auto *frame = named(new QGroupBox("Transition"), "Frame1");
   auto *grid = new QGridLayout(frame);
-  static const std::array<const char *, 7> labels = {"Li=", "Ji=", "L=", "Lf=",
-                                                     "Jf=", "Ef=", "a="};
-  static const std::array<const char *, 7> tips = {
-      "Initial angular momentum", "Initial total spin (*2 if half-integer)",
-      "Order of the (electric) multipole", "Final angular momentum",
-      "Final total spin (*2 if half-integer)", "Binding energy (<0, in MeV)",
-      "R-matrix radius (in fm)"};
+  static const std::array<const char *, 7> labels = {"Li=", "Ji=", "L=", "Lf=", "Jf=", "Ef=", "a="};
+  static const std::array<const char *, 7> tips = {"Initial angular momentum",
+                                                   "Initial total spin (*2 if half-integer)",
+                                                   "Order of the (electric) multipole",
+                                                   "Final angular momentum",
+                                                   "Final total spin (*2 if half-integer)",
+                                                   "Binding energy (<0, in MeV)",
+                                                   "R-matrix radius (in fm)"};
   for (int i = 0; i < 7; ++i) {
     auto *label = named(new QLabel(labels[i]), QString("Label1(%1)").arg(i));
     label->setToolTip(tips[i]);
@@ -197,7 +206,8 @@ QWidget *FrmRmat::buildCommands() {
   Command2 = button("Command2", "View data");
   Command5 = button("Command5", "Select data");
   Command6 = button("Command6", "View log", "Views details about the minimization (if any)");
-  Command4 = button("Command4", "Compute rate", "Uses the R-matrix fit to compute the reaction rate");
+  Command4 =
+      button("Command4", "Compute rate", "Uses the R-matrix fit to compute the reaction rate");
   Command3 = button("Command3", "Options", "Selects options for the figure");
   for (QPushButton *b : {Command1, Command2, Command5, Command6, Command4, Command3})
     v->addWidget(b);

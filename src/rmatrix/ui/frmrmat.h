@@ -10,6 +10,7 @@
 #include "rmatrix/rmatrix_engine.h"
 
 #include <QMainWindow>
+
 #include <array>
 
 class QAction;
@@ -28,18 +29,18 @@ struct ImportResult;
 // The log window frmrmatmini: the iteration lines of the last successful minimisation.
 class FrmRmatmini : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit FrmRmatmini(QWidget *parent = nullptr);
   void setLog(const QString &text);
   QString log() const;
 
-private:
+ private:
   QTextEdit *Text1 = nullptr;
 };
 
 class FrmRmat : public QMainWindow, public TaggedWindow, public DocumentListener {
   Q_OBJECT
-public:
+ public:
   explicit FrmRmat(QWidget *parent = nullptr);
 
   // The document format: Spreadsheet2, Text2(0..5), Option1(0..4), Text3(0..2), Text1(0..6),
@@ -50,10 +51,10 @@ public:
   // The header row of the last results table (0 before any calculation).
   int resultsHeaderRow() const { return resultsHeaderRow_; }
 
-protected:
+ protected:
   void closeEvent(QCloseEvent *event) override;
 
-private:
+ private:
   QWidget *buildReactionRecord();
   QWidget *buildTransition();
   QWidget *buildModes();

@@ -1,13 +1,12 @@
 // The R-matrix calculation of the window (Command1), run in the background; the red cells of the
 // parameter grid; the hand-over of the S-factor to the rate window; documents and import.
-#include "rmatrix/ui/frmrmat.h"
-
 #include "charts/chart.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "reaction/reaction.h"
+#include "rmatrix/ui/frmrmat.h"
 #include "rmatrix/ui/frmrmatdata.h"
 #include "rmatrix/ui/ratehandover.h"
 #include "server/ui/frmftp.h"
@@ -25,8 +24,12 @@ namespace tarvena {
 
 namespace {
 
-std::string str(const QString &text) { return text.toStdString(); }
-QString qstr(const std::string &text) { return QString::fromStdString(text); }
+std::string str(const QString &text) {
+  return text.toStdString();
+}
+QString qstr(const std::string &text) {
+  return QString::fromStdString(text);
+}
 
 constexpr int kRed = 255;
 
@@ -74,14 +77,14 @@ rmatrix::RMatrixRequest FrmRmat::readRequest() const {
     }
     if (!any) break;
     q.poleRows.push_back(cells);
-    q.poleRed.push_back({g->fontColor(row, 1) != 0, g->fontColor(row, 2) != 0,
-                         g->fontColor(row, 3) != 0});
+    q.poleRed.push_back(
+        {g->fontColor(row, 1) != 0, g->fontColor(row, 2) != 0, g->fontColor(row, 3) != 0});
   }
   // Bounds by rank: rows 4, 5, ... of columns 8 and 9, read as far as parameters can be varied.
   for (int k = 0; k < 3 * rmatrix::kMaxPoles + 1; ++k) {
     const int row = rmatrix::kFirstPoleRow + k;
-    q.bounds.push_back({str(g->text(row, rmatrix::kBoundMinColumn)),
-                        str(g->text(row, rmatrix::kBoundMaxColumn))});
+    q.bounds.push_back(
+        {str(g->text(row, rmatrix::kBoundMinColumn)), str(g->text(row, rmatrix::kBoundMaxColumn))});
   }
   if (FrmRmatdata *data = rmatDataWindow()) {
     const Sheet *d = data->grid();
@@ -118,14 +121,16 @@ void FrmRmat::Command1_Click() {
 }
 
 void FrmRmat::writeResult(const rmatrix::RMatrixResult &result) {
-  for (const std::string &notice : result.notices) Messages::show(qstr(notice), MessageKind::Info, this);
+  for (const std::string &notice : result.notices)
+    Messages::show(qstr(notice), MessageKind::Info, this);
   if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
   if (result.fault || result.stopped) {
     statusPanel_->clear();
     return;
   }
   if (result.clearFrom > 0) clearResults(Spreadsheet2, result.clearFrom);
-  for (const auto &cell : result.cells) Spreadsheet2->setText(cell.row, cell.column, qstr(cell.text));
+  for (const auto &cell : result.cells)
+    Spreadsheet2->setText(cell.row, cell.column, qstr(cell.text));
   resultsHeaderRow_ = result.resultsHeaderRow;
   resultCount_ = result.resultCount;
   QString status = qstr(result.pointsText);
@@ -140,7 +145,8 @@ void FrmRmat::writeResult(const rmatrix::RMatrixResult &result) {
 
 // The data points of the data window, and the computed S-factor as the series "Fit R-matrix".
 void FrmRmat::drawChart() {
-  if (FrmRmatdata *data = rmatDataWindow()) PlotData(data->grid(), ChartSpace1, seriesCount_, false);
+  if (FrmRmatdata *data = rmatDataWindow())
+    PlotData(data->grid(), ChartSpace1, seriesCount_, false);
   if (resultsHeaderRow_ > 0 && resultCount_ > 0) {
     const int first = resultsHeaderRow_ + 1;
     const int last = resultsHeaderRow_ + resultCount_;
@@ -202,7 +208,8 @@ void FrmRmat::mnuFileOpen_Click() {
 void FrmRmat::mnuFileSaveAs_Click() {
   const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
-  if (DocumentIO(DocAction::Save, fileName, this, rmatDataWindow())) currentDocumentName() = fileName;
+  if (DocumentIO(DocAction::Save, fileName, this, rmatDataWindow()))
+    currentDocumentName() = fileName;
   updateCaption();
 }
 

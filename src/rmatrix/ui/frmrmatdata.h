@@ -15,7 +15,7 @@ class Sheet;
 
 class FrmRmatdata : public QWidget, public TaggedWindow, public DocumentListener {
   Q_OBJECT
-public:
+ public:
   // Columns of the grid.
   static constexpr int kEnergyColumn = 1, kSColumn = 2, kDsColumn = 3, kReferenceColumn = 4,
                        kSelectionColumn = 5;
@@ -38,7 +38,7 @@ public:
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
 
-private:
+ private:
   Sheet *Spreadsheet1 = nullptr;
 };
 

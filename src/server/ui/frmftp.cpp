@@ -93,7 +93,8 @@ void FrmFtp::Command1_Click() {
     self->pending_ = false;
     self->Command1->setEnabled(true);
     if (!result.cancelled) {
-      if (self->imported_) self->imported_(result);
+      if (self->imported_)
+        self->imported_(result);
       else if (self->grid_ && self->chart_)
         PlotData(self->grid_, self->chart_, self->seriesCount_, false);
     }

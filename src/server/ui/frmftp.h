@@ -2,11 +2,12 @@
 // data into the grid of the window that opened it, then draws them in that window's chart.
 #pragma once
 
-#include "server/ui/importdata.h"
 #include "server/reactionlist.h"
+#include "server/ui/importdata.h"
 
 #include <QDialog>
 #include <QPointer>
+
 #include <functional>
 
 class QComboBox;
@@ -20,7 +21,7 @@ class Sheet;
 
 class FrmFtp : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit FrmFtp(QWidget *parent = nullptr);
 
   using Imported = std::function<void(const ImportResult &)>;
@@ -35,7 +36,7 @@ public:
   void fillReactionList(const ServerReactionList &list);
   bool pending() const { return pending_; }
 
-private:
+ private:
   void Command1_Click();
 
   QLabel *Label1 = nullptr;

@@ -2,9 +2,9 @@
 
 #include "charts/chart.h"
 #include "charts/export.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/settings.h"
@@ -33,9 +33,13 @@
 namespace tarvena {
 
 namespace {
-const std::array<const char *, kShownCategories> kCategoryCaptions = {
-    "(p,g) reactions", "(p,n) reactions", "(p,d) reactions", "(p,a) reactions",
-    "(a,g) reactions", "(a,n) reactions", "misc."};
+const std::array<const char *, kShownCategories> kCategoryCaptions = {"(p,g) reactions",
+                                                                      "(p,n) reactions",
+                                                                      "(p,d) reactions",
+                                                                      "(p,a) reactions",
+                                                                      "(a,g) reactions",
+                                                                      "(a,n) reactions",
+                                                                      "misc."};
 
 QAction *namedAction(QMenu *menu, const QString &name, const QString &caption) {
   QAction *a = menu->addAction(caption);
@@ -136,8 +140,7 @@ QWidget *FrmMain::buildCentre() {
   auto *split = new QSplitter(Qt::Horizontal, centre);
   Spreadsheet1 = new Sheet(split, 500, 8);
   Spreadsheet1->setObjectName("Spreadsheet1");
-  static const std::array<const char *, 4> titles = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)",
-                                                     "Ref."};
+  static const std::array<const char *, 4> titles = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)", "Ref."};
   for (int c = 0; c < 4; ++c) Spreadsheet1->setText(1, c + 1, titles[c]);
   auto *right = new QWidget(split);
   auto *rightLayout = new QVBoxLayout(right);

@@ -7,6 +7,7 @@
 #include "server/reactionlist.h"
 
 #include <QMainWindow>
+
 #include <array>
 #include <vector>
 
@@ -23,7 +24,7 @@ class Sheet;
 
 class FrmMain : public QMainWindow, public TaggedWindow {
   Q_OBJECT
-public:
+ public:
   explicit FrmMain(QWidget *parent = nullptr);
 
   std::vector<TaggedControl> taggedControls() const override;
@@ -38,10 +39,10 @@ public:
   // The seven category menus' control-array names, in the order of "&Load".
   static const std::array<const char *, kShownCategories> &categoryMenuNames();
 
-protected:
+ protected:
   void closeEvent(QCloseEvent *event) override;
 
-private:
+ private:
   void buildMenus();
   QWidget *buildCentre();
   QAction *categoryElement(int category, int index);

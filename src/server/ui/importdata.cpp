@@ -39,8 +39,9 @@ FileText readText(const QString &path) {
   QByteArray bytes = file.readAll();
   if (const std::string reason = notTextReason(std::string_view(bytes.constData(), bytes.size()));
       !reason.empty())
-    return {{}, QString("The file %1 cannot be imported: %2. Nothing was changed.")
-                    .arg(path, QString::fromStdString(reason))};
+    return {{},
+            QString("The file %1 cannot be imported: %2. Nothing was changed.")
+                .arg(path, QString::fromStdString(reason))};
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3); // UTF-8 byte order mark
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8.decode(bytes);
@@ -66,8 +67,10 @@ void clearCells(Sheet &grid, int row, int columns) {
 void fillGrid(Sheet &grid, const ImportPlan &plan) {
   for (const int row : plan.clearedRows) clearCells(grid, row, plan.clearColumns);
   for (const ImportCell &cell : plan.cells) {
-    if (cell.numeric) grid.setNumber(cell.row, cell.column, cell.value);
-    else grid.setText(cell.row, cell.column, QString::fromStdString(cell.text));
+    if (cell.numeric)
+      grid.setNumber(cell.row, cell.column, cell.value);
+    else
+      grid.setText(cell.row, cell.column, QString::fromStdString(cell.text));
   }
   for (int r = plan.firstStaleRow;; ++r) {
     clearCells(grid, r, plan.clearColumns);
@@ -107,7 +110,9 @@ bool &ImportCancelled() {
   return cancelled;
 }
 
-void setServerFetcher(ServerFetcher fetcher) { serverFetcher() = std::move(fetcher); }
+void setServerFetcher(ServerFetcher fetcher) {
+  serverFetcher() = std::move(fetcher);
+}
 
 void ImportFile(const QString &localPath, ImportLayout layout, const ImportRequest &request,
                 std::function<void(const ImportResult &)> done) {
@@ -161,7 +166,7 @@ void ImportData(const ImportRequest &request, std::function<void(const ImportRes
     return;
   }
   serverFetcher()(request.source, [request, done = std::move(done)](const QString &localPath,
-                                                                     const QString &error) {
+                                                                    const QString &error) {
     if (localPath.isEmpty()) {
       Messages::show(QString("The file %1 could not be downloaded: %2").arg(request.source, error),
                      MessageKind::Critical, request.parent);

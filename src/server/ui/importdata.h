@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 class QWidget;
@@ -17,9 +18,9 @@ namespace tarvena {
 class Sheet;
 
 struct ImportRequest {
-  QString source;        // filter of the open dialog ("Non-resonant(*.*)|*.*"), or the remote name
+  QString source; // filter of the open dialog ("Non-resonant(*.*)|*.*"), or the remote name
   bool fromServer = false;
-  Sheet *grid = nullptr; // the data grid to fill, cells (row, column) from 1
+  Sheet *grid = nullptr;                      // the data grid to fill, cells (row, column) from 1
   double energyFactor = 1, sFactorFactor = 1; // server files: divisors of the columns
   QWidget *parent = nullptr;
   ImportChecks checks; // what the text must hold beyond its layout

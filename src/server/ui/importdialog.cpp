@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
 #include <algorithm>
 
 namespace tarvena {
@@ -23,9 +24,12 @@ constexpr int kDesignWidth = 9600, kDesignHeight = 7200;
 } // namespace
 
 ImportDialog::ImportDialog(QWidget *parent)
-    : QDialog(parent), label_(new QLabel("You can modify this file before importing. ", this)),
-      text_(new QPlainTextEdit(this)), importButton_(new QPushButton("Import", this)),
-      cancelButton_(new QPushButton("Cancel", this)), note_(new QLabel(this)) {
+    : QDialog(parent),
+      label_(new QLabel("You can modify this file before importing. ", this)),
+      text_(new QPlainTextEdit(this)),
+      importButton_(new QPushButton("Import", this)),
+      cancelButton_(new QPushButton("Cancel", this)),
+      note_(new QLabel(this)) {
   setObjectName("frmImport");
   setWindowTitle("Import file...");
   label_->setObjectName("Label1");
@@ -49,7 +53,9 @@ ImportDialog::~ImportDialog() {
   if (auto finished = std::exchange(finished_, nullptr)) finished(true);
 }
 
-int ImportDialog::twips(int value) const { return value * logicalDpiX() / 1440; }
+int ImportDialog::twips(int value) const {
+  return value * logicalDpiX() / 1440;
+}
 
 void ImportDialog::layOut() {
   const int w = width(), h = height();
@@ -117,8 +123,10 @@ void ImportDialog::finish(bool cancelled) {
 }
 
 void ImportDialog::reject() {
-  if (finished_) finish(true);
-  else QDialog::reject();
+  if (finished_)
+    finish(true);
+  else
+    QDialog::reject();
 }
 
 } // namespace tarvena

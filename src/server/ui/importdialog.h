@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+
 #include <functional>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace tarvena {
 
 class ImportDialog : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit ImportDialog(QWidget *parent = nullptr);
   ~ImportDialog() override;
 
@@ -36,13 +37,13 @@ public:
   // Ends the pending import as the buttons do; does nothing when none is pending.
   void finish(bool cancelled);
 
-public slots:
+ public slots:
   void reject() override; // the frame's close button and Escape
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent *event) override;
 
-private:
+ private:
   int twips(int value) const; // twips to pixels
   void layOut();
   void showMarks();

@@ -4,9 +4,9 @@
 #include "common/messages.h"
 #include "common/settings.h"
 #include "common/windows.h"
-#include "server/ui/importdata.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/frmmain.h"
+#include "server/ui/importdata.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <memory>
 
 namespace tarvena {
@@ -41,8 +42,12 @@ FrmConnect *connectWindow() {
 QString bundledMirrorAddress() {
   return QUrl::fromLocalFile(QDir(dataFolder()).filePath("server")).toString();
 }
-QString serverAddress() { return setting("TARVENA_SERVER_URL", "server/url", bundledMirrorAddress()); }
-QString serverUser() { return setting("TARVENA_SERVER_USER", "server/user", QString()); }
+QString serverAddress() {
+  return setting("TARVENA_SERVER_URL", "server/url", bundledMirrorAddress());
+}
+QString serverUser() {
+  return setting("TARVENA_SERVER_USER", "server/user", QString());
+}
 QString serverPassword() {
   return setting("TARVENA_SERVER_PASSWORD", "server/password", QString());
 }
@@ -113,8 +118,7 @@ bool DownloadFromServer(const QString &remoteName, DownloadDone done) {
   BackgroundOptions options;
   options.startText = "Connecting...";
   const bool started = BackgroundRun::start<TransferResult>(
-      window, options,
-      [request](const RunContext &context) { return fetchFile(request, context); },
+      window, options, [request](const RunContext &context) { return fetchFile(request, context); },
       [temporary, window = QPointer<FrmConnect>(window),
        done = std::move(done)](TransferResult &&result) {
         if (window) window->hide();
@@ -158,7 +162,7 @@ void GetReactionList(const QString &mode, std::function<void(bool ok)> done) {
     if (done) done(ok);
   };
   const bool started = DownloadFromServer("liste_ftp", [finish](const QString &localPath,
-                                                               const QString &error) {
+                                                                const QString &error) {
     if (localPath.isEmpty()) {
       Messages::show("The list of reactions could not be loaded. " + error, MessageKind::Critical);
       finish(false);

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QString>
+
 #include <functional>
 
 class QLabel;
@@ -27,14 +28,14 @@ QString bundledMirrorAddress();
 // status bar carries the "Stop" button that cancels the transfer.
 class FrmConnect : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit FrmConnect(QWidget *parent = nullptr);
   void setServer(const QString &server);
 
-protected:
+ protected:
   void closeEvent(QCloseEvent *event) override; // closing it by its frame cancels the transfer
 
-private:
+ private:
   QLabel *serverLabel_;
 };
 

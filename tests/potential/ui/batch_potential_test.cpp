@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,13 +43,15 @@ std::vector<ExampleRow> referenceRows(const QString &file) {
   while (!text.atEnd()) {
     const QStringList f = text.readLine().split(' ', Qt::SkipEmptyParts);
     if (f.size() == 8 && f[0] == "example" && f[1] == file)
-      rows.push_back({f[2].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(),
-                      f[7].toDouble()});
+      rows.push_back(
+          {f[2].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(), f[7].toDouble()});
   }
   return rows;
 }
 
-double val(const QString &text) { return tarvena::Val(text.toStdString()); }
+double val(const QString &text) {
+  return tarvena::Val(text.toStdString());
+}
 
 TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWindow) {
   struct Case {
@@ -59,12 +62,17 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWin
     SCOPED_TRACE(c.file);
     const std::vector<ExampleRow> reference = referenceRows(c.file);
     ASSERT_EQ(reference.size(), 2u);
-    const BatchRun run = runBatch({"--window", "frmpot", "--answer",
-                                   TARVENA_SOURCE_DIR "/data/examples/" + QString(c.file),
-                                   "--click", "menuFileOpen", "--click", "Command1", "--print",
-                                   "Text6", "--click", "Command2", "--print", "Spreadsheet1",
-                                   "--click", "Command4", "--window", "frmRate", "--print",
-                                   "Spreadsheet1(0)"});
+    const BatchRun run =
+        runBatch({"--window", "frmpot",
+                  "--answer", TARVENA_SOURCE_DIR "/data/examples/" + QString(c.file),
+                  "--click",  "menuFileOpen",
+                  "--click",  "Command1",
+                  "--print",  "Text6",
+                  "--click",  "Command2",
+                  "--print",  "Spreadsheet1",
+                  "--click",  "Command4",
+                  "--window", "frmRate",
+                  "--print",  "Spreadsheet1(0)"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     // A 100 fm mesh: no warning about the overlap cut at the last point, no other message.
     EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
@@ -90,7 +98,8 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWin
     }
     // The rate window received the energies and the total column, row by row.
     const int rateStart = 3 + c.energies;
-    EXPECT_TRUE(lines[rateStart].startsWith("Ecm(MeV)\tS(MeV-b)")) << lines[rateStart].toStdString();
+    EXPECT_TRUE(lines[rateStart].startsWith("Ecm(MeV)\tS(MeV-b)"))
+        << lines[rateStart].toStdString();
     for (int k = 0; k < c.energies; ++k) {
       const QStringList pot = lines[3 + k].split('\t');
       const QStringList rate = lines[rateStart + 1 + k].split('\t');

@@ -2,22 +2,21 @@
 // buttons clicked, menus triggered; the S-factor run waited for as the headless driver does.
 // Physics numbers are checked in the engine test against the ODE reference; here the wiring:
 // what lands in which control, and that bad input leaves a usable window.
-#include "potential/ui/frmpot.h"
-#include "potential/ui/frmplot.h"
-
 #include "charts/chart.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "potential/ui/frmplot.h"
+#include "potential/ui/frmpot.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/serverconnection.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +41,7 @@ using namespace tarvena;
 namespace {
 
 class PotWindowTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -60,7 +60,8 @@ protected:
     WindowRegistry::reset();
   }
 
-  template <class T> T *ctl(const QString &name, QWidget *in = nullptr) const {
+  template <class T>
+  T *ctl(const QString &name, QWidget *in = nullptr) const {
     T *c = control<T>(in ? in : window, name);
     EXPECT_NE(c, nullptr) << name.toStdString();
     return c;
@@ -123,7 +124,8 @@ TEST_F(PotWindowTest, FormsShowTheirParametersAndFormulas) {
     finalForm->setCurrentIndex(c.form);
     EXPECT_EQ(ctl<QLabel>("Label4(0)")->text(), c.formula);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(ctl<QLineEdit>(QString("Text3(%1)").arg(i))->isVisible(), i < c.shown) << c.form << i;
+      EXPECT_EQ(ctl<QLineEdit>(QString("Text3(%1)").arg(i))->isVisible(), i < c.shown)
+          << c.form << i;
       EXPECT_EQ(ctl<QLabel>(QString("Label3(%1)").arg(i))->isVisible(), i < c.shown);
     }
     EXPECT_EQ(ctl<QLabel>("Label3(2)")->text(), "a");
@@ -237,11 +239,11 @@ TEST_F(PotWindowTest, BadInputGivesAMessageAndLeavesTheWindowUsable) {
     const char *text;
     const char *message;
   } cases[] = {
-      {"Text1(1)", "0", kGeneralFault},        {"Text1(1)", "-5", kGeneralFault},
-      {"Text1(1)", "100001", kGeneralFault},   {"Text1(2)", "", kGeneralFault},
-      {"Text1(2)", "-0.1", kGeneralFault},     {"Text1(3)", "0", "Energies incorrect!"},
+      {"Text1(1)", "0", kGeneralFault},         {"Text1(1)", "-5", kGeneralFault},
+      {"Text1(1)", "100001", kGeneralFault},    {"Text1(2)", "", kGeneralFault},
+      {"Text1(2)", "-0.1", kGeneralFault},      {"Text1(3)", "0", "Energies incorrect!"},
       {"Text1(5)", "x", "Energies incorrect!"}, {"Text1(6)", "5", kGeneralFault},
-      {"Text1(6)", "0", kGeneralFault},        {"Text7", "-1", kGeneralFault},
+      {"Text1(6)", "0", kGeneralFault},         {"Text7", "-1", kGeneralFault},
       {"Text8", "26", kGeneralFault},
   };
   for (const Case &c : cases) {
@@ -269,7 +271,8 @@ TEST_F(PotWindowTest, SelectionRuleMessageForParityForbiddenState) {
   grid("Spreadsheet2")->setText(5, 2, "1"); // p wave into the p-wave final state by E1
   click("Command2");
   ASSERT_FALSE(Messages::log().isEmpty());
-  EXPECT_EQ(Messages::log()[0], "Check your data. Some angular momenta do not match selection rules");
+  EXPECT_EQ(Messages::log()[0],
+            "Check your data. Some angular momenta do not match selection rules");
   EXPECT_TRUE(grid()->text(3, 1).isEmpty());
 }
 
@@ -430,4 +433,3 @@ TEST_F(PotWindowTest, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
 }
 
 } // namespace
-

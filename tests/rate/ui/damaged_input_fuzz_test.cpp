@@ -4,12 +4,11 @@
 // what a double or an int holds). Whatever comes in, the program must not abort, every control
 // must hold only numbers a double can carry, and a refused file must leave the window as it was.
 // The time bound is the test's timeout in ctest: a quadratic or endless path shows as a timeout.
-#include "rate/ui/frmrate.h"
-
 #include "charts/sheet.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "rate/ui/frmrate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,8 +19,10 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <cmath>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <random>
 
 using namespace tarvena;
@@ -35,9 +36,20 @@ QByteArray readExample(const QString &name) {
 
 // Numbers that do not fit a double, or sit at the edges of an int or of the window's grids.
 QByteArray extremeNumber(std::mt19937 &rng) {
-  static const std::vector<QByteArray> numbers = {
-      "1e400", "-1E999", "\"1e400\"", QByteArray(5000, '9'), "2147483647", "-2147483648",
-      "65536", "20001", "200000", "1e-400", "0", "-1", "1.7976931348623157E308", "27"};
+  static const std::vector<QByteArray> numbers = {"1e400",
+                                                  "-1E999",
+                                                  "\"1e400\"",
+                                                  QByteArray(5000, '9'),
+                                                  "2147483647",
+                                                  "-2147483648",
+                                                  "65536",
+                                                  "20001",
+                                                  "200000",
+                                                  "1e-400",
+                                                  "0",
+                                                  "-1",
+                                                  "1.7976931348623157E308",
+                                                  "27"};
   return numbers[rng() % numbers.size()];
 }
 
@@ -46,39 +58,40 @@ QByteArray mutate(const QByteArray &original, char separator, std::mt19937 &rng)
   QByteArray text = original;
   QList<QByteArray> lines = text.split('\n');
   switch (rng() % 6) {
-  case 0: { // a few bytes changed
-    const int flips = 1 + int(rng() % 4);
-    for (int i = 0; i < flips && !text.isEmpty(); ++i) text[int(rng() % text.size())] = char(rng());
-    return text;
-  }
-  case 1: // cut short
-    return text.left(int(rng() % (text.size() + 1)));
-  case 2: { // a line doubled
-    const int i = int(rng() % lines.size());
-    lines.insert(i, lines[i]);
-    return lines.join('\n');
-  }
-  case 3: // a line dropped
-    lines.removeAt(int(rng() % lines.size()));
-    return lines.join('\n');
-  case 4: { // a block of lines repeated many times
-    const int i = int(rng() % lines.size());
-    const int times = 50 + int(rng() % 200);
-    for (int k = 0; k < times; ++k) lines.insert(i, lines[i]);
-    return lines.join('\n');
-  }
-  default: { // one field replaced by an extreme number
-    const int i = int(rng() % lines.size());
-    QList<QByteArray> fields = lines[i].split(separator);
-    fields[int(rng() % fields.size())] = extremeNumber(rng);
-    lines[i] = fields.join(separator);
-    return lines.join('\n');
-  }
+    case 0: { // a few bytes changed
+      const int flips = 1 + int(rng() % 4);
+      for (int i = 0; i < flips && !text.isEmpty(); ++i)
+        text[int(rng() % text.size())] = char(rng());
+      return text;
+    }
+    case 1: // cut short
+      return text.left(int(rng() % (text.size() + 1)));
+    case 2: { // a line doubled
+      const int i = int(rng() % lines.size());
+      lines.insert(i, lines[i]);
+      return lines.join('\n');
+    }
+    case 3: // a line dropped
+      lines.removeAt(int(rng() % lines.size()));
+      return lines.join('\n');
+    case 4: { // a block of lines repeated many times
+      const int i = int(rng() % lines.size());
+      const int times = 50 + int(rng() % 200);
+      for (int k = 0; k < times; ++k) lines.insert(i, lines[i]);
+      return lines.join('\n');
+    }
+    default: { // one field replaced by an extreme number
+      const int i = int(rng() % lines.size());
+      QList<QByteArray> fields = lines[i].split(separator);
+      fields[int(rng() % fields.size())] = extremeNumber(rng);
+      lines[i] = fields.join(separator);
+      return lines.join('\n');
+    }
   }
 }
 
 class DamagedInputFuzz : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -168,9 +181,10 @@ TEST_F(DamagedInputFuzz, DamagedDataFilesAreImportedCleanOrRefusedWithTheWindowU
     QByteArray text;
     const char *menu;
   };
-  const std::vector<Source> sources = {{readExample("n14pg_nacre2_compiled.dat"), "mnuFileImport(0)"},
-                                       {readExample("c12pg_rolfs1974.dat"), "mnuFileImport(0)"},
-                                       {readExample("c12pg_resonances.dat"), "mnuFileImport(1)"}};
+  const std::vector<Source> sources = {
+      {readExample("n14pg_nacre2_compiled.dat"), "mnuFileImport(0)"},
+      {readExample("c12pg_rolfs1974.dat"), "mnuFileImport(0)"},
+      {readExample("c12pg_resonances.dat"), "mnuFileImport(1)"}};
   std::mt19937 rng(2026);
   const QString path = dir.filePath("damaged.dat");
   int imported = 0, refused = 0;

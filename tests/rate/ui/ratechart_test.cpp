@@ -1,27 +1,28 @@
 // The rate window's rate chart, its export, the export of the rates table and the theoretical
 // curve on the data chart, driven as a user drives them. The compilation numbers are checked
 // against the shipped list files read by the test itself.
-#include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 
 #include "charts/chart.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,7 +48,7 @@ std::vector<std::string> listLine(const std::string &file, const std::string &na
 }
 
 class RateChartTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -63,7 +64,8 @@ protected:
   }
   void TearDown() override { WindowRegistry::reset(); }
 
-  template <class T> T *ctl(const QString &name) const {
+  template <class T>
+  T *ctl(const QString &name) const {
     T *c = control<T>(window, name);
     EXPECT_NE(c, nullptr) << name.toStdString();
     return c;
@@ -165,14 +167,15 @@ TEST_F(RateChartTest, ExportRatesWritesHeadersUnitsSourcesAndFullPrecision) {
     for (const QString &line : lines) (line.startsWith('#') ? comments : table) << line;
     const QString header = comments.join('\n');
     EXPECT_TRUE(header.contains("Reaction: p + 14N (A1=1 Z1=1, A2=14 Z2=7)")) << name;
-    EXPECT_TRUE(header.contains("CA88: CA88 compilation (Caughlan & Fowler 1988), entry "
-                                "n14(p,g)o15"))
+    EXPECT_TRUE(
+        header.contains("CA88: CA88 compilation (Caughlan & Fowler 1988), entry "
+                        "n14(p,g)o15"))
         << header.toStdString();
     EXPECT_TRUE(header.contains("KESTO max: KESTO compilation, upper limit, entry n14(p,g)o15"));
     ASSERT_EQ(table.size(), 61) << name; // titles and 60 temperatures
     const QStringList titles = table[0].split(separator);
-    EXPECT_EQ(titles.mid(0, 4), QStringList({"T9 (10^9 K)", "Eg (MeV)", "De (MeV)",
-                                             "CA88 (cm3 mol-1 s-1)"}));
+    EXPECT_EQ(titles.mid(0, 4),
+              QStringList({"T9 (10^9 K)", "Eg (MeV)", "De (MeV)", "CA88 (cm3 mol-1 s-1)"}));
     EXPECT_EQ(titles[7], "Rate (cm3 mol-1 s-1)");
     for (int j = 0; j < 60; ++j) {
       const QStringList fields = table[j + 1].split(separator);
@@ -201,8 +204,8 @@ TEST_F(RateChartTest, RatesThatALogAxisCannotShowAreSaid) {
   // A results grid as a linear interpolation over unsorted energies once left it: one negative
   // and one zero rate among positive ones; no compilation columns.
   Sheet grid;
-  const char *rows[][2] = {{"T9", "Rate"}, {"0.1", "-2.08E-05"}, {"0.2", "0"},
-                           {"0.3", "1.5E-03"}, {"0.4", "4.0E-02"}};
+  const char *rows[][2] = {
+      {"T9", "Rate"}, {"0.1", "-2.08E-05"}, {"0.2", "0"}, {"0.3", "1.5E-03"}, {"0.4", "4.0E-02"}};
   for (int r = 0; r < 5; ++r) {
     grid.setText(r + 1, 1, rows[r][0]);
     grid.setText(r + 1, 4, rows[r][1]);

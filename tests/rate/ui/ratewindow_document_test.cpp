@@ -1,10 +1,10 @@
 // Save, New, Open on the rate window: every tagged control comes back as it was, texts with commas
 // and quotes, hidden controls, list selections, check boxes, option buttons and every grid cell.
-#include "rate/ui/frmrate.h"
 #include "charts/sheet.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "documents/documentio.h"
+#include "rate/ui/frmrate.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
 #include <gtest/gtest.h>
 
 using namespace tarvena;
@@ -26,41 +27,40 @@ QString snapshot(const TaggedControl &t) {
   QWidget *w = t.widget;
   const QString shown = w->isHidden() ? "hidden" : "shown";
   switch (t.tag) {
-  case Tag::Texte:
-    if (auto *line = qobject_cast<QLineEdit *>(w)) return line->text() + "|" + shown;
-    if (auto *edit = qobject_cast<QTextEdit *>(w)) return edit->toPlainText() + "|" + shown;
-    break;
-  case Tag::Label:
-    if (auto *label = qobject_cast<QLabel *>(w)) return label->text() + "|" + shown;
-    break;
-  case Tag::Option:
-    if (auto *check = qobject_cast<QCheckBox *>(w)) return QString::number(check->checkState());
-    if (auto *radio = qobject_cast<QRadioButton *>(w)) return radio->isChecked() ? "on" : "off";
-    break;
-  case Tag::Liste:
-    if (auto *list = qobject_cast<QListWidget *>(w)) {
-      QStringList items;
-      for (int i = 0; i < list->count(); ++i)
-        items << (list->item(i)->isSelected() ? "*" : "") + list->item(i)->text();
-      return items.join("/");
-    }
-    break;
-  case Tag::Combo:
-    if (auto *combo = qobject_cast<QComboBox *>(w))
-      return combo->currentText() + "#" + QString::number(combo->currentIndex());
-    break;
-  case Tag::Sheet:
-    if (auto *sheet = qobject_cast<Sheet *>(w)) {
-      QStringList cells;
-      for (int r = 1; r <= sheet->usedRows(); ++r)
-        for (int c = 1; c <= sheet->usedColumns(); ++c)
-          if (!sheet->text(r, c).isEmpty())
-            cells << QString("%1,%2=%3").arg(r).arg(c).arg(sheet->text(r, c));
-      return cells.join(";");
-    }
-    break;
-  case Tag::Chart:
-    return "chart";
+    case Tag::Texte:
+      if (auto *line = qobject_cast<QLineEdit *>(w)) return line->text() + "|" + shown;
+      if (auto *edit = qobject_cast<QTextEdit *>(w)) return edit->toPlainText() + "|" + shown;
+      break;
+    case Tag::Label:
+      if (auto *label = qobject_cast<QLabel *>(w)) return label->text() + "|" + shown;
+      break;
+    case Tag::Option:
+      if (auto *check = qobject_cast<QCheckBox *>(w)) return QString::number(check->checkState());
+      if (auto *radio = qobject_cast<QRadioButton *>(w)) return radio->isChecked() ? "on" : "off";
+      break;
+    case Tag::Liste:
+      if (auto *list = qobject_cast<QListWidget *>(w)) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+          items << (list->item(i)->isSelected() ? "*" : "") + list->item(i)->text();
+        return items.join("/");
+      }
+      break;
+    case Tag::Combo:
+      if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->currentText() + "#" + QString::number(combo->currentIndex());
+      break;
+    case Tag::Sheet:
+      if (auto *sheet = qobject_cast<Sheet *>(w)) {
+        QStringList cells;
+        for (int r = 1; r <= sheet->usedRows(); ++r)
+          for (int c = 1; c <= sheet->usedColumns(); ++c)
+            if (!sheet->text(r, c).isEmpty())
+              cells << QString("%1,%2=%3").arg(r).arg(c).arg(sheet->text(r, c));
+        return cells.join(";");
+      }
+      break;
+    case Tag::Chart: return "chart";
   }
   return "unknown control " + w->objectName();
 }
@@ -73,7 +73,7 @@ QStringList snapshotAll(const FrmRate *window) {
 }
 
 class RateDocumentTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();

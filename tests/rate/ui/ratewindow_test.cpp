@@ -1,15 +1,14 @@
 // The rate window driven as a user drives it: boxes typed, grids filled, buttons clicked, menu
 // items triggered. Expected numbers come from the reference tables made with mpmath
 // (tests/data/rate/make_rate_cases.py), never from the rate engine itself.
-#include "rate/ui/frmrate.h"
-
 #include "charts/chart.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "rate/ui/frmrate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +27,7 @@
 #include <QTextEdit>
 #include <QTextStream>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,7 +40,9 @@
 using namespace tarvena;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os) {
+  *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList &list, std::ostream *os) {
   *os << '{' << list.join("; ").toStdString() << '}';
 }
@@ -69,9 +71,12 @@ ReferenceCase loadCase(const QString &name) {
   QTextStream in(&file);
   while (!in.atEnd()) {
     const QStringList f = in.readLine().split('\t');
-    if (f[0] == "input") c.inputs[f[1]] = f.mid(2);
-    else if (f[0] == "fitpoint") c.fitPoints << f.mid(1);
-    else if (f[0] == "fitformula") c.fitFormula = f.value(1);
+    if (f[0] == "input")
+      c.inputs[f[1]] = f.mid(2);
+    else if (f[0] == "fitpoint")
+      c.fitPoints << f.mid(1);
+    else if (f[0] == "fitformula")
+      c.fitFormula = f.value(1);
     else if (f[0] == "cell" || f[0] == "cell?")
       c.cells.append({f[1].toInt(), f[2].toInt(), f[3], f.value(4).toDouble(), f[0] == "cell?"});
   }
@@ -79,7 +84,7 @@ ReferenceCase loadCase(const QString &name) {
 }
 
 class RateWindowTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -92,7 +97,8 @@ protected:
   }
   void TearDown() override { WindowRegistry::reset(); }
 
-  template <class T> T *ctl(const QString &name) const {
+  template <class T>
+  T *ctl(const QString &name) const {
     T *c = control<T>(window, name);
     EXPECT_NE(c, nullptr) << name.toStdString();
     return c;
@@ -118,7 +124,8 @@ protected:
   void expectCells(const ReferenceCase &c) {
     for (const auto &e : c.cells) {
       const QString got = cell("Spreadsheet3", e.row, e.column);
-      const std::string where = "cell (" + std::to_string(e.row) + "," + std::to_string(e.column) + ")";
+      const std::string where =
+          "cell (" + std::to_string(e.row) + "," + std::to_string(e.column) + ")";
       if (e.nearRounding)
         EXPECT_NEAR(Val(got.toStdString()), e.value, std::abs(e.value) * 1e-2) << where;
       else
@@ -147,14 +154,22 @@ TEST_F(RateWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
   EXPECT_EQ(tabs->tabText(3), "Rate chart");
 
   const std::vector<std::pair<QString, QString>> buttons = {
-      {"Command1", "Options"}, {"Command2", "OK"}, {"Command3(0)", "Load"},
-      {"Command3(1)", "Normalize"}, {"Command4(0)", "Compute non-resonant rate"},
-      {"Command4(1)", "Compute resonant rate"}, {"Command4(2)", "All"}, {"Command4(3)", "None"},
-      {"Command4(4)", "Compute rate in the simple approximation"}, {"Check1", "Fit log(S)"},
-      {"optfit(0)", "Fit each resonance"}, {"optfit(1)", "Fit multiresonance"},
+      {"Command1", "Options"},
+      {"Command2", "OK"},
+      {"Command3(0)", "Load"},
+      {"Command3(1)", "Normalize"},
+      {"Command4(0)", "Compute non-resonant rate"},
+      {"Command4(1)", "Compute resonant rate"},
+      {"Command4(2)", "All"},
+      {"Command4(3)", "None"},
+      {"Command4(4)", "Compute rate in the simple approximation"},
+      {"Check1", "Fit log(S)"},
+      {"optfit(0)", "Fit each resonance"},
+      {"optfit(1)", "Fit multiresonance"},
       {"Option1(1)", "Standard grid"},
       {"Option1(0)", "Number of T9:                     inital:                     step:"},
-      {"Check2(0)", "Caltech results"}, {"Check2(1)", "KESTO results"}};
+      {"Check2(0)", "Caltech results"},
+      {"Check2(1)", "KESTO results"}};
   for (const auto &[name, caption] : buttons)
     if (auto *b = ctl<QAbstractButton>(name)) {
       EXPECT_EQ(b->text(), caption) << name.toStdString();
@@ -164,16 +179,18 @@ TEST_F(RateWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
   EXPECT_FALSE(ctl<QPushButton>("Command3(1)")->isEnabled());
 
   const std::vector<std::pair<QString, QString>> boxes = {
-      {"Text1", "2"}, {"Text4(0)", "3"}, {"Text4(1)", "100"}, {"Text4(2)", "3"},
-      {"Text2(0)", ""}, {"Text2(5)", ""}, {"txts0(0)", ""}, {"txts0(2)", ""},
+      {"Text1", "2"},   {"Text4(0)", "3"}, {"Text4(1)", "100"}, {"Text4(2)", "3"},
+      {"Text2(0)", ""}, {"Text2(5)", ""},  {"txts0(0)", ""},    {"txts0(2)", ""},
       {"Text3(0)", ""}, {"Text3(2)", ""}};
   for (const auto &[name, text] : boxes)
     if (auto *b = ctl<QLineEdit>(name)) {
       EXPECT_EQ(b->text(), text) << name.toStdString();
     }
   const std::vector<std::pair<QString, QString>> tips = {
-      {"Text2(0)", "Mass of nucleus 1"}, {"Text2(1)", "Charge of nucleus 1"},
-      {"Text2(2)", "Mass of nucleus 2"}, {"Text2(3)", "Charge of nucleus 2"},
+      {"Text2(0)", "Mass of nucleus 1"},
+      {"Text2(1)", "Charge of nucleus 1"},
+      {"Text2(2)", "Mass of nucleus 2"},
+      {"Text2(3)", "Charge of nucleus 2"},
       {"Text2(4)", "spin of nucleus 1 (*2 if half-integer)"},
       {"Text2(5)", "spin of nucleus 2 (*2 if half-integer)"}};
   for (const auto &[name, tip] : tips) EXPECT_EQ(ctl<QLineEdit>(name)->toolTip(), tip);
@@ -196,14 +213,24 @@ TEST_F(RateWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
   EXPECT_NE(ctl<QStatusBar>("sbStatusBar"), nullptr);
 
   const std::vector<std::pair<QString, QString>> actions = {
-      {"mnuNewapp", "New application..."}, {"mnuFileNew", "&New rate..."},
-      {"mnuFileOpen", "&Open..."}, {"mnuFileSave", "&Save"}, {"mnuFileSaveAs", "Save as..."},
-      {"mnuFileExport", "Export data plot as"}, {"mnuFilePrint", "&Print..."},
-      {"mnuFileExit", "&Quit"}, {"mnuFileImport(0)", "Non-resonant data..."},
-      {"mnuFileImport(1)", "Resonant data..."}, {"mnuload(0)", "K&esto server..."},
-      {"mnuload(1)", "Options"}, {"mnuload(2)", "Redraw"}, {"mnuload(3)", "Toggle On/Off"},
-      {"mnuload(4)", "&Save data..."}, {"mnuHelpContents", "Help"},
-      {"mnuViewWebBrowser", "Web Site"}, {"mnuHelpAbout", "About"}};
+      {"mnuNewapp", "New application..."},
+      {"mnuFileNew", "&New rate..."},
+      {"mnuFileOpen", "&Open..."},
+      {"mnuFileSave", "&Save"},
+      {"mnuFileSaveAs", "Save as..."},
+      {"mnuFileExport", "Export data plot as"},
+      {"mnuFilePrint", "&Print..."},
+      {"mnuFileExit", "&Quit"},
+      {"mnuFileImport(0)", "Non-resonant data..."},
+      {"mnuFileImport(1)", "Resonant data..."},
+      {"mnuload(0)", "K&esto server..."},
+      {"mnuload(1)", "Options"},
+      {"mnuload(2)", "Redraw"},
+      {"mnuload(3)", "Toggle On/Off"},
+      {"mnuload(4)", "&Save data..."},
+      {"mnuHelpContents", "Help"},
+      {"mnuViewWebBrowser", "Web Site"},
+      {"mnuHelpAbout", "About"}};
   for (const auto &[name, caption] : actions)
     if (auto *a = ctl<QAction>(name)) {
       EXPECT_EQ(a->text(), caption) << name.toStdString();
@@ -243,8 +270,8 @@ TEST_F(RateWindowTest, BothComparisonsMoveTheRateToColumnEight) {
   ctl<QCheckBox>("Check2(0)")->setChecked(true);
   ctl<QCheckBox>("Check2(1)")->setChecked(true);
   click("Command4(4)");
-  const QStringList headers = {"T9", "Eg", "De", "CA88", "KESTO min", "KESTO", "KESTO max",
-                               "Rate", "Test fit", "Accuracy"};
+  const QStringList headers = {"T9",    "Eg",        "De",   "CA88",     "KESTO min",
+                               "KESTO", "KESTO max", "Rate", "Test fit", "Accuracy"};
   for (int col = 1; col <= headers.size(); ++col)
     EXPECT_EQ(cell("Spreadsheet3", 1, col), headers[col - 1]) << col;
   EXPECT_FALSE(cell("Spreadsheet3", 61, 8).isEmpty());
@@ -254,7 +281,8 @@ TEST_F(RateWindowTest, FaultShowsTheGeneralMessageAndKeepsTheRowsWritten) {
   typeReaction({"1", "1", "12", "6", "1", "0"});
   // A resonance whose gamma transition ends at its own energy (Ef = E): its tail divides by
   // E - Ef = 0 at the first temperature, after the row's temperature and Gamow cells.
-  const QStringList resonance = {"0", "1", "0.4224", "0.0335", "1E-6", "0.0335", "4.1", "0.4224", "1"};
+  const QStringList resonance = {"0",      "1",   "0.4224", "0.0335", "1E-6",
+                                 "0.0335", "4.1", "0.4224", "1"};
   for (int c = 0; c < 9; ++c) sheet("Spreadsheet1(1)")->setText(2, c + 1, resonance[c]);
   auto *tabs = ctl<QTabWidget>("SSTab1");
   tabs->setCurrentIndex(1);
@@ -431,9 +459,8 @@ TEST_F(RateWindowTest, NewRateClearsTheDataAndWritesTheHeaders) {
 }
 
 TEST_F(RateWindowTest, CalrateLoadsTheCurveInPlaceOfTheData) {
-  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"},
-                  {"0.4", "4", "0.1"}},
-                 "old");
+  fillDataPoints(
+      {{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"}, {"0.4", "4", "0.1"}}, "old");
   Sheet source;
   source.setText(1, 1, "E");
   for (int i = 0; i < 2; ++i) {
@@ -498,8 +525,9 @@ TEST_F(RateWindowTest, ComputeRunsOffTheInterfaceThreadAndStopKeepsTheRowsWritte
   typeReaction({"1", "1", "12", "6", "1", "0"});
   Sheet *grid = sheet("Spreadsheet1(1)");
   for (int k = 0; k < 100; ++k) {
-    const QStringList row = {"0", "1", QString::number(0.4 + 0.01 * k), "0.03", "4.5E-07", "0.03",
-                             QString::number(4.0 + 0.01 * k), "-1.9435", "1"};
+    const QStringList row = {"0",       "1",    QString::number(0.4 + 0.01 * k), "0.03",
+                             "4.5E-07", "0.03", QString::number(4.0 + 0.01 * k), "-1.9435",
+                             "1"};
     for (int c = 0; c < 9; ++c) grid->setText(k + 2, c + 1, row[c]);
   }
   auto *tabs = ctl<QTabWidget>("SSTab1");
@@ -540,7 +568,8 @@ TEST_F(RateWindowTest, ComputeRunsOffTheInterfaceThreadAndStopKeepsTheRowsWritte
   timer.start(1);
   QElapsedTimer clock;
   clock.start();
-  while (!held && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!held && clock.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_TRUE(held.load());
   const int ticksWhenHeld = ticks;
   clock.restart();
@@ -640,7 +669,9 @@ TEST_F(RateWindowTest, NewApplicationAndClosingShowTheLauncher) {
 
 namespace {
 
-QString example(const QString &name) { return QString(TARVENA_SOURCE_DIR) + "/data/examples/" + name; }
+QString example(const QString &name) {
+  return QString(TARVENA_SOURCE_DIR) + "/data/examples/" + name;
+}
 
 TEST_F(RateWindowTest, NonResonantImportFillsTheRecordAndDrawsTheDataSets) {
   // A fit of order 2 through three points, so that the import has a fit to empty.
@@ -682,7 +713,5 @@ TEST_F(RateWindowTest, ResonantImportSelectsEveryResonance) {
   EXPECT_EQ(window->resonanceCount(), 2);
   EXPECT_EQ(cell("Spreadsheet1(1)", 1, 3), "E ");
 }
-
-
 
 } // namespace

@@ -2,18 +2,16 @@
 // unsaved changes are offered for saving before they would go, a failed save keeps the old file,
 // a document brings back its fits and switched-off points and recomputes to the grid it holds, and
 // a number too large for a double never gets into a grid.
-#include "rate/ui/frmrate.h"
-
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
 #include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
 
 #include <QAction>
-#include "common/backgroundrun.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,14 +22,18 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
-#include <gtest/gtest.h>
 
 using namespace tarvena;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os) {
+  *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList &list, std::ostream *os) {
   *os << '{' << list.join("; ").toStdString() << '}';
 }
@@ -59,12 +61,13 @@ QStringList gridCells(const Sheet *sheet) {
   QStringList cells;
   for (int r = 1; r <= sheet->usedRows(); ++r)
     for (int c = 1; c <= sheet->usedColumns(); ++c)
-      if (!sheet->text(r, c).isEmpty()) cells << QString("%1,%2=%3").arg(r).arg(c).arg(sheet->text(r, c));
+      if (!sheet->text(r, c).isEmpty())
+        cells << QString("%1,%2=%3").arg(r).arg(c).arg(sheet->text(r, c));
   return cells;
 }
 
 class RateWorkTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
@@ -80,15 +83,14 @@ protected:
     WindowRegistry::reset();
   }
 
-  template <class T> T *ctl(const QString &name) const {
+  template <class T>
+  T *ctl(const QString &name) const {
     T *c = control<T>(window, name);
     EXPECT_NE(c, nullptr) << name.toStdString();
     return c;
   }
   Sheet *sheet(const QString &name) const { return ctl<Sheet>(name); }
-  void trigger(const QString &name) {
-    ctl<QAction>(name)->trigger();
-  }
+  void trigger(const QString &name) { ctl<QAction>(name)->trigger(); }
   void click(const QString &name) {
     ctl<QAbstractButton>(name)->click();
     BackgroundRun::waitAll(); // a rate is computed off the interface thread
@@ -99,7 +101,8 @@ protected:
     const QStringList record = {"1", "1", "12", "6", "1", "0"};
     for (int i = 0; i < 6; ++i) ctl<QLineEdit>(QString("Text2(%1)").arg(i))->setText(record[i]);
     Sheet *grid = sheet("Spreadsheet1(0)");
-    const QList<QStringList> points = {{"0.1", "1.5", "0.1"}, {"0.2", "1.4", "0.1"}, {"0.3", "1.2", "0.1"}};
+    const QList<QStringList> points = {
+        {"0.1", "1.5", "0.1"}, {"0.2", "1.4", "0.1"}, {"0.3", "1.2", "0.1"}};
     for (int i = 0; i < points.size(); ++i)
       for (int c = 0; c < 3; ++c) grid->setText(i + 2, c + 1, points[i][c]);
     grid->setText(2, 4, "ref");
@@ -111,7 +114,8 @@ protected:
   // What the user would call the work: the reaction, the grids, the fits and their formulas.
   QStringList work() const {
     QStringList s;
-    for (int i = 0; i < 6; ++i) s << control<QLineEdit>(window, QString("Text2(%1)").arg(i))->text();
+    for (int i = 0; i < 6; ++i)
+      s << control<QLineEdit>(window, QString("Text2(%1)").arg(i))->text();
     for (const char *grid : {"Spreadsheet1(0)", "Spreadsheet1(1)", "Spreadsheet3"})
       s << gridCells(control<Sheet>(window, grid));
     const auto *combo = control<QComboBox>(window, "Combo1");
@@ -160,7 +164,8 @@ TEST_F(RateWorkTest, ACancelledOrRefusedImportChangesNothing) {
       EXPECT_EQ(title(), kTitle + "document1.ttp *");
       if (c.message) {
         ASSERT_EQ(Messages::log().size(), 1);
-        EXPECT_TRUE(Messages::log().front().contains(c.message)) << Messages::log().front().toStdString();
+        EXPECT_TRUE(Messages::log().front().contains(c.message))
+            << Messages::log().front().toStdString();
       } else {
         EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
       }
@@ -409,16 +414,17 @@ TEST_F(RateWorkTest, TheShippedExampleRecomputesToItsSavedGrid) {
 
 // 1e400 typed or pasted into a cell never stays there.
 TEST_F(RateWorkTest, ANumberTooLargeForADoubleIsRefusedInAnyGridCell) {
-  const std::vector<std::pair<const char *, QString>> cases = {
-      {"Spreadsheet1(0)", "1e400"}, {"Spreadsheet1(1)", "-2E999 MeV"},
-      {"Spreadsheet3", QString(400, '9')}};
+  const std::vector<std::pair<const char *, QString>> cases = {{"Spreadsheet1(0)", "1e400"},
+                                                               {"Spreadsheet1(1)", "-2E999 MeV"},
+                                                               {"Spreadsheet3", QString(400, '9')}};
   for (const auto &[grid, value] : cases) {
     SCOPED_TRACE(grid);
     Messages::clearLog();
     sheet(grid)->setText(3, 2, value);
     EXPECT_EQ(sheet(grid)->text(3, 2), "");
     ASSERT_EQ(Messages::log().size(), 1);
-    EXPECT_TRUE(Messages::log().front().contains("cell B3")) << Messages::log().front().toStdString();
+    EXPECT_TRUE(Messages::log().front().contains("cell B3"))
+        << Messages::log().front().toStdString();
   }
   Messages::clearLog();
   sheet("Spreadsheet1(0)")->pasteBlock(2, 1, "0.1\t1e-400\t1.7E308\n");
@@ -436,7 +442,8 @@ TEST_F(RateWorkTest, TheResonanceListHoldsAtMostOneHundredResonances) {
   tabs->setCurrentIndex(2);
   EXPECT_EQ(window->resonanceCount(), 100);
   ASSERT_EQ(Messages::log().size(), 1);
-  EXPECT_TRUE(Messages::log().front().contains("150 rows")) << Messages::log().front().toStdString();
+  EXPECT_TRUE(Messages::log().front().contains("150 rows"))
+      << Messages::log().front().toStdString();
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 // The experimental-data window: its titles, the star of the "Selection" column, block copy and
 // paste through the clipboard with Ctrl C / Ctrl V, and its grid saved as a document companion.
-#include "rmatrix/ui/frmrmatdata.h"
-
 #include "charts/sheet.h"
 #include "common/messages.h"
+#include "rmatrix/ui/frmrmatdata.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace tarvena;
@@ -38,8 +38,9 @@ TEST(FrmRmatdata, CopyAndPasteBlocksWithTheKeyboard) {
   FrmRmatdata window;
   window.show();
   Sheet *grid = window.grid();
-  QApplication::clipboard()->setText("0.13\t2.3E-3\t1.4E-3\tRolfs\n0.18\t3.5E-3\t4.9E-4\tRolfs\t*\n");
-  grid->setCurrentCell(1, 0);  // row 2, column 1
+  QApplication::clipboard()->setText(
+      "0.13\t2.3E-3\t1.4E-3\tRolfs\n0.18\t3.5E-3\t4.9E-4\tRolfs\t*\n");
+  grid->setCurrentCell(1, 0); // row 2, column 1
   QTest::keySequence(grid, QKeySequence::Paste);
   EXPECT_EQ(grid->text(2, 1), "0.13");
   EXPECT_EQ(grid->text(3, 4), "Rolfs");

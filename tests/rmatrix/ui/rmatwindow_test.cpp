@@ -2,14 +2,13 @@
 // click, the calculation run in the background, the results read back from the grid; bad input
 // leaving the grid as it was; documents with the data window; the hand-over to the rate window.
 // Expected numbers: tests/data/rmatrix/reference.txt (mpmath, reference.py).
-#include "rmatrix/ui/frmrmat.h"
-
 #include "charts/chart.h"
-#include "charts/ui/figureoptions.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
+#include "rmatrix/ui/frmrmat.h"
 #include "rmatrix/ui/frmrmatdata.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/serverconnection.h"
@@ -25,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,7 +34,7 @@
 namespace tarvena {
 void registerRateWindow();
 void registerImportWindows();
-}  // namespace tarvena
+} // namespace tarvena
 
 using namespace tarvena;
 
@@ -54,9 +54,9 @@ double Ref(const std::string &key) {
 }
 
 class RmatWindow : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-      Messages::setHeadless(true);
+    Messages::setHeadless(true);
     Messages::clearLog();
     WindowRegistry::reset();
     registerChartWindows();
@@ -145,8 +145,8 @@ TEST_F(RmatWindow, ObservedToCalculatedAndEnergyGrid) {
 TEST_F(RmatWindow, DoubleClickTogglesRedOnParametersOnly) {
   doubleClick(4, 1);
   doubleClick(1, 4);
-  doubleClick(2, 2);  // a title: nothing
-  doubleClick(4, 5);  // a calculated value: nothing
+  doubleClick(2, 2); // a title: nothing
+  doubleClick(4, 5); // a calculated value: nothing
   EXPECT_EQ(grid->fontColor(4, 1), 255);
   EXPECT_EQ(grid->fontColor(1, 4), 255);
   EXPECT_EQ(grid->fontColor(2, 2), 0);
@@ -181,8 +181,10 @@ TEST_F(RmatWindow, MinimisationWritesParametersAndTheLog) {
   EXPECT_TRUE(grid->text(w->resultsHeaderRow() + 4, 2).endsWith(" *"));
   // The log window: one line per iteration, numbered from 1.
   QWidget *mini = WindowRegistry::load("frmrmatmini");
-  const QStringList lines =
-      control<QWidget>(mini, "Text1")->property("plainText").toString().split('\n', Qt::SkipEmptyParts);
+  const QStringList lines = control<QWidget>(mini, "Text1")
+                                ->property("plainText")
+                                .toString()
+                                .split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 2);
   for (int k = 0; k < lines.size(); ++k)
     EXPECT_TRUE(lines[k].startsWith(QString("Iteration %1 ").arg(k + 1))) << lines[k].toStdString();
@@ -228,15 +230,25 @@ TEST_F(RmatWindow, BadInputLeavesTheGridAndTheWindowUsable) {
   };
   QString saved;
   const std::vector<Case> cases = {
-      {"empty Li", [&] { saved = box("Text1(0)")->text(); box("Text1(0)")->clear(); },
+      {"empty Li",
+       [&] {
+         saved = box("Text1(0)")->text();
+         box("Text1(0)")->clear();
+       },
        [&] { box("Text1(0)")->setText(saved); }},
       {"L = 3", [&] { box("Text1(2)")->setText("3"); }, [&] { box("Text1(2)")->setText("1"); }},
       {"Npole 9", [&] { grid->setText(1, 2, "9"); }, [&] { grid->setText(1, 2, "1"); }},
-      {"Npole 2 with one row", [&] { grid->setText(1, 2, "2"); }, [&] { grid->setText(1, 2, "1"); }},
-      {"text in a pole cell", [&] { grid->setText(4, 2, "wide"); }, [&] { grid->setText(4, 2, "-0.0317"); }},
+      {"Npole 2 with one row", [&] { grid->setText(1, 2, "2"); },
+       [&] { grid->setText(1, 2, "1"); }},
+      {"text in a pole cell", [&] { grid->setText(4, 2, "wide"); },
+       [&] { grid->setText(4, 2, "-0.0317"); }},
       {"every point removed",
-       [&] { for (int r = 2; r <= 41; ++r) data->grid()->setText(r, 5, "*"); },
-       [&] { for (int r = 2; r <= 41; ++r) data->grid()->setText(r, 5, ""); }},
+       [&] {
+         for (int r = 2; r <= 41; ++r) data->grid()->setText(r, 5, "*");
+       },
+       [&] {
+         for (int r = 2; r <= 41; ++r) data->grid()->setText(r, 5, "");
+       }},
   };
   for (const Case &c : cases) {
     Messages::clearLog();
@@ -316,7 +328,8 @@ TEST_F(RmatWindow, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
   for (int row = 2; row <= points + 4; ++row) d->setText(row, 1, "9");
   d->setText(5, FrmRmatdata::kSelectionColumn, "*");
   d->setText(points + 4, FrmRmatdata::kSelectionColumn, "*");
-  d->setText(points + 8, FrmRmatdata::kSelectionColumn, "*"); // below a gap, out of the import's reach
+  d->setText(points + 8, FrmRmatdata::kSelectionColumn,
+             "*");               // below a gap, out of the import's reach
   box("Text2(0)")->setText("4"); // a record the server's title line must not replace
   Sheet *rateGrid = control<Sheet>(WindowRegistry::load("frmRate"), "Spreadsheet1(0)");
   ASSERT_NE(rateGrid, nullptr);
@@ -366,4 +379,4 @@ TEST_F(RmatWindow, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
   qunsetenv("TARVENA_SERVER_URL");
 }
 
-}  // namespace
+} // namespace
