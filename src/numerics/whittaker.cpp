@@ -11,6 +11,7 @@
 // agree with mpmath to 1E-14 over the interval, tests/data/numerics/gamma_reference.txt), with
 // Gamma(x + 1) = x Gamma(x) to the rest of the positive axis and Gamma(x) ~ 1/(x (1 + gamma_E x))
 // below 1E-6 (A&S 6.1.34).
+#include "numerics/laguerre.h"
 #include "numerics/phystm.h"
 
 #include <array>
@@ -20,25 +21,6 @@
 namespace tarvena {
 
 namespace {
-
-constexpr int kLaguerreNodes = 24;
-
-// Nodes of the 24-point Gauss-Laguerre rule and their weights times e^(x); computed at 50 digits
-// (tests/data/numerics/laguerre24.py) and rounded to double.
-constexpr std::array<double, kLaguerreNodes> LaguerreX = {
-    5.9019852181507977e-2, 3.1123914619848373e-1, 7.6609690554593665e-1, 1.4255975908036131,
-    2.2925620586321903,    3.3707742642089977,    4.6650837034671708,    6.1815351187367654,
-    7.9275392471721522,    9.912098015077706,     12.146102711729766,    14.642732289596674,
-    17.417992646508979,    20.491460082616425,    23.887329848169733,    27.635937174332717,
-    31.776041352374723,    36.358405801651622,    41.451720484870767,    47.153106445156323,
-    53.60857454469507,     61.058531447218762,    69.96224003510503,     81.498279233948885};
-constexpr std::array<double, kLaguerreNodes> LaguerreW = {
-    1.5149441285950945e-1, 3.5325658252992385e-1, 5.567845632881526e-1, 7.6268531769730911e-1,
-    9.7187263224654758e-1, 1.1853578930378011,    1.4042656272844185,   1.6298686157570415,
-    1.863635055332073,     2.1072911510814802,    2.362905891041935,    2.6330087531638567,
-    2.9207575797277247,    3.2301851334923536,    3.5665733773687566,   3.9370437554551603,
-    4.351531188863512,     4.8244818548980358,    5.3780220797891823,   6.0484178126199652,
-    6.9008983521804965,    8.0699651561469561,    9.9027933194842255,   13.820532094792006};
 
 // Chebyshev coefficients of Gamma(1+t), 0 <= t <= 1, in T_k(2t - 1); C[1] is the doubled constant.
 constexpr std::array<double, 21> GammaChebyshev = {0.0,

@@ -2,6 +2,7 @@
 // conversion between observed and formal parameters, S-factor and mean chi-square.
 #include "rmatrix/rmatrix_model.h"
 
+#include "numerics/laguerre.h"
 #include "numerics/phystm.h"
 
 #include <cmath>
@@ -24,22 +25,6 @@ constexpr std::array<double, 3> kDoubleFactorialSquared = {1.0, 9.0, 225.0};
 constexpr double kLinkTolerance = 1e-10;
 constexpr int kMaxLinkPasses = 200;
 
-// Nodes and weights (times e^x) of the 24-point Gauss-Laguerre rule, computed at 50 digits by
-// tests/data/rmatrix/reference.py and rounded to double.
-constexpr std::array<double, kQuadratureNodes> kLaguerreX = {
-    5.9019852181507977e-2, 3.1123914619848373e-1, 7.6609690554593665e-1, 1.4255975908036131,
-    2.2925620586321903,    3.3707742642089977,    4.6650837034671708,    6.1815351187367654,
-    7.9275392471721522,    9.912098015077706,     12.146102711729766,    14.642732289596674,
-    17.417992646508979,    20.491460082616425,    23.887329848169733,    27.635937174332717,
-    31.776041352374723,    36.358405801651622,    41.451720484870767,    47.153106445156323,
-    53.60857454469507,     61.058531447218762,    69.96224003510503,     81.498279233948885};
-constexpr std::array<double, kQuadratureNodes> kLaguerreW = {
-    1.5149441285950945e-1, 3.5325658252992385e-1, 5.567845632881526e-1, 7.6268531769730911e-1,
-    9.7187263224654758e-1, 1.1853578930378011,    1.4042656272844185,   1.6298686157570415,
-    1.863635055332073,     2.1072911510814802,    2.362905891041935,    2.6330087531638567,
-    2.9207575797277247,    3.2301851334923536,    3.5665733773687566,   3.9370437554551603,
-    4.351531188863512,     4.8244818548980358,    5.3780220797891823,   6.0484178126199652,
-    6.9008983521804965,    8.0699651561469561,    9.9027933194842255,   13.820532094792006};
 constexpr double kNodeScale = 4.0;
 
 bool finite(double x) {
@@ -116,12 +101,12 @@ bool Model::boundState() {
     return false;
   double sum = 0;
   for (int k = 0; k < kQuadratureNodes; ++k) {
-    const double x = kLaguerreX[k] / kNodeScale + 2 * b.kappa * t_.a;
+    const double x = LaguerreX[k] / kNodeScale + 2 * b.kappa * t_.a;
     double W = 0;
     if (WhittakerW(-b.etaf, mu, x, W, dW) != NumStatus::Ok) return false;
-    sum += kLaguerreW[k] * W * W;
+    sum += LaguerreW[k] * W * W;
     b.x[k] = x;
-    b.weightW[k] = kLaguerreW[k] * W * std::pow(x, t_.L);
+    b.weightW[k] = LaguerreW[k] * W * std::pow(x, t_.L);
   }
   b.J = sum / (2 * b.kappa * kNodeScale);
   b.T = std::sqrt(2.0 / t_.a) / b.Wa;

@@ -11,6 +11,7 @@
 // non-finite number anywhere.
 #pragma once
 
+#include "numerics/laguerre.h"
 #include "reaction/reaction.h"
 
 #include <array>
@@ -21,8 +22,8 @@
 namespace tarvena::rmatrix {
 
 inline constexpr int kMaxPoles = 8;
-inline constexpr int kMaxEnergies = 500; // rows of the window's results table
-inline constexpr int kQuadratureNodes = 24;
+inline constexpr int kMaxEnergies = 500;                // rows of the window's results table
+inline constexpr int kQuadratureNodes = kLaguerreNodes; // the Gauss-Laguerre rule of numerics
 
 // Texts of the messages of the model.
 inline const char *const kIncompatibleMessage = "Donnees incompatibles";
