@@ -3,6 +3,8 @@
 // typed into the rate window, the compute button clicked, and every cell of the "Rates" grid
 // compared with the expected fixed-width text. Then import, compute, save, reopen in a fresh
 // process and compute again.
+#include "support/batch_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,22 +17,8 @@
 
 namespace {
 
-struct BatchRun {
-  int status = -1;
-  QString out, err;
-};
-
-BatchRun runBatch(const QStringList &args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TARVENA_DATA_DIR", TARVENA_SOURCE_DIR "/data");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(TARVENA_BATCH, args);
-  if (!p.waitForFinished(120000)) p.kill();
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-          QString::fromUtf8(p.readAllStandardError())};
-}
+using tarvena::testing::BatchRun;
+using tarvena::testing::runBatch;
 
 struct Expected {
   QString text;

@@ -3,6 +3,7 @@
 // The numbers are checked against the adaptive-ODE reference of
 // tests/data/potential/make_potential_reference.py (lines "example").
 #include "common/format.h"
+#include "support/batch_run.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,22 +15,8 @@
 
 namespace {
 
-struct BatchRun {
-  int status = -1;
-  QString out, err;
-};
-
-BatchRun runBatch(const QStringList &args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TARVENA_DATA_DIR", TARVENA_SOURCE_DIR "/data");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(TARVENA_BATCH, args);
-  if (!p.waitForFinished(120000)) p.kill();
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-          QString::fromUtf8(p.readAllStandardError())};
-}
+using tarvena::testing::BatchRun;
+using tarvena::testing::runBatch;
 
 struct ExampleRow {
   double E, Ef, delta, sigma, S;

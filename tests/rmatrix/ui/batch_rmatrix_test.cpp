@@ -1,6 +1,8 @@
 // The R-matrix window through the headless driver, as a script drives it: the shipped example
 // document reopened in a fresh process gives back its chi-square, parameters marked red with
 // --color are fitted and the log is printed, and --dblclick toggles red as a user does.
+#include "support/batch_run.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -8,22 +10,8 @@
 
 namespace {
 
-struct BatchRun {
-  int status = -1;
-  QString out, err;
-};
-
-BatchRun runBatch(const QStringList &args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("LC_ALL", "C");
-  p.setProcessEnvironment(env);
-  p.start(TARVENA_BATCH, args);
-  if (!p.waitForFinished(120000)) p.kill();
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-          QString::fromUtf8(p.readAllStandardError())};
-}
+using tarvena::testing::BatchRun;
+using tarvena::testing::runBatch;
 
 // The cell (row, column) of a grid printed by --print: tab-separated rows.
 QString cell(const QString &printed, int row, int column) {
