@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgif-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev
-  python3 python3-mpmath python3-sympy python3-pyftpdlib
+  python3 python3-mpmath python3-sympy python3-scipy python3-numpy python3-pyftpdlib
   xvfb xauth
 )
 
