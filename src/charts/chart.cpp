@@ -1,7 +1,7 @@
 #include "charts/chart.h"
 
-#include "charts/safewrite.h"
 #include "charts/sheet.h"
+#include "common/checkedwrite.h"
 #include "common/format.h"
 
 #include <QBuffer>
@@ -868,7 +868,7 @@ bool Chart::exportStacked(const std::vector<Panel> &panels, const QString &path,
   else
     made = writeGif(picture, paint, width, height);
   if (!made || picture.data().isEmpty()) return failed("the picture could not be made");
-  const QString reason = WriteFileSafely(path, picture.data());
+  const QString reason = writeFileChecked(path, picture.data());
   return reason.isEmpty() || failed(reason);
 }
 

@@ -1,8 +1,8 @@
 #include "rate/ui/rateexport.h"
 
 #include "charts/export.h"
-#include "charts/safewrite.h"
 #include "charts/sheet.h"
+#include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "rate/ui/ratechart.h"
@@ -125,7 +125,7 @@ void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEd
     return;
   }
   const QChar separator = suffix == "csv" ? QChar(',') : QChar('\t');
-  const QString reason = WriteFileSafely(path, RatesTable(results, record, separator).toUtf8());
+  const QString reason = writeFileChecked(path, RatesTable(results, record, separator).toUtf8());
   if (!reason.isEmpty())
     Messages::show(failedSaveMessage(path, reason), MessageKind::Critical, parent);
 }
