@@ -136,17 +136,20 @@ void FrmPlot2::addCurve(const QString &name, const std::vector<double> &values, 
   while (!grid->text(1, column).isEmpty()) column += 2;
   grid->setText(1, column, "r (fm)");
   grid->setText(1, column + 1, name);
+  // The mesh points r_i = i h, i = 1 ... N: the numbers go to the grid of "View numbers" and
+  // the curve to the chart from the same arrays.
   const int last = static_cast<int>(values.size()) - 1;
+  QVector<double> r, y;
+  r.reserve(last);
+  y.reserve(last);
   for (int i = 1; i <= last; ++i) {
-    grid->setNumber(i + 1, column, i * h);
-    grid->setNumber(i + 1, column + 1, values[i]);
+    r << i * h;
+    y << values[i];
+    grid->setNumber(i + 1, column, r.back());
+    grid->setNumber(i + 1, column + 1, y.back());
   }
   if (ChartSpace1->chartCount() == 0) ChartSpace1->addChart();
-  const int k = ChartSpace1->addSeries();
-  ChartSpace1->bindSeries(k, grid, Sheet::rangeAddress(2, column, last + 1, column),
-                          Sheet::rangeAddress(2, column + 1, last + 1, column + 1));
-  ChartSpace1->setSeriesName(k, name);
-  ChartSpace1->setSeriesLineStyle(k, true);
+  ChartSpace1->addSeries(r, y, name, true);
   ChartSpace1->setAxisTitle(Chart::Axis::X, "r (fm)");
   ChartSpace1->setLegendVisible(true);
   ChartSpace1->refresh();
