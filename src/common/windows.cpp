@@ -1,7 +1,9 @@
 #include "windows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -32,6 +34,20 @@ void prune() {
           l.end());
 }
 } // namespace
+
+QAction *namedAction(QMenu *menu, const QString &name, const QString &caption) {
+  QAction *action = menu->addAction(caption);
+  action->setObjectName(controlObjectName(name));
+  return action;
+}
+
+QWidget *showRegisteredWindow(const QString &name, bool newInstance) {
+  QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
+  if (!window) return nullptr;
+  window->show();
+  window->raise();
+  return window;
+}
 
 QString controlObjectName(const QString &name) {
   static const QRegularExpression re(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*\(\s*(\d+)\s*\)\s*$)");

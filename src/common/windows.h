@@ -11,6 +11,9 @@
 #include <functional>
 #include <vector>
 
+class QAction;
+class QMenu;
+
 namespace tarvena {
 
 // "Text2(0)" and "Text2_0" name the same control; objectNames use the underscore form.
@@ -20,6 +23,20 @@ template <class T>
 T *control(const QObject *window, const QString &name) {
   return window->findChild<T *>(controlObjectName(name));
 }
+
+// A control given its name as a window builds it: named(new QLineEdit, "Text2(0)").
+template <class T>
+T *named(T *widget, const QString &name) {
+  widget->setObjectName(controlObjectName(name));
+  return widget;
+}
+
+// A menu item appended to `menu` under its name ("mnuload(0)" becomes mnuload_0).
+QAction *namedAction(QMenu *menu, const QString &name, const QString &caption);
+
+// Shows the loaded window of that type (created on first use), or with `newInstance` a new one
+// of a multi-instance type, in front. nullptr for an unknown type.
+QWidget *showRegisteredWindow(const QString &name, bool newInstance = false);
 
 // What a document saves of a control.
 enum class Tag { Texte, Label, Option, Liste, Combo, Sheet, Chart };

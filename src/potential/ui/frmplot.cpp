@@ -17,12 +17,6 @@
 namespace tarvena {
 
 namespace {
-template <class T>
-T *named(T *widget, const QString &name) {
-  widget->setObjectName(controlObjectName(name));
-  return widget;
-}
-
 FrmPlot1 *dataForPlot() {
   return qobject_cast<FrmPlot1 *>(WindowRegistry::load("frmPlot1"));
 }

@@ -31,12 +31,6 @@ namespace tarvena {
 
 namespace {
 
-template <class T>
-T *named(T *widget, const QString &name) {
-  widget->setObjectName(controlObjectName(name));
-  return widget;
-}
-
 QLineEdit *textBox(const QString &name, const QString &toolTip, int width = 80) {
   auto *box = named(new QLineEdit, name);
   box->setMaximumWidth(width);
@@ -205,12 +199,12 @@ QWidget *FrmPot::buildResults() {
   auto *v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
   auto *commands = new QHBoxLayout;
-  struct Spec {
+  struct CommandButton {
     int number;
     const char *caption;
     const char *tip;
   };
-  static const std::array<Spec, 6> specs = {{
+  static const std::array<CommandButton, 6> buttons = {{
       {2, "S-factor", "Computes the S factor"},
       {4, "Compute rate", "Computes the rate with the potential calculation"},
       {3, "Plot", "Plots the wave functions, integrants and integrals"},
@@ -218,7 +212,7 @@ QWidget *FrmPot::buildResults() {
       {7, "View data", "Shows the experimental data"},
       {8, "Select data", "Shows the experimental data"},
   }};
-  for (const Spec &s : specs) {
+  for (const CommandButton &s : buttons) {
     Command[s.number] = named(new QPushButton(s.caption), QString("Command%1").arg(s.number));
     Command[s.number]->setToolTip(s.tip);
     commands->addWidget(Command[s.number]);
@@ -236,41 +230,36 @@ QWidget *FrmPot::buildResults() {
 }
 
 void FrmPot::buildMenus() {
-  auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(controlObjectName(name));
-    return a;
-  };
   QMenu *file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
-  connect(action(file, "mnuNewcalc", "New application..."), &QAction::triggered, this, [this] {
+  connect(namedAction(file, "mnuNewcalc", "New application..."), &QAction::triggered, this, [this] {
     hide();
     WindowRegistry::showLauncher();
   });
-  fileActions_ << action(file, "mnuFileNew", "New potential...");
+  fileActions_ << namedAction(file, "mnuFileNew", "New potential...");
   connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileNew_Click);
-  fileActions_ << action(file, "menuFileOpen", "Open...");
+  fileActions_ << namedAction(file, "menuFileOpen", "Open...");
   connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::menuFileOpen_Click);
-  fileActions_ << action(file, "mnuFileSave", "Save");
+  fileActions_ << namedAction(file, "mnuFileSave", "Save");
   connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileSave_Click);
-  connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
           &FrmPot::mnuFileSaveAs_Click);
   file->addSeparator();
-  fileActions_ << action(file, "mnuFileImport", "Import...");
+  fileActions_ << namedAction(file, "mnuFileImport", "Import...");
   connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileImport_Click);
-  connect(action(file, "mnuFileExport", "Export figure as..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileExport", "Export figure as..."), &QAction::triggered, this,
           [this] { ExportFigure(this, ChartSpace1); });
-  connect(action(file, "mnuFilePrint", "Print..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFilePrint", "Print..."), &QAction::triggered, this,
           [this] { PrintChart(this, ChartSpace1); });
   file->addSeparator();
-  connect(action(file, "mnuFileExit", "Quit"), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileExit", "Quit"), &QAction::triggered, this,
           [] { WindowRegistry::showLauncher(); });
 
   QMenu *data = menuBar()->addMenu("&Data");
   data->setObjectName("mnuData");
-  mnuload[0] = action(data, "mnuload(0)", "Kesto server...");
+  mnuload[0] = namedAction(data, "mnuload(0)", "Kesto server...");
   connect(mnuload[0], &QAction::triggered, this, &FrmPot::mnuKesto_Click);
-  mnuload[1] = action(data, "mnuload(1)", "Options...");
+  mnuload[1] = namedAction(data, "mnuload(1)", "Options...");
   connect(mnuload[1], &QAction::triggered, this, [this] { showWindow("frmconstants"); });
 
   QMenu *plot = menuBar()->addMenu("&Plot");
@@ -278,17 +267,17 @@ void FrmPot::buildMenus() {
   static const std::array<const char *, 5> plotCaptions = {"Bound state", "Scattering state",
                                                            "Integrant", "Integral", "Options..."};
   for (int i = 0; i < 5; ++i) {
-    menuplot[i] = action(plot, QString("menuplot(%1)").arg(i), plotCaptions[i]);
+    menuplot[i] = namedAction(plot, QString("menuplot(%1)").arg(i), plotCaptions[i]);
     connect(menuplot[i], &QAction::triggered, this, [this, i] { menuplot_Click(i); });
   }
 
   QMenu *help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuHelp");
-  connect(action(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
+  connect(namedAction(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
           [this] { showWindow("frmHelp"); });
-  connect(action(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
+  connect(namedAction(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
           [this] { showWindow("frmBrowser", true); });
-  connect(action(help, "mnuHelpAbout", "About..."), &QAction::triggered, this,
+  connect(namedAction(help, "mnuHelpAbout", "About..."), &QAction::triggered, this,
           [this] { showWindow("frmAbout"); });
 }
 
@@ -362,15 +351,11 @@ void FrmPot::Text8_Change() {
 }
 
 void FrmPot::showWindow(const QString &name, bool newInstance) {
-  QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
-  if (!window) return;
-  if (name == "frmHelp") {
-    // Open the help at the page of this window.
+  QWidget *window = showRegisteredWindow(name, newInstance);
+  // The help opens at the page of this window.
+  if (window && name == "frmHelp")
     if (auto *help = window->findChild<QTextBrowser *>("brwHelp"))
       help->setSource(QUrl("potential.html"));
-  }
-  window->show();
-  window->raise();
 }
 
 void FrmPot::closeEvent(QCloseEvent *event) {

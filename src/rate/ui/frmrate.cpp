@@ -4,6 +4,8 @@
 #include "charts/chart.h"
 #include "charts/export.h"
 #include "charts/sheet.h"
+#include "common/windows.h"
+#include "reaction/ui/reactionui.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,12 +35,6 @@
 namespace tarvena {
 
 namespace {
-
-template <class T>
-T *named(T *widget, const QString &name) {
-  widget->setObjectName(controlObjectName(name));
-  return widget;
-}
 
 QLineEdit *textBox(const QString &name, const QString &text, int width) {
   auto *box = named(new QLineEdit(text), name);
@@ -70,7 +66,7 @@ FrmRate::FrmRate(QWidget *parent) : QMainWindow(parent) {
   auto *central = new QWidget;
   auto *layout = new QVBoxLayout(central);
   layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(buildReactionRecord());
+  layout->addWidget(ReactionRecordRow(Text2));
   SSTab1 = named(new QTabWidget, "SSTab1");
   SSTab1->addTab(buildDataTab(), "Non-resonant data");
   SSTab1->addTab(buildResonanceTab(), "Resonant data");
@@ -93,32 +89,6 @@ void FrmRate::updateCaption() {
   setWindowTitle("Tarvena 1.0 - Rate Calculation - " + currentDocumentName() +
                  (modified_ ? " *" : ""));
   scheduleStatusRefresh();
-}
-
-// The reaction record A1, Z1, A2, Z2, I1, I2, above the tabs since every calculation reads it.
-QWidget *FrmRate::buildReactionRecord() {
-  static const std::array<const char *, 6> labels = {"A1=", "Z1=", "A2=", "Z2=", "I1=", "I2="};
-  static const std::array<const char *, 6> tips = {"Mass of nucleus 1",
-                                                   "Charge of nucleus 1",
-                                                   "Mass of nucleus 2",
-                                                   "Charge of nucleus 2",
-                                                   "spin of nucleus 1 (*2 if half-integer)",
-                                                   "spin of nucleus 2 (*2 if half-integer)"};
-  auto *row = new QWidget;
-  auto *h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  for (int i = 0; i < 6; ++i) {
-    auto *label = named(new QLabel(labels[i]), QString("Label2(%1)").arg(i));
-    label->setToolTip(tips[i]);
-    Text2[i] = textBox(QString("Text2(%1)").arg(i), QString(), 70);
-    Text2[i]->setToolTip(tips[i]);
-    label->setBuddy(Text2[i]);
-    h->addWidget(label);
-    h->addWidget(Text2[i]);
-    h->addSpacing(8);
-  }
-  h->addStretch(1);
-  return row;
 }
 
 QWidget *FrmRate::buildDataTab() {
@@ -324,46 +294,41 @@ void FrmRate::restoreParameterDefaults() {
 }
 
 void FrmRate::buildMenus() {
-  auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(controlObjectName(name));
-    return a;
-  };
   QMenu *file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
-  connect(action(file, "mnuNewapp", "New application..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuNewapp", "New application..."), &QAction::triggered, this,
           &FrmRate::mnuNewapp_Click);
-  QAction *fileNew = action(file, "mnuFileNew", "&New rate...");
-  QAction *fileOpen = action(file, "mnuFileOpen", "&Open...");
-  QAction *fileSave = action(file, "mnuFileSave", "&Save");
+  QAction *fileNew = namedAction(file, "mnuFileNew", "&New rate...");
+  QAction *fileOpen = namedAction(file, "mnuFileOpen", "&Open...");
+  QAction *fileSave = namedAction(file, "mnuFileSave", "&Save");
   fileNew->setShortcut(QKeySequence::New);
   fileOpen->setShortcut(QKeySequence::Open);
   fileSave->setShortcut(QKeySequence::Save);
   connect(fileNew, &QAction::triggered, this, &FrmRate::mnuFileNew_Click);
   connect(fileOpen, &QAction::triggered, this, &FrmRate::mnuFileOpen_Click);
   connect(fileSave, &QAction::triggered, this, &FrmRate::mnuFileSave_Click);
-  connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
           &FrmRate::mnuFileSaveAs_Click);
   file->addSeparator();
-  QAction *exportData = action(file, "mnuFileExport", "Export data plot as");
+  QAction *exportData = namedAction(file, "mnuFileExport", "Export data plot as");
   connect(exportData, &QAction::triggered, this, [this] { ExportFigure(this, ChartSpace1); });
   buildChartTabAndExports(file, exportData);
-  connect(action(file, "mnuFilePrint", "&Print..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFilePrint", "&Print..."), &QAction::triggered, this,
           [this] { PrintChart(this, ChartSpace1); });
   file->addSeparator();
-  connect(action(file, "mnuFileExit", "&Quit"), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileExit", "&Quit"), &QAction::triggered, this,
           [] { WindowRegistry::closeAllWindows(); });
 
   QMenu *data = menuBar()->addMenu("&Data");
   data->setObjectName("mnuData");
   QMenu *import = data->addMenu("&Import");
   import->setObjectName("mnuImport");
-  mnuFileImport[0] = action(import, "mnuFileImport(0)", "Non-resonant data...");
-  mnuFileImport[1] = action(import, "mnuFileImport(1)", "Resonant data...");
+  mnuFileImport[0] = namedAction(import, "mnuFileImport(0)", "Non-resonant data...");
+  mnuFileImport[1] = namedAction(import, "mnuFileImport(1)", "Resonant data...");
   static const std::array<const char *, 5> loadCaptions = {"K&esto server...", "Options", "Redraw",
                                                            "Toggle On/Off", "&Save data..."};
   for (int i = 0; i < 5; ++i)
-    mnuload[i] = action(data, QString("mnuload(%1)").arg(i), loadCaptions[i]);
+    mnuload[i] = namedAction(data, QString("mnuload(%1)").arg(i), loadCaptions[i]);
   for (int i = 0; i < 2; ++i)
     connect(mnuFileImport[i], &QAction::triggered, this, [this, i] { mnuFileImport_Click(i); });
   for (int i = 0; i < 5; ++i)
@@ -371,14 +336,13 @@ void FrmRate::buildMenus() {
 
   QMenu *help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuHelp");
-  QAction *helpContents = action(help, "mnuHelpContents", "Help");
+  QAction *helpContents = namedAction(help, "mnuHelpContents", "Help");
   helpContents->setShortcut(QKeySequence::HelpContents);
-  connect(helpContents, &QAction::triggered, this,
-          [this] { showRegisteredWindow("frmHelp", false); });
-  connect(action(help, "mnuViewWebBrowser", "Web Site"), &QAction::triggered, this,
-          [this] { showRegisteredWindow("frmBrowser", true); });
-  connect(action(help, "mnuHelpAbout", "About"), &QAction::triggered, this,
-          [this] { showRegisteredWindow("frmAbout", false); });
+  connect(helpContents, &QAction::triggered, this, [] { showRegisteredWindow("frmHelp", false); });
+  connect(namedAction(help, "mnuViewWebBrowser", "Web Site"), &QAction::triggered, this,
+          [] { showRegisteredWindow("frmBrowser", true); });
+  connect(namedAction(help, "mnuHelpAbout", "About"), &QAction::triggered, this,
+          [] { showRegisteredWindow("frmAbout", false); });
 }
 
 void FrmRate::buildStatusBar() {

@@ -77,7 +77,6 @@ class FrmRate : public QMainWindow,
 
  private:
   // Layout.
-  QWidget *buildReactionRecord();
   QWidget *buildDataTab();
   QWidget *buildResonanceTab();
   QWidget *buildRatesTab();
@@ -113,7 +112,6 @@ class FrmRate : public QMainWindow,
   void mnuFileSaveAs_Click();
   void mnuFileImport_Click(int index);
   void mnuload_Click(int index);
-  void showRegisteredWindow(const QString &name, bool newInstance);
   void emptyFitRegistry();
   void toggleSelectedPoints();
   void saveData();

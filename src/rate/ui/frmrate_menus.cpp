@@ -51,13 +51,6 @@ void FrmRate::mnuNewapp_Click() {
   WindowRegistry::showLauncher();
 }
 
-void FrmRate::showRegisteredWindow(const QString &name, bool newInstance) {
-  QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
-  if (!window) return;
-  window->show();
-  window->raise();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Documents.
 

@@ -5,6 +5,8 @@
 #include "charts/export.h"
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
+#include "common/windows.h"
+#include "reaction/ui/reactionui.h"
 #include "rmatrix/ui/frmrmatdata.h"
 
 #include <QAction>
@@ -26,12 +28,6 @@
 namespace tarvena {
 
 namespace {
-
-template <class T>
-T *named(T *widget, const QString &name) {
-  widget->setObjectName(controlObjectName(name));
-  return widget;
-}
 
 QLineEdit *textBox(const QString &name, const QString &toolTip, int width) {
   auto *box = named(new QLineEdit, name);
@@ -79,7 +75,7 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
   auto *central = new QWidget;
   auto *layout = new QVBoxLayout(central);
   layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(buildReactionRecord());
+  layout->addWidget(ReactionRecordRow(Text2));
 
   auto *inputs = new QHBoxLayout;
   inputs->addWidget(buildTransition());
@@ -118,30 +114,6 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
 
 void FrmRmat::updateCaption() {
   setWindowTitle("R-matrix calculation - " + currentDocumentName());
-}
-
-QWidget *FrmRmat::buildReactionRecord() {
-  static const std::array<const char *, 6> labels = {"A1=", "Z1=", "A2=", "Z2=", "I1=", "I2="};
-  static const std::array<const char *, 6> tips = {"Mass of nucleus 1",
-                                                   "Charge of nucleus 1",
-                                                   "Mass of nucleus 2",
-                                                   "Charge of nucleus 2",
-                                                   "spin of nucleus 1 (*2 if half-integer)",
-                                                   "spin of nucleus 2 (*2 if half-integer)"};
-  auto *row = new QWidget;
-  auto *h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  for (int i = 0; i < 6; ++i) {
-    auto *label = named(new QLabel(labels[i]), QString("Label2(%1)").arg(i));
-    Text2[i] = textBox(QString("Text2(%1)").arg(i), tips[i], 70);
-    label->setBuddy(Text2[i]);
-    label->setToolTip(tips[i]);
-    h->addWidget(label);
-    h->addWidget(Text2[i]);
-    h->addSpacing(8);
-  }
-  h->addStretch(1);
-  return row;
 }
 
 QWidget *FrmRmat::buildTransition() {
@@ -216,45 +188,40 @@ QWidget *FrmRmat::buildCommands() {
 }
 
 void FrmRmat::buildMenus() {
-  auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(controlObjectName(name));
-    return a;
-  };
   QMenu *file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
-  connect(action(file, "mnuNewcalc", "New application..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuNewcalc", "New application..."), &QAction::triggered, this,
           &FrmRmat::mnuNewcalc_Click);
-  connect(action(file, "mnuFileNew", "&New R-matrix..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileNew", "&New R-matrix..."), &QAction::triggered, this,
           &FrmRmat::mnuFileNew_Click);
-  connect(action(file, "mnuFileOpen", "&Open..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileOpen", "&Open..."), &QAction::triggered, this,
           &FrmRmat::mnuFileOpen_Click);
-  connect(action(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
           &FrmRmat::mnuFileSaveAs_Click);
   file->addSeparator();
-  mnuFileImport = action(file, "mnuFileImport", "&Import...");
+  mnuFileImport = namedAction(file, "mnuFileImport", "&Import...");
   connect(mnuFileImport, &QAction::triggered, this, &FrmRmat::mnuFileImport_Click);
-  connect(action(file, "mnuFileExport", "Export figure as..."), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileExport", "Export figure as..."), &QAction::triggered, this,
           [this] { ExportFigure(this, ChartSpace1); });
   file->addSeparator();
-  connect(action(file, "mnuFileExit", "&Quit"), &QAction::triggered, this,
+  connect(namedAction(file, "mnuFileExit", "&Quit"), &QAction::triggered, this,
           [] { WindowRegistry::closeAllWindows(); });
 
   QMenu *data = menuBar()->addMenu("&Data");
   data->setObjectName("mnuData");
-  mnuload[0] = action(data, "mnuload(0)", "K&esto server...");
+  mnuload[0] = namedAction(data, "mnuload(0)", "K&esto server...");
   connect(mnuload[0], &QAction::triggered, this, &FrmRmat::mnuKesto_Click);
-  mnuload[1] = action(data, "mnuload(1)", "Options");
-  connect(mnuload[1], &QAction::triggered, this, [this] { showWindow("frmconstants"); });
+  mnuload[1] = namedAction(data, "mnuload(1)", "Options");
+  connect(mnuload[1], &QAction::triggered, this, [] { showRegisteredWindow("frmconstants"); });
 
   QMenu *help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuHelp");
-  connect(action(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
-          [this] { showWindow("frmHelp"); });
-  connect(action(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
-          [this] { showWindow("frmBrowser", true); });
-  connect(action(help, "mnuHelpAbout", "About"), &QAction::triggered, this,
-          [this] { showWindow("frmAbout"); });
+  connect(namedAction(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
+          [] { showRegisteredWindow("frmHelp"); });
+  connect(namedAction(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
+          [] { showRegisteredWindow("frmBrowser", true); });
+  connect(namedAction(help, "mnuHelpAbout", "About"), &QAction::triggered, this,
+          [] { showRegisteredWindow("frmAbout"); });
 }
 
 // Row 1 "Npole=" n "C=" C, row 2 the group titles, row 3 the column titles and the bound titles.
@@ -276,9 +243,9 @@ void FrmRmat::writeGridLayout() {
 
 void FrmRmat::connectControls() {
   connect(Command1, &QAbstractButton::clicked, this, &FrmRmat::Command1_Click);
-  connect(Command2, &QAbstractButton::clicked, this, [this] { showWindow("frmRmatdata"); });
-  connect(Command5, &QAbstractButton::clicked, this, [this] { showWindow("frmRmatdata"); });
-  connect(Command6, &QAbstractButton::clicked, this, [this] { showWindow("frmrmatmini"); });
+  connect(Command2, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmRmatdata"); });
+  connect(Command5, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmRmatdata"); });
+  connect(Command6, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmrmatmini"); });
   connect(Command4, &QAbstractButton::clicked, this, &FrmRmat::Command4_Click);
   connect(Command3, &QAbstractButton::clicked, this, [this] { ApplyFigureOptions(ChartSpace1); });
   connect(Spreadsheet2, &QTableWidget::cellDoubleClicked, this,
@@ -299,13 +266,6 @@ std::vector<TaggedControl> FrmRmat::taggedControls() const {
 void FrmRmat::closeEvent(QCloseEvent *event) {
   WindowRegistry::showLauncher();
   event->accept();
-}
-
-void FrmRmat::showWindow(const QString &name, bool newInstance) {
-  QWidget *window = newInstance ? WindowRegistry::create(name) : WindowRegistry::load(name);
-  if (!window) return;
-  window->show();
-  window->raise();
 }
 
 void registerRmatrixWindows() {

@@ -55,7 +55,6 @@ class FrmRmat : public QMainWindow, public TaggedWindow, public DocumentListener
   void closeEvent(QCloseEvent *event) override;
 
  private:
-  QWidget *buildReactionRecord();
   QWidget *buildTransition();
   QWidget *buildModes();
   QWidget *buildCommands();
@@ -70,7 +69,6 @@ class FrmRmat : public QMainWindow, public TaggedWindow, public DocumentListener
   void drawChart();
   void Spreadsheet2_DblClick(int row, int column);
   void Command4_Click();
-  void showWindow(const QString &name, bool newInstance = false);
 
   void mnuNewcalc_Click();
   void mnuFileNew_Click();

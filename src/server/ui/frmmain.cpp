@@ -41,11 +41,6 @@ const std::array<const char *, kShownCategories> kCategoryCaptions = {"(p,g) rea
                                                                       "(a,n) reactions",
                                                                       "misc."};
 
-QAction *namedAction(QMenu *menu, const QString &name, const QString &caption) {
-  QAction *a = menu->addAction(caption);
-  a->setObjectName(controlObjectName(name));
-  return a;
-}
 } // namespace
 
 const std::array<const char *, kShownCategories> &FrmMain::categoryMenuNames() {
