@@ -10,7 +10,7 @@
 #include "common/messages.h"
 #include "potential/ui/frmplot.h"
 #include "potential/ui/frmpot.h"
-#include "potential/ui/ratehandover.h"
+#include "rate/ui/ratehandover.h"
 #include "reaction/ui/reactionui.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
@@ -94,9 +94,9 @@ PotentialInput FrmPot::readInput() const {
 
 // Every potential build gives the rate window the same reaction.
 void FrmPot::copyReactionToRateWindow() {
-  std::array<QString, 6> record;
-  for (int i = 0; i < 6; ++i) record[i] = Text2[i]->text();
-  copyReactionToRate(record);
+  QStringList record;
+  for (const QLineEdit *box : Text2) record << box->text();
+  CopyReactionToRateWindow(record);
 }
 
 void FrmPot::Command1_Click() {
@@ -281,7 +281,7 @@ void FrmPot::menuplot_Click(int index) {
 
 void FrmPot::Command4_Click() {
   const int M = static_cast<int>(Val(str(Text8)));
-  handCurveToRateWindow(2, 3 * M + 2, Spreadsheet1);
+  HandCurveToRateWindow(2, 3 * M + 2, Spreadsheet1);
 }
 
 // ---------------------------------------------------------------------------------------------

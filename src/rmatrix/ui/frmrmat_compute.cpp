@@ -5,10 +5,10 @@
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/messages.h"
+#include "rate/ui/ratehandover.h"
 #include "reaction/reaction.h"
 #include "rmatrix/ui/frmrmat.h"
 #include "rmatrix/ui/frmrmatdata.h"
-#include "rmatrix/ui/ratehandover.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
 
@@ -176,7 +176,8 @@ void FrmRmat::Command4_Click() {
   }
   QStringList record;
   for (const QLineEdit *box : Text2) record << box->text();
-  handCurveToRate(header, 3, Spreadsheet2, record);
+  CopyReactionToRateWindow(record);
+  HandCurveToRateWindow(header, 3, Spreadsheet2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,7 +279,7 @@ void FrmRmat::dataImported(const ImportResult &result) {
       record << result.titles[i].trimmed();
       Text2[i]->setText(record.back());
     }
-    copyRecordToRate(record);
+    CopyReactionToRateWindow(record);
   }
   drawChart();
 }
