@@ -78,16 +78,6 @@ std::vector<double> buildGrid(const RateRequest &request) {
 // ------------------------------------------------------------------------------------------
 // Comparison with the compilations.
 
-bool sameEntrance(double entryA1, double entryZ1, double entryA2, double entryZ2,
-                  const ReactionQuantities &q) {
-  // Halves round to even, as the record's numbers are rounded to whole mass and charge numbers.
-  const double A1 = std::nearbyint(q.A1), Z1 = std::nearbyint(q.Z1);
-  const double A2 = std::nearbyint(q.A2), Z2 = std::nearbyint(q.Z2);
-  const bool direct = entryA1 == A1 && entryZ1 == Z1 && entryA2 == A2 && entryZ2 == Z2;
-  const bool exchanged = entryA1 == A2 && entryZ1 == Z2 && entryA2 == A1 && entryZ2 == Z1;
-  return direct || exchanged;
-}
-
 struct Comparison {
   const CA88Entry *ca88 = nullptr;
   const KestoEntry *kesto = nullptr;
@@ -102,12 +92,7 @@ int compareHeaders(const RateRequest &request, const CompilationLists &lists,
   if (request.ca88) {
     out.text(1, column, "CA88");
     ++column;
-    for (const CA88Entry &e : lists.ca88) {
-      if (sameEntrance(e.nuclei[2], e.nuclei[1], e.nuclei[4], e.nuclei[3], q)) {
-        comparison.ca88 = &e;
-        break;
-      }
-    }
+    comparison.ca88 = FindCA88Entry(lists, q.A1, q.Z1, q.A2, q.Z2);
     comparison.showCA88 = comparison.ca88 != nullptr;
     if (!comparison.showCA88) {
       result.notices.push_back(std::string(kNotFoundCA88) + ": looked for " +
@@ -120,12 +105,7 @@ int compareHeaders(const RateRequest &request, const CompilationLists &lists,
     out.text(1, column + 1, "KESTO");
     out.text(1, column + 2, "KESTO max");
     column += 3;
-    for (const KestoEntry &e : lists.kesto) {
-      if (sameEntrance(e.scaled[2], e.scaled[1], e.scaled[4], e.scaled[3], q)) {
-        comparison.kesto = &e;
-        break;
-      }
-    }
+    comparison.kesto = FindKestoEntry(lists, q.A1, q.Z1, q.A2, q.Z2);
     comparison.showKesto = comparison.kesto != nullptr;
     if (!comparison.showKesto) {
       result.notices.push_back(std::string(kNotFoundKesto) + ": looked for " +

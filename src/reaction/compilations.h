@@ -49,7 +49,7 @@ std::optional<std::vector<KestoEntry>> ParseKestoList(std::string_view text, std
 
 // The entries of a reaction: the first in file order whose entrance channel is (A1, Z1) on
 // (A2, Z2), in either order, each number rounded to the nearest integer (halves to even), as the
-// rate window's comparison matches them. Null when the list holds no such entry.
+// rate window's comparison and its chart and export match them. Null when the list holds no such entry.
 const CA88Entry *FindCA88Entry(const CompilationLists &lists, double A1, double Z1, double A2,
                                double Z2);
 const KestoEntry *FindKestoEntry(const CompilationLists &lists, double A1, double Z1, double A2,
