@@ -1,0 +1,39 @@
+// How one work window hands its results to another without knowing it: the R-matrix and
+// potential windows hand a computed S-factor curve and their reaction record to the rate
+// calculation through the receivers below, which the rate window's library installs when the
+// application registers its windows. Neither side links or looks up the other.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace tarvena {
+
+// The reaction record A1, Z1, A2, Z2, I1, I2 as the source window's boxes hold it.
+using ReactionRecordTexts = std::array<QString, 6>;
+
+// An S-factor curve as the source calculation computed it, at full precision.
+struct HandedCurve {
+  std::vector<double> energy;  // MeV, centre of mass
+  std::vector<double> sfactor; // MeV b
+  ReactionRecordTexts reaction;
+  QString source; // what computed it, for the receiver's notice ("R-matrix", "potential model")
+};
+
+// Receivers of the rate calculation. A curve receiver returns false when the curve was not taken
+// (no receiver, the curve refused, or the user kept the work in the rate window).
+using CurveReceiver = std::function<bool(const HandedCurve &)>;
+using ReactionReceiver = std::function<void(const ReactionRecordTexts &)>;
+
+void setRateCurveReceiver(CurveReceiver receiver);
+void setRateReactionReceiver(ReactionReceiver receiver);
+
+// Hands a curve to the rate calculation; false when it was not taken.
+bool handCurveToRate(const HandedCurve &curve);
+// Copies a reaction record into the rate calculation's record; nothing when no receiver is set.
+void handReactionToRate(const ReactionRecordTexts &reaction);
+
+} // namespace tarvena
