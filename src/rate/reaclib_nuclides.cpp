@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace tarvena::reaclib {
 
@@ -70,6 +71,19 @@ std::string CanonicalNuclideName(std::string_view name) {
   if (const auto nuclide = ParseNuclideName(name))
     if (const auto canonical = NuclideName(nuclide->A, nuclide->Z)) return *canonical;
   return lowerWithoutBlanks(name);
+}
+
+std::optional<CaptureNames> CaptureReactionNames(double A1, double Z1, double A2, double Z2) {
+  const double values[] = {A1, Z1, A2, Z2};
+  for (const double v : values)
+    if (!std::isfinite(v) || v < 0 || v > 1000) return std::nullopt;
+  if (Z1 != std::floor(Z1) || Z2 != std::floor(Z2)) return std::nullopt;
+  const int a1 = static_cast<int>(A1 + 0.1), a2 = static_cast<int>(A2 + 0.1);
+  const int z1 = static_cast<int>(Z1), z2 = static_cast<int>(Z2);
+  const auto n1 = NuclideName(a1, z1), n2 = NuclideName(a2, z2);
+  const auto compound = NuclideName(a1 + a2, z1 + z2);
+  if (!n1 || !n2 || !compound) return std::nullopt;
+  return CaptureNames{{*n1, *n2}, {*compound}};
 }
 
 } // namespace tarvena::reaclib

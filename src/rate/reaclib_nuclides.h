@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvena::reaclib {
 
@@ -31,5 +32,15 @@ std::optional<Nuclide> ParseNuclideName(std::string_view name);
 // The name a set is looked up by: NuclideName of a parsed name, otherwise the name in lower case
 // without blanks.
 std::string CanonicalNuclideName(std::string_view name);
+
+// The names of a radiative capture from the reaction record of a calculation window (masses in
+// u, charges): the two nuclei as reactants, the compound nucleus as the product. The mass number
+// is Int(A + 0.1), the record's own convention for masses typed slightly below a whole number.
+// Nothing when a charge is not a whole number or a nuclide has no name.
+struct CaptureNames {
+  std::vector<std::string> reactants; // nucleus 1, nucleus 2
+  std::vector<std::string> products;  // the compound nucleus
+};
+std::optional<CaptureNames> CaptureReactionNames(double A1, double Z1, double A2, double Z2);
 
 } // namespace tarvena::reaclib

@@ -223,6 +223,26 @@ TEST(ReaclibNuclides, NamesFromMassAndChargeAndBack) {
   EXPECT_EQ(CanonicalNuclideName("al-6"), "al-6");
   EXPECT_FALSE(ParseNuclideName("xx12"));
   EXPECT_FALSE(ParseNuclideName("c"));
+
+  // Captures named from the reaction record: masses in u, the compound nucleus as product.
+  struct Capture {
+    double A1, Z1, A2, Z2;
+    const char *names; // "reactant reactant product", or nullptr
+  } captures[] = {{1.007825, 1, 12, 6, "p c12 n13"},
+                  {4.002603, 2, 11.99999, 6, "he4 c12 o16"},
+                  {1.008665, 0, 55.934936, 26, "n fe56 fe57"},
+                  {1, 1, 14.003074, 7, "p n14 o15"},
+                  {1, 1.5, 12, 6, nullptr},
+                  {0, 0, 12, 6, nullptr},
+                  {1, 1, 300, 118, nullptr}};
+  for (const auto &c : captures) {
+    const auto names = CaptureReactionNames(c.A1, c.Z1, c.A2, c.Z2);
+    ASSERT_EQ(names.has_value(), c.names != nullptr) << c.A1 << " " << c.Z1;
+    if (names) {
+      EXPECT_EQ(names->reactants[0] + " " + names->reactants[1] + " " + names->products[0],
+                c.names);
+    }
+  }
 }
 
 // The rates of a written file as the independent slicer reads them.
