@@ -12,17 +12,51 @@ bool sameTemperature(double a, double b) {
   return std::fabs(a - b) <= 1E-9 * std::fabs(b);
 }
 
-// Lagrange cubic through (x[k], y[k]), k = first ... first + 3, at x0.
-double cubicThrough(const std::vector<double> &x, const std::vector<double> &y, std::size_t first,
-                    double x0) {
-  double sum = 0.0;
-  for (std::size_t i = first; i < first + 4; ++i) {
-    double term = y[i];
-    for (std::size_t j = first; j < first + 4; ++j)
-      if (j != i) term *= (x0 - x[j]) / (x[i] - x[j]);
-    sum += term;
-  }
-  return sum;
+// Monotone piecewise-cubic Hermite interpolation (Fritsch and Carlson's monotonicity conditions,
+// with Fritsch and Butland's weighted harmonic mean for the slopes) through (x[k], y[k]),
+// k = first ... last, at x0 in [x[first], x[last]]. Interior slopes: 0 where the secants on the
+// two sides differ in sign or one is 0 (a local extremum of the data stays an extremum of the
+// curve), otherwise 1/d = (w1/s_left + w2/s_right)/(w1 + w2), w1 = 2 h_right + h_left,
+// w2 = h_right + 2 h_left. End slopes: the three-point one-sided estimate, set to 0 when its
+// sign differs from the first secant's and limited to three times that secant when the data
+// turn at the second point. These slopes keep the cubic of every interval monotone between its
+// two points.
+double monotoneCubic(const std::vector<double> &x, const std::vector<double> &y, std::size_t first,
+                     std::size_t last, double x0) {
+  const std::size_t n = last - first + 1;
+  std::size_t k = first; // x[k] <= x0 <= x[k + 1]
+  while (k + 2 <= last && x[k + 1] < x0) ++k;
+  const double h = x[k + 1] - x[k];
+  const double secant = (y[k + 1] - y[k]) / h;
+  if (n == 2) return y[k] + secant * (x0 - x[k]);
+
+  auto hAt = [&](std::size_t i) { return x[i + 1] - x[i]; };
+  auto secantAt = [&](std::size_t i) { return (y[i + 1] - y[i]) / hAt(i); };
+  auto sign = [](double v) { return (v > 0) - (v < 0); };
+  auto endSlope = [&](double h0, double h1, double s0, double s1) {
+    double d = ((2 * h0 + h1) * s0 - h0 * s1) / (h0 + h1);
+    if (sign(d) != sign(s0))
+      d = 0;
+    else if (sign(s0) != sign(s1) && std::fabs(d) > std::fabs(3 * s0))
+      d = 3 * s0;
+    return d;
+  };
+  auto slope = [&](std::size_t i) {
+    if (i == first)
+      return endSlope(hAt(first), hAt(first + 1), secantAt(first), secantAt(first + 1));
+    if (i == last)
+      return endSlope(hAt(last - 1), hAt(last - 2), secantAt(last - 1), secantAt(last - 2));
+    const double sLeft = secantAt(i - 1), sRight = secantAt(i);
+    if (sign(sLeft) * sign(sRight) <= 0) return 0.0;
+    const double w1 = 2 * hAt(i) + hAt(i - 1), w2 = hAt(i) + 2 * hAt(i - 1);
+    return (w1 + w2) / (w1 / sLeft + w2 / sRight);
+  };
+  const double d0 = slope(k), d1 = slope(k + 1);
+  // Cubic Hermite basis on t = (x0 - x[k])/h.
+  const double t = (x0 - x[k]) / h;
+  const double t2 = t * t, t3 = t2 * t;
+  return (2 * t3 - 3 * t2 + 1) * y[k] + (t3 - 2 * t2 + t) * h * d0 + (-2 * t3 + 3 * t2) * y[k + 1] +
+         (t3 - t2) * h * d1;
 }
 
 } // namespace
@@ -39,19 +73,18 @@ std::optional<double> TabulatedRate(const std::vector<double> &temperatures,
   while (below + 2 < n && temperatures[below + 1] < T9) ++below;
   const std::size_t above = below + 1;
 
-  if (n >= 4) {
-    const std::size_t first = std::min(below > 0 ? below - 1 : 0, n - 4);
-    bool positive = true;
-    for (std::size_t k = first; k < first + 4; ++k) positive = positive && rates[k] > 0;
-    if (positive) {
-      std::vector<double> lnT(n), lnRate(n);
-      for (std::size_t k = first; k < first + 4; ++k) {
-        lnT[k] = std::log(temperatures[k]);
-        lnRate[k] = std::log(rates[k]);
-      }
-      const double value = std::exp(cubicThrough(lnT, lnRate, first, std::log(T9)));
-      if (std::isfinite(value)) return value;
+  if (rates[below] > 0 && rates[above] > 0) {
+    // The run of consecutive positive rates around the interval, in ln-ln.
+    std::size_t first = below, last = above;
+    while (first > 0 && rates[first - 1] > 0) --first;
+    while (last + 1 < n && rates[last + 1] > 0) ++last;
+    std::vector<double> lnT(n), lnRate(n);
+    for (std::size_t k = first; k <= last; ++k) {
+      lnT[k] = std::log(temperatures[k]);
+      lnRate[k] = std::log(rates[k]);
     }
+    const double value = std::exp(monotoneCubic(lnT, lnRate, first, last, std::log(T9)));
+    if (std::isfinite(value)) return value;
   }
   const double t0 = temperatures[below], t1 = temperatures[above];
   return rates[below] + (rates[above] - rates[below]) * (T9 - t0) / (t1 - t0);

@@ -12,11 +12,15 @@
 namespace tarvena {
 
 // The rate of a tabulation (temperatures increasing) at T9: the tabulated value when T9 is one of
-// the tabulated temperatures (to 1E-9 relative), otherwise the cubic through the four nearest
-// points in ln(rate) against ln(T9), which follows the Gamow exp(-B/T9^(1/3)) and resonant
-// exp(-E/kT) shapes of a rate to better than 1 % between the points of the standard grid; where
-// one of those points is not positive, the straight line between the two neighbours. Nothing
-// outside the tabulated range: a compilation is never extrapolated.
+// the tabulated temperatures (to 1E-9 relative), otherwise the monotone piecewise-cubic Hermite
+// interpolant of ln(rate) against ln(T9) over the run of consecutive positive rates around T9.
+// Its slopes at the points are the weighted harmonic means of the neighbouring secant slopes (0
+// at a local extremum of the table), so it passes through every point and never overshoots
+// between two of them: a rate that rises steeply where a resonance comes in does not ripple
+// below or above its neighbours, as a cubic through four points does. In ln-ln it follows the
+// Gamow exp(-B/T9^(1/3)) and resonant exp(-E/kT) shapes between the points of the standard grid.
+// Where one of the two neighbours is not positive, the straight line between them in the rate
+// itself. Nothing outside the tabulated range: a compilation is never extrapolated.
 std::optional<double> TabulatedRate(const std::vector<double> &temperatures,
                                     const std::vector<double> &rates, double T9);
 

@@ -1,0 +1,197 @@
+// Seven-parameter fits of computed rates, against rates integrated independently with mpmath
+// (tests/data/reaclib/make_fit_cases.py): a non-resonant 14N(p,g) rate, a 12C(p,g) rate with a
+// broad resonance, a rate with a tail that switches off, and neutron captures.
+#include "rate/reaclib_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace tarvena::reaclib {
+namespace {
+
+struct Table {
+  std::vector<double> T9;
+  std::vector<std::vector<double>> columns;
+};
+
+Table readTable(const std::string &name) {
+  Table t;
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/reaclib/" + name);
+  EXPECT_TRUE(in.good()) << name;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream f(line);
+    double T9 = 0, v = 0;
+    f >> T9;
+    t.T9.push_back(T9);
+    for (std::size_t k = 0; f >> v; ++k) {
+      if (t.columns.size() <= k) t.columns.emplace_back();
+      t.columns[k].push_back(v);
+    }
+  }
+  return t;
+}
+
+TEST(ReaclibFit, ComputedRatesWithinTwoPercentWithSetsThatCarryPhysics) {
+  struct Case {
+    const char *what, *file;
+    FitReaction reaction;
+    std::vector<FitResonance> resonances;
+    double B; // the Gamow exponent of the reaction, 4.2487 (Z1^2 Z2^2 mu)^(1/3), by hand
+    bool narrowSet;
+  } cases[] = {
+      // B = 4.2487 (49 * 14/15)^(1/3) = 15.194, the exponent of the example's own analytic fit.
+      {"14N(p,g) non-resonant", "fit_n14pg.txt", {1, 1, 14, 7}, {}, 15.194, false},
+      // B = 4.2487 (36 * 12/13)^(1/3) = 13.660; the resonance of the reference's S-factor with
+      // its strength omega gamma = 0.67E-6 MeV; a1 = -11.6045 * 0.4222 = -4.8994.
+      {"12C(p,g) with a broad resonance",
+       "fit_c12pg.txt",
+       {1, 1, 12, 6},
+       {{0.4222, 0.67E-6}},
+       13.660,
+       true},
+  };
+  for (const auto &c : cases) {
+    const Table table = readTable(c.file);
+    ASSERT_EQ(table.T9.size(), 51u) << c.what;
+    const auto fit = FitReaclib({table.T9, table.columns[0], c.reaction, c.resonances});
+    ASSERT_FALSE(fit.failure) << c.what << ": " << *fit.failure;
+    ASSERT_FALSE(fit.sets.empty());
+    ASSERT_LE(fit.sets.size(), 5u);
+
+    double largest = 0, sumSquares = 0;
+    for (std::size_t i = 0; i < table.T9.size(); ++i) {
+      const double d = FittedRate(fit.sets, table.T9[i]) / table.columns[0][i] - 1;
+      EXPECT_LE(std::fabs(d), 0.02) << c.what << " T9 = " << table.T9[i];
+      largest = std::max(largest, std::fabs(d));
+      sumSquares += d * d;
+    }
+    EXPECT_NEAR(fit.maxDeviation, largest, 1E-9) << c.what;
+    EXPECT_NEAR(fit.rmsDeviation, std::sqrt(sumSquares / 51), 1E-9) << c.what;
+    EXPECT_TRUE(fit.above5.empty()) << c.what;
+    EXPECT_TRUE(fit.leftOut.empty()) << c.what;
+
+    // The first set is the non-resonant one of the charged-particle reaction.
+    const auto &nr = fit.sets[0];
+    EXPECT_EQ(nr.kind, FittedSetKind::NonResonant);
+    EXPECT_EQ(nr.a[1], 0.0);
+    EXPECT_NEAR(nr.a[2], -c.B, 1E-3) << c.what;
+    EXPECT_DOUBLE_EQ(nr.a[6], -2.0 / 3);
+    int narrow = 0;
+    for (const auto &s : fit.sets)
+      if (s.kind == FittedSetKind::NarrowResonance) {
+        ++narrow;
+        EXPECT_NEAR(s.a[1], -4.8994, 1E-4);
+        EXPECT_EQ(s.a[6], -1.5);
+        for (int j = 2; j <= 5; ++j) EXPECT_EQ(s.a[j], 0.0);
+      }
+    EXPECT_EQ(narrow, c.narrowSet ? 1 : 0) << c.what;
+
+    // Written to a file and read back, the sets still give the rate within 2 %.
+    const auto sets = ToReaclibSets(fit, {"p", "x"}, {"y"}, "trva", 1.0);
+    const auto back = ReadReaclib(WriteReaclib(sets).text);
+    ASSERT_FALSE(back.failure);
+    for (std::size_t k = 0; k < sets.size(); ++k)
+      EXPECT_EQ(back.sets[k].flag, fit.sets[k].kind == FittedSetKind::NonResonant ? 'n' : 'r');
+    for (std::size_t i = 0; i < table.T9.size(); ++i)
+      EXPECT_NEAR(ReaclibRate(back.sets, table.T9[i]) / table.columns[0][i], 1.0, 0.02)
+          << c.what << " read back, T9 = " << table.T9[i];
+  }
+}
+
+TEST(ReaclibFit, ATailSwitchedOffIsReportedNotFollowed) {
+  // Column 2: the 14N(p,g) rate plus a tail 0.25 (T9/0.3)^3 of it up to T9 = 0.3 and none above:
+  // smooth below 0.3 and above 0.35, a drop of 20 % against the trend between them.
+  const Table table = readTable("fit_n14pg.txt");
+  const auto &smooth = table.columns[0];
+  const auto &tailed = table.columns[1];
+  const auto fit = FitReaclib({table.T9, tailed, {1, 1, 14, 7}, {}});
+  ASSERT_FALSE(fit.failure) << *fit.failure;
+  const auto nearTheDrop = [](double T9) { return T9 == 0.25 || T9 == 0.3; };
+  for (std::size_t i = 0; i < table.T9.size(); ++i) {
+    const double T9 = table.T9[i];
+    const double d = FittedRate(fit.sets, T9) / tailed[i] - 1;
+    if (!nearTheDrop(T9)) {
+      // Where the computed rate is smooth the fit follows it, and above the drop it is the
+      // rate without the tail: the fit has not bent towards the points at the drop.
+      EXPECT_LE(std::fabs(d), 0.02) << "T9 = " << T9;
+      if (T9 >= 0.35) {
+        EXPECT_NEAR(FittedRate(fit.sets, T9) / smooth[i], 1.0, 0.02) << T9;
+      }
+    }
+    bool reported = false;
+    for (const auto &r : fit.above5)
+      if (r.T9 == T9) {
+        reported = true;
+        EXPECT_TRUE(r.leftOut) << "T9 = " << T9;
+        EXPECT_NEAR(r.deviation, d, 1E-9) << "T9 = " << T9;
+      }
+    EXPECT_EQ(reported, std::fabs(d) > 0.05) << "T9 = " << T9;
+    if (reported) {
+      EXPECT_TRUE(nearTheDrop(T9)) << "T9 = " << T9;
+    }
+  }
+  // At the last temperature with the tail the fit is below the computed rate by more than 5 %,
+  // and it says so with the temperature.
+  EXPECT_EQ(fit.maxDeviationT9, 0.3);
+  EXPECT_LT(FittedRate(fit.sets, 0.3) / tailed[27] - 1, -0.05);
+  ASSERT_EQ(table.T9[27], 0.3);
+  bool named = false;
+  for (const auto &notice : fit.notices) named = named || notice.rfind("T9 = 0.3:", 0) == 0;
+  EXPECT_TRUE(named);
+}
+
+TEST(ReaclibFit, NeutronCapturesTakeTheirWaveBehaviour) {
+  // sigma v constant (s-wave, 1/v law) gives a6 = 0; sigma v ~ E gives a rate ~ T9, a6 = 1.
+  struct Case {
+    const char *what;
+    double a0, a6;
+  } cases[] = {{"s-wave", std::log(3.1E4), 0.0}, {"p-wave", std::log(5.0E3), 1.0}};
+  std::vector<double> T9;
+  for (double t = 0.01; t < 10.5; t *= 1.2) T9.push_back(t);
+  for (const auto &c : cases) {
+    std::vector<double> rate;
+    for (const double t : T9) rate.push_back(std::exp(c.a0) * std::pow(t, c.a6));
+    const auto fit = FitReaclib({T9, rate, {1.0087, 0, 12, 6}, {}});
+    ASSERT_FALSE(fit.failure) << c.what;
+    ASSERT_EQ(fit.sets.size(), 1u) << c.what;
+    const auto &a = fit.sets[0].a;
+    EXPECT_EQ(a[6], c.a6) << c.what;
+    EXPECT_EQ(a[1], 0.0);
+    EXPECT_EQ(a[2], 0.0);
+    EXPECT_NEAR(a[0], c.a0, 1E-8) << c.what;
+    for (int j = 3; j <= 5; ++j) EXPECT_NEAR(a[j], 0.0, 1E-8) << c.what;
+    EXPECT_LT(fit.maxDeviation, 1E-8) << c.what;
+  }
+}
+
+TEST(ReaclibFit, RefusesWhatCannotBeFitted) {
+  const std::vector<double> T9 = {0.1, 0.2, 0.5, 1, 2};
+  struct Case {
+    const char *what;
+    ReaclibFitInput input;
+  } cases[] = {
+      {"counts differ", {T9, {1, 2, 3}, {1, 1, 12, 6}, {}}},
+      {"three positive rates", {T9, {1, 0, 3, -1, 5}, {1, 1, 12, 6}, {}}},
+      {"T9 = 0", {{0, 0.2, 0.5, 1, 2}, {1, 2, 3, 4, 5}, {1, 1, 12, 6}, {}}},
+      {"no mass", {T9, {1, 2, 3, 4, 5}, {0, 1, 12, 6}, {}}},
+  };
+  for (const auto &c : cases) {
+    const auto fit = FitReaclib(c.input);
+    EXPECT_TRUE(fit.failure) << c.what;
+    EXPECT_TRUE(fit.sets.empty()) << c.what;
+  }
+  // A rate that underflowed to 0 at one temperature is left out with a notice.
+  const auto fit = FitReaclib({T9, {1E-10, 0, 1E-5, 1E-3, 1E-1}, {1, 1, 12, 6}, {}});
+  ASSERT_FALSE(fit.failure);
+  EXPECT_EQ(fit.T9.size(), 4u);
+  ASSERT_FALSE(fit.notices.empty());
+  EXPECT_EQ(fit.notices[0].rfind("T9 = 0.2", 0), 0u) << fit.notices[0];
+}
+
+} // namespace
+} // namespace tarvena::reaclib
