@@ -260,8 +260,9 @@ TEST(CompilationValues, AtTheTemperaturesOfAnyGrid) {
     const auto got = CA88RateAt(*ca88, T9);
     ASSERT_TRUE(got) << "T9 = " << T9;
     // On the standard grid the list holds the expression to its 5 printed digits; between grid
-    // points the cubic in ln(rate) against ln(T9) was measured at most 0.66 % off the expression
-    // for this reaction (at T9 = 0.275), so 1 % is allowed there.
+    // points the monotone cubic in ln(rate) against ln(T9) was measured at most 0.80 % off the
+    // expression for this reaction (at T9 = 0.275, SciPy's PCHIP against the mpmath values), so
+    // 1 % is allowed there.
     const bool onGrid = T9 == 2 || T9 == 3 || T9 == 4 || T9 == 5;
     EXPECT_NEAR(*got / expected, 1.0, onGrid ? 1E-4 : 1E-2) << "CA88 at T9 = " << T9;
   }
