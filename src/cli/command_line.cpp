@@ -491,6 +491,17 @@ std::string parameterUnit(int j, int npole) {
   return j == 3 * npole + 1 ? "1" : "MeV";
 }
 
+// The mean chi-square of the run, when it compared with the data (once per table).
+void addChi2(const std::map<std::pair<int, int>, std::string> &cells, ResultTable &table) {
+  for (const NamedValue &v : table.quantities)
+    if (v.name == "chi2") return;
+  for (const auto &[at, text] : cells)
+    if (at.second == 1 && text == "chi2=")
+      if (const auto it = cells.find({at.first, 2}); it != cells.end())
+        if (const auto x = numberOf(it->second))
+          table.quantities.push_back({"chi2", *x, std::nullopt, "1"});
+}
+
 int runRMatrixCommand(const Options &o) {
   const DocumentData data = readDocument(DocumentType::RMatrix, o.file);
   RMatrixDocument doc = RMatrixFromDocument(data);
@@ -536,13 +547,10 @@ int runRMatrixCommand(const Options &o) {
       NamedValue v{parameterName(j, npole), *numberOf(it->second), std::nullopt,
                    parameterUnit(j, npole)};
       if (err != cells.end()) v.error = numberOf(err->second);
-      table.values.push_back(v);
+      table.parameters.push_back(v);
     }
-    for (const auto &[at, text] : cells)
-      if (at.second == 1 && text == "chi2=")
-        if (const auto it = cells.find({at.first, 2}); it != cells.end())
-          table.values.push_back({"chi2", *numberOf(it->second), std::nullopt, "1"});
-    if (table.values.empty()) notices.push_back("The minimisation gave no fitted parameters.");
+    addChi2(cells, table);
+    if (table.parameters.empty()) notices.push_back("The minimisation gave no fitted parameters.");
     // The fitted poles and C carry over to a calculation at energies.
     if (energies) {
       for (int p = 0; p < npole && static_cast<std::size_t>(p) < q.poleRows.size(); ++p)
@@ -572,19 +580,20 @@ int runRMatrixCommand(const Options &o) {
   if (o.fit && energies) table.method = "R-matrix, minimisation, then S-factor at energies";
 
   const auto cells = cellMap(result);
+  addChi2(cells, table);
   // The poles after the run, in both forms, and C.
   for (int p = 0; p < npole; ++p) {
     static const char *const names[] = {"E", "G", "Gg"};
     for (int c = 0; c < 6; ++c)
       if (const auto it = cells.find({rmatrix::kFirstPoleRow + p, c + 1}); it != cells.end())
-        table.details.push_back({std::string(c < 3 ? "observed " : "formal ") + names[c % 3] +
-                                     std::to_string(p + 1) + " (MeV)",
-                                 NumberText(*numberOf(it->second))});
+        if (const auto x = numberOf(it->second))
+          table.quantities.push_back(
+              {std::string(c < 3 ? "observed " : "formal ") + names[c % 3] + std::to_string(p + 1),
+               *x, std::nullopt, "MeV"});
   }
-  if (const auto it = cells.find({1, 4}); it != cells.end())
-    table.details.push_back({"C", NumberText(*numberOf(it->second))});
-  else
-    table.details.push_back({"C", q.C});
+  const auto cCell = cells.find({1, 4});
+  if (const auto x = numberOf(cCell != cells.end() ? cCell->second : q.C))
+    table.quantities.push_back({"C", *x, std::nullopt, "1"});
 
   const bool atData = q.mode != rmatrix::Mode::AtEnergies &&
                       q.mode != rmatrix::Mode::ObservedToCalculated &&
@@ -641,7 +650,7 @@ int runPotentialCommand(const Options &o) {
   ResultTable table;
   table.reaction = reactionLabel(input.reaction);
   table.method = "potential model, E" + input.multipole + " capture";
-  table.details.push_back({"final state energy (MeV)", NumberText(result.Ef)});
+  table.quantities.push_back({"final state energy", result.Ef, std::nullopt, "MeV"});
   table.columns.push_back({"E", "MeV"});
   for (std::size_t s = 0; s < result.sfactors.size(); ++s)
     table.columns.push_back({"S state " + std::to_string(s + 1), "MeV b"});

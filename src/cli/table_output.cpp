@@ -60,8 +60,13 @@ std::string delimited(const ResultTable &t, char d) {
   out += "# reaction: " + oneLine(t.reaction) + "\n";
   out += "# method: " + oneLine(t.method) + "\n";
   for (const auto &[key, text] : t.details) out += "# " + key + ": " + oneLine(text) + "\n";
-  for (const NamedValue &v : t.values) {
-    out += "# " + v.name + " = " + NumberText(v.value);
+  for (const NamedValue &v : t.quantities) {
+    out += "# " + v.name + ": " + NumberText(v.value);
+    if (!v.unit.empty() && v.unit != "1") out += " " + v.unit;
+    out += "\n";
+  }
+  for (const NamedValue &v : t.parameters) {
+    out += "# parameter " + v.name + " = " + NumberText(v.value);
     if (v.error) out += " +- " + NumberText(*v.error);
     if (!v.unit.empty() && v.unit != "1") out += " " + v.unit;
     out += "\n";
@@ -91,14 +96,16 @@ std::string json(const ResultTable &t) {
   out += "  \"method\": " + jsonString(t.method) + ",\n";
   for (const auto &[key, text] : t.details)
     out += "  " + jsonString(key) + ": " + jsonString(text) + ",\n";
-  if (!t.values.empty()) {
+  for (const NamedValue &v : t.quantities)
+    out += "  " + jsonString(v.name) + ": " + jsonNumber(v.value) + ",\n";
+  if (!t.parameters.empty()) {
     out += "  \"parameters\": [\n";
-    for (std::size_t i = 0; i < t.values.size(); ++i) {
-      const NamedValue &v = t.values[i];
+    for (std::size_t i = 0; i < t.parameters.size(); ++i) {
+      const NamedValue &v = t.parameters[i];
       out += "    {\"name\": " + jsonString(v.name) + ", \"value\": " + jsonNumber(v.value);
       if (v.error) out += ", \"error\": " + jsonNumber(v.error);
       out += ", \"unit\": " + jsonString(v.unit) + "}";
-      out += i + 1 < t.values.size() ? ",\n" : "\n";
+      out += i + 1 < t.parameters.size() ? ",\n" : "\n";
     }
     out += "  ],\n";
   }

@@ -29,7 +29,8 @@ struct ResultTable {
   std::string reaction;
   std::string method;
   std::vector<std::pair<std::string, std::string>> details; // further header lines: key, text
-  std::vector<NamedValue> values;                           // e.g. fitted parameters, chi-square
+  std::vector<NamedValue> quantities; // numbers of the whole run (chi-square, pole parameters)
+  std::vector<NamedValue> parameters; // fitted parameters with their standard errors
   std::vector<Column> columns;
   std::vector<std::vector<std::optional<double>>> rows; // empty cells stay empty (null in JSON)
   std::vector<std::string> notices;
