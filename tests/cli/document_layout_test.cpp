@@ -1,6 +1,7 @@
 // The record positions the command line reads a document by, against the windows that write it:
 // the same controls, in the same order, of the same kinds, so that the two cannot drift apart.
 #include "cli/document_layout.h"
+
 #include "common/windows.h"
 #include "potential/ui/frmpot.h"
 #include "rate/ui/frmrate.h"
