@@ -369,6 +369,7 @@ int runRateCommand(const Options &o) {
   }
   RateRequest request = RateRequestFor(method, *doc);
 
+  std::vector<std::string> ownNotices;
   // Temperatures: a grid MIN:MAX:STEP runs as the document's own grid; a list runs one
   // temperature at a time, without the analytic fit over the grid.
   std::vector<double> list;
@@ -382,6 +383,13 @@ int runRateCommand(const Options &o) {
         throw Refused{"--t9 " + *o.t9 + " gives " + NumberText(count) +
                       " temperatures; at most 60 fit one grid (give a list instead)"};
       request.standardGrid = false;
+      // The analytic fit of the rates has degree + 1 coefficients: a shorter grid cannot fix
+      // them, so the degree is lowered to what the grid determines.
+      if (method == RateMethod::NonResonant && Val(request.degree) > count - 1) {
+        request.degree = NumberText(count - 1);
+        ownNotices.push_back("The analytic fit of the rate has degree " + request.degree + " for " +
+                             NumberText(count) + " temperatures.");
+      }
       request.gridCount = NumberText(count);
       request.gridStart = NumberText(r.min);
       request.gridStep = NumberText(r.step);
@@ -416,7 +424,7 @@ int runRateCommand(const Options &o) {
     table.details.push_back(
         {"S(0), S'(0), S''(0)", request.S0 + ", " + request.S1 + ", " + request.S2});
 
-  std::vector<std::string> notices;
+  std::vector<std::string> notices = ownNotices;
   const auto addNotices = [&notices](const std::vector<std::string> &more) {
     for (const auto &n : more)
       if (std::find(notices.begin(), notices.end(), n) == notices.end()) notices.push_back(n);
