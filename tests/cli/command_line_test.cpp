@@ -202,6 +202,98 @@ TEST(CommandLine, PotentialSFactorAgreesWithTheSavedGrid) {
   }
 }
 
+// A reference case of tests/data/rate/ (inputs and every cell's value from mpmath at 30 digits,
+// make_rate_cases.py) typed into the rate window, computed and saved as a document; the command
+// line on that document gives every number of the grid to 1E-6 of the reference, the accuracy
+// the rate engine is held to, where the window prints only three digits.
+struct ReferenceCase {
+  QStringList steps;
+  std::map<std::pair<int, int>, double> values; // (row, column) of the grid -> reference value
+  QString method;
+};
+
+ReferenceCase readReferenceCase(const QString &name) {
+  QFile file(TARVENA_TEST_DATA_DIR "/rate/" + name + ".txt");
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
+  ReferenceCase c;
+  QStringList &s = c.steps;
+  s << "--window"
+    << "frmRate";
+  const auto set = [&s](const QString &control, const QString &text) {
+    s << "--set" << control + "=" + text;
+  };
+  int resonanceRow = 1;
+  QStringList selected;
+  QString fitEach = "1";
+  for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+    const QStringList f = line.split('\t');
+    if (line.startsWith('#') || f.size() < 3) continue;
+    if (f[0] == "input" && f[1] == "method") c.method = f[2];
+    if (f[0] == "input" && f[1] == "reaction")
+      for (int i = 0; i < 6; ++i) set(QString("Text2(%1)").arg(i), f[2 + i]);
+    if (f[0] == "input" && f[1] == "grid") {
+      set(f[2] == "standard" ? "Option1(1)" : "Option1(0)", "1");
+      if (f[2] != "standard")
+        for (int i = 0; i < 3; ++i) set(QString("Text3(%1)").arg(i), f[3 + i]);
+    }
+    if (f[0] == "input" && f[1] == "S")
+      for (int i = 0; i < 3; ++i) set(QString("txts0(%1)").arg(i), f[2 + i]);
+    if (f[0] == "input" && f[1] == "nonres")
+      for (int i = 0; i < 3; ++i) set(QString("Text4(%1)").arg(i), f[2 + i]);
+    if (f[0] == "input" && f[1] == "fiteach") fitEach = f[2];
+    if (f[0] == "resonance") {
+      ++resonanceRow;
+      for (int col = 1; col <= 9; ++col)
+        s << "--cell"
+          << QString("Spreadsheet1(1)[%1,%2]=%3").arg(resonanceRow).arg(col).arg(f[col]);
+      if (f[10] == "1") selected << QString::number(resonanceRow - 2);
+    }
+    if ((f[0] == "cell" || f[0] == "cell?") && f.size() >= 5 && !f[4].isEmpty())
+      c.values[{f[1].toInt(), f[2].toInt()}] = f[4].toDouble();
+  }
+  if (resonanceRow > 1) {
+    set("SSTab1", "1");
+    set("SSTab1", "2");
+    s << "--select"
+      << "List1=" + (selected.isEmpty() ? QString("none") : selected.join(','));
+    set(fitEach == "1" ? "optfit(0)" : "optfit(1)", "1");
+  }
+  s << "--click"
+    << "Command4(" + c.method + ")";
+  return c;
+}
+
+TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const QString name : {"c12pg_simple_standard", "he3ag_simple_regular", "c12pg_resonant_each",
+                             "he3ag_resonant_multi"}) {
+    SCOPED_TRACE(name.toStdString());
+    ReferenceCase ref = readReferenceCase(name);
+    const QString document = dir.filePath(name + ".ttp");
+    const auto saved = tarvena::testing::runBatch(
+        ref.steps + QStringList{"--answer", document, "--click", "mnuFileSaveAs"});
+    ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+    // The document's last run decides the method: no --method here.
+    const CliRun run = tarvena({"rate", document});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const Csv csv = parseCsv(run.out);
+    ASSERT_FALSE(csv.rows.empty());
+    int compared = 0;
+    for (const auto &[at, want] : ref.values) {
+      const auto [row, column] = at;
+      ASSERT_LE(row - 1, int(csv.rows.size()));
+      ASSERT_LE(column, int(csv.header.size()));
+      const QString got = csv.rows[std::size_t(row - 2)].at(csv.header[column - 1]);
+      const bool accuracy = csv.header[column - 1] == "Accuracy";
+      EXPECT_NEAR(got.toDouble(), want, accuracy ? 1E-6 : 1E-6 * std::fabs(want))
+          << "row " << row << ", column " << csv.header[column - 1].toStdString();
+      ++compared;
+    }
+    EXPECT_GT(compared, 60);
+  }
+}
+
 struct Refusal {
   const char *what;
   QStringList args; // %T stands for a truncated copy, %D for a damaged copy of the rate example
