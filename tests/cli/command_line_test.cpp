@@ -294,6 +294,40 @@ TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
   }
 }
 
+// --energies: the R-matrix S-factor at one energy of the data with the document's poles is the
+// saved grid's (row 13 of the document: E = 1.30154E-01 MeV, S th = 1.99197E-03 MeV b); after
+// --fit it uses the fitted poles; the potential S-factor at 0.05 and 0.1 MeV is the document's
+// grid of 0.05 MeV steps at those energies.
+TEST(CommandLine, EnergiesOptionRecomputesAtTheGivenEnergies) {
+  const QString trm = kExamples + "c12pg_rmatrix.trm";
+  const CliRun one = tarvena({"rmatrix", trm, "--energies", "0.130154:0.130154:1"});
+  ASSERT_EQ(one.status, 0) << one.err.toStdString();
+  const Csv at = parseCsv(one.out);
+  ASSERT_EQ(at.rows.size(), 1u);
+  EXPECT_TRUE(agreesToPrintedDigits(at.rows[0].at("S th").toDouble(), "1.99197E-03"))
+      << at.rows[0].at("S th").toStdString();
+
+  const CliRun fit = tarvena({"rmatrix", trm, "--fit"});
+  const CliRun fitThenEnergies = tarvena({"rmatrix", trm, "--fit", "--energies", "0.1:0.5:0.1"});
+  ASSERT_EQ(fitThenEnergies.status, 0) << fitThenEnergies.err.toStdString();
+  const auto parameterLines = [](const QString &out) {
+    return out.split('\n').filter(QRegularExpression("^# parameter "));
+  };
+  EXPECT_EQ(parameterLines(fitThenEnergies.out), parameterLines(fit.out));
+  EXPECT_EQ(parameterLines(fit.out).size(), 4);
+  EXPECT_EQ(parseCsv(fitThenEnergies.out).rows.size(), 5u);
+
+  const QString tpm = kExamples + "p12c_capture.tpm";
+  const Csv all = parseCsv(tarvena({"potential", tpm}).out);
+  const CliRun two = tarvena({"potential", tpm, "--energies", "0.05:0.1:0.05"});
+  ASSERT_EQ(two.status, 0) << two.err.toStdString();
+  const Csv some = parseCsv(two.out);
+  ASSERT_EQ(some.rows.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_NEAR(some.rows[i].at("S total").toDouble() / all.rows[i].at("S total").toDouble(), 1,
+                1e-12);
+}
+
 struct Refusal {
   const char *what;
   QStringList args; // %T stands for a truncated copy, %D for a damaged copy of the rate example
