@@ -1,0 +1,711 @@
+#include "cli/command_line.h"
+
+#include "cli/document_reader.h"
+#include "cli/document_requests.h"
+#include "cli/table_output.h"
+#include "common/format.h"
+#include "reaction/compilations.h"
+#include "reaction/reaction.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace tarvena::cli {
+
+namespace {
+
+// The message of a calculation that ended in a fault, as the windows show it.
+const char *const kGeneralFault = "An error occured somewhere. Please check your data.";
+
+struct UsageError {
+  std::string message;
+};
+struct Refused {
+  std::string message;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Help texts.
+
+const char *const kMainHelp =
+    "Usage: tarvena [COMMAND FILE [OPTIONS]]\n"
+    "Without a command, starts the workbench. The commands run a saved document without a\n"
+    "display and print its numbers:\n"
+    "  tarvena rate FILE.ttp        reaction rates of a rate document\n"
+    "  tarvena rmatrix FILE.trm     R-matrix S-factor (and fit) of an R-matrix document\n"
+    "  tarvena potential FILE.tpm   potential-model S-factor of a potential document\n"
+    "  tarvena COMMAND --help       the options of a command\n"
+    "Exit status: 0 success, 1 input refused, 2 usage error.\n";
+
+const char *const kCommonOptions =
+    "  --format csv|tsv|json   output format (default csv; CSV and TSV start with '#' header\n"
+    "                          lines naming the reaction, the method and the units)\n"
+    "  --out FILE              write to FILE (replaced only once completely written)\n"
+    "  --help                  this text\n"
+    "Numbers are printed at full precision. Notices of the calculation go to standard error.\n"
+    "Exit status: 0 success, 1 input refused, 2 usage error.\n";
+
+std::string rateHelp() {
+  return std::string(
+             "Usage: tarvena rate FILE.ttp [OPTIONS]\n"
+             "Thermonuclear reaction rate N_A<sigma v> (cm3 mol-1 s-1) of a rate document.\n"
+             "  --method approximation|non-resonant|resonant\n"
+             "                          default: the method of the rates saved in the document,\n"
+             "                          else non-resonant when an S-factor fit is chosen\n"
+             "  --t9 LIST|MIN:MAX:STEP  temperatures in GK: a comma-separated list, or a grid of\n"
+             "                          at most 60 (default: the grid of the document)\n") +
+         kCommonOptions;
+}
+
+std::string rmatrixHelp() {
+  return std::string(
+             "Usage: tarvena rmatrix FILE.trm [OPTIONS]\n"
+             "R-matrix S-factor (MeV b) of an R-matrix document, in its saved mode.\n"
+             "  --fit                   minimise chi-square over the document's data; the\n"
+             "                          parameters of its last fit are varied (all when none)\n"
+             "                          and printed with their errors\n"
+             "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n") +
+         kCommonOptions;
+}
+
+std::string potentialHelp() {
+  return std::string(
+             "Usage: tarvena potential FILE.tpm [OPTIONS]\n"
+             "Potential-model capture S-factor (MeV b) of a potential document.\n"
+             "  --energies MIN:MAX:STEP energies (MeV, centre of mass); default: the "
+             "document's\n") +
+         kCommonOptions;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options.
+
+struct Options {
+  std::string command;
+  std::string file;
+  std::optional<std::string> method, t9, energies, out;
+  OutputFormat format = OutputFormat::Csv;
+  bool fit = false;
+  bool help = false;
+};
+
+std::optional<double> parseNumber(const std::string &text) {
+  double x = 0;
+  const char *first = text.data(), *last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, x);
+  if (ec != std::errc() || end != last || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+std::vector<std::string> split(const std::string &text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return parts;
+    start = at + 1;
+  }
+}
+
+struct Range {
+  double min = 0, max = 0, step = 0;
+};
+
+// MIN:MAX:STEP, three numbers (a usage error when it is not).
+Range parseRange(const std::string &option, const std::string &text) {
+  const auto parts = split(text, ':');
+  if (parts.size() != 3) throw UsageError{option + " wants MIN:MAX:STEP, not \"" + text + "\""};
+  Range r;
+  double *fields[] = {&r.min, &r.max, &r.step};
+  for (int i = 0; i < 3; ++i) {
+    const auto x = parseNumber(parts[static_cast<std::size_t>(i)]);
+    if (!x)
+      throw UsageError{option + ": \"" + parts[static_cast<std::size_t>(i)] + "\" is not a number"};
+    *fields[i] = *x;
+  }
+  return r;
+}
+
+Options parseOptions(const std::vector<std::string> &args) {
+  Options o;
+  o.command = args[1];
+  const std::set<std::string> valued = {"--method", "--t9", "--energies", "--format", "--out"};
+  const std::map<std::string, std::set<std::string>> allowed = {
+      {"rate", {"--method", "--t9", "--format", "--out", "--help"}},
+      {"rmatrix", {"--fit", "--energies", "--format", "--out", "--help"}},
+      {"potential", {"--energies", "--format", "--out", "--help"}}};
+  const std::set<std::string> &accepted = allowed.at(o.command);
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    std::string arg = args[i], value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasValue = true;
+      }
+      if (arg == "-h") arg = "--help";
+      if (!accepted.count(arg))
+        throw UsageError{"unknown option " + arg + " for tarvena " + o.command};
+      if (valued.count(arg) && !hasValue) {
+        if (i + 1 >= args.size()) throw UsageError{"the option " + arg + " wants a value"};
+        value = args[++i];
+      } else if (!valued.count(arg) && hasValue) {
+        throw UsageError{"the option " + arg + " takes no value"};
+      }
+      if (arg == "--help")
+        o.help = true;
+      else if (arg == "--fit")
+        o.fit = true;
+      else if (arg == "--method")
+        o.method = value;
+      else if (arg == "--t9")
+        o.t9 = value;
+      else if (arg == "--energies")
+        o.energies = value;
+      else if (arg == "--out")
+        o.out = value;
+      else if (arg == "--format") {
+        if (value == "csv")
+          o.format = OutputFormat::Csv;
+        else if (value == "tsv")
+          o.format = OutputFormat::Tsv;
+        else if (value == "json")
+          o.format = OutputFormat::Json;
+        else
+          throw UsageError{"--format wants csv, tsv or json, not \"" + value + "\""};
+      }
+    } else if (arg == "-h") {
+      o.help = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError{"unknown option " + arg + " for tarvena " + o.command};
+    } else if (o.file.empty()) {
+      o.file = arg;
+    } else {
+      throw UsageError{"one document at a time: \"" + arg + "\" follows \"" + o.file + "\""};
+    }
+  }
+  if (!o.help && o.file.empty()) throw UsageError{"tarvena " + o.command + " wants a document"};
+  if (o.method && *o.method != "approximation" && *o.method != "non-resonant" &&
+      *o.method != "resonant")
+    throw UsageError{"--method wants approximation, non-resonant or resonant, not \"" + *o.method +
+                     "\""};
+  return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared pieces.
+
+// Progress on standard error, only when it is a terminal.
+struct Progress {
+  bool shown = isatty(STDERR_FILENO) != 0;
+  std::string what;
+  bool drawn = false;
+  RunContext context() {
+    RunContext c;
+    if (shown)
+      c.progress = [this](int done, int total) {
+        std::fprintf(stderr, "\r%s: %d of %d", what.c_str(), done, total);
+        std::fflush(stderr);
+        drawn = true;
+      };
+    return c;
+  }
+  ~Progress() {
+    if (drawn) std::fprintf(stderr, "\r\033[K");
+  }
+};
+
+// The folder of the shipped data (compilation lists): TARVENA_DATA_DIR, else "data" beside the
+// executable or one level up, else the source tree's.
+std::string dataFolder() {
+  if (const char *env = std::getenv("TARVENA_DATA_DIR"); env && *env) return env;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec)
+    for (const char *candidate : {"data", "../data"}) {
+      const auto folder = exe.parent_path() / candidate;
+      if (std::filesystem::exists(folder / "list_ca88", ec)) return folder.string();
+    }
+  return TARVENA_SOURCE_DATA_DIR;
+}
+
+void printNotices(const std::vector<std::string> &notices) {
+  for (const auto &n : notices) std::cerr << n << "\n";
+}
+
+std::string reactionLabel(const std::array<std::string, 6> &r) {
+  return EntranceChannelLabel(Val(r[0]), Val(r[1]), Val(r[2]), Val(r[3]));
+}
+
+DocumentData readDocument(DocumentType type, const std::string &file) {
+  DocumentReadResult read = ReadDocumentFile(type, file);
+  if (!read.document) throw Refused{read.error};
+  return std::move(*read.document);
+}
+
+int emit(const ResultTable &table, const Options &o) {
+  const std::string text = FormatTable(table, o.format);
+  if (o.out) {
+    const std::string reason = WriteFileChecked(*o.out, text);
+    if (!reason.empty())
+      throw Refused{"The file " + *o.out + " could not be written (" + reason +
+                    "); an earlier file of that name is kept."};
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0) throw Refused{"The results could not be written."};
+  }
+  return kExitSuccess;
+}
+
+std::string refusedRun(const std::string &file, const std::vector<std::string> &notices,
+                       bool fault) {
+  std::string text = "The calculation of " + file + " was refused";
+  if (fault) text = "The calculation of " + file + " ended in a fault: " + kGeneralFault;
+  for (const auto &n : notices) text += "\n" + n;
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// tarvena rate
+
+const char *methodName(RateMethod m) {
+  switch (m) {
+    case RateMethod::Simple: return "approximation";
+    case RateMethod::NonResonant: return "non-resonant";
+    case RateMethod::Resonant: return "resonant";
+  }
+  return "";
+}
+
+// Column names and units of the results grid's headers. A resonance writes "Tail " before the
+// header of its narrow term "<Er> MeV"; both get the resonance energy in their names.
+std::vector<Column> rateColumns(const std::vector<std::string> &headers) {
+  const std::string rateUnit = "cm3 mol-1 s-1";
+  std::vector<Column> columns;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    std::string h = headers[i];
+    while (!h.empty() && h.back() == ' ') h.pop_back();
+    if (h == "T9")
+      columns.push_back({"T9", "GK"});
+    else if (h == "Eg")
+      columns.push_back({"E0", "MeV"});
+    else if (h == "De")
+      columns.push_back({"DeltaE0", "MeV"});
+    else if (h == "Accuracy")
+      columns.push_back({"Accuracy", "1"});
+    else if (h == "Tail") {
+      const bool narrowFollows = i + 1 < headers.size() && headers[i + 1].size() > 4 &&
+                                 headers[i + 1].substr(headers[i + 1].size() - 4) == " MeV";
+      columns.push_back(
+          {narrowFollows ? "Tail " + headers[i + 1] : "Tail (subthreshold)", rateUnit});
+    } else if (h.size() > 4 && h.substr(h.size() - 4) == " MeV")
+      columns.push_back({"Narrow " + h, rateUnit});
+    else
+      columns.push_back({h, rateUnit});
+  }
+  return columns;
+}
+
+struct RateRun {
+  RateResult result;
+  std::vector<std::string> headers; // row 1 of the grid
+};
+
+RateRun runRate(RateMethod method, const RateRequest &request, const RateDocument &doc,
+                const CompilationLists &lists, Progress &progress) {
+  RateRun run;
+  const RunContext context = progress.context();
+  run.result = ComputeRate(method, request, doc.fits, lists, PhysicalConstants{}, &context);
+  int columns = 0;
+  for (const CellText &c : run.result.cells)
+    if (c.row == 1) columns = std::max(columns, c.column);
+  run.headers.assign(static_cast<std::size_t>(columns), std::string());
+  for (const CellText &c : run.result.cells)
+    if (c.row == 1) run.headers[static_cast<std::size_t>(c.column - 1)] = c.text;
+  return run;
+}
+
+// The numbers of the grid's rows 2 ... N+1, in the given columns (1-based).
+void appendRows(const RateResult &result, std::size_t columnCount, ResultTable &table) {
+  std::map<int, std::vector<std::optional<double>>> rows;
+  for (const CellText &c : result.cells) {
+    if (c.row < 2 || !c.numeric || c.column < 1 || static_cast<std::size_t>(c.column) > columnCount)
+      continue;
+    auto &row = rows[c.row];
+    row.resize(columnCount);
+    row[static_cast<std::size_t>(c.column - 1)] = c.value;
+  }
+  for (auto &[r, row] : rows) table.rows.push_back(std::move(row));
+}
+
+int runRateCommand(const Options &o) {
+  const DocumentData data = readDocument(DocumentType::Rate, o.file);
+  std::string error;
+  const auto doc = RateFromDocument(data, error);
+  if (!doc) throw Refused{error};
+
+  RateMethod method = RateMethod::NonResonant;
+  if (o.method) {
+    method = *o.method == "approximation" ? RateMethod::Simple
+             : *o.method == "resonant"    ? RateMethod::Resonant
+                                          : RateMethod::NonResonant;
+  } else if (doc->savedMethod) {
+    method = *doc->savedMethod;
+  } else if (doc->request.fitIndex < 0 && !doc->request.resonanceRows.empty()) {
+    method = RateMethod::Resonant;
+  } else if (doc->request.fitIndex < 0) {
+    method = RateMethod::Simple;
+  }
+  RateRequest request = RateRequestFor(method, *doc);
+
+  std::vector<std::string> ownNotices;
+  // Temperatures: a grid MIN:MAX:STEP runs as the document's own grid; a list runs one
+  // temperature at a time, without the analytic fit over the grid.
+  std::vector<double> list;
+  if (o.t9) {
+    if (o.t9->find(':') != std::string::npos) {
+      const Range r = parseRange("--t9", *o.t9);
+      if (!(r.min > 0) || !(r.step > 0) || r.max < r.min)
+        throw Refused{"--t9 " + *o.t9 + ": the grid wants 0 < MIN <= MAX and STEP > 0"};
+      const double count = std::floor((r.max - r.min) / r.step * (1 + 1e-12) + 1e-9) + 1;
+      if (count > kMaxTemperatures)
+        throw Refused{"--t9 " + *o.t9 + " gives " + NumberText(count) +
+                      " temperatures; at most 60 fit one grid (give a list instead)"};
+      request.standardGrid = false;
+      // The analytic fit of the rates has degree + 1 coefficients: a shorter grid cannot fix
+      // them, so the degree is lowered to what the grid determines.
+      if (method == RateMethod::NonResonant && Val(request.degree) > count - 1) {
+        request.degree = NumberText(count - 1);
+        ownNotices.push_back("The analytic fit of the rate has degree " + request.degree + " for " +
+                             NumberText(count) + " temperatures.");
+      }
+      request.gridCount = NumberText(count);
+      request.gridStart = NumberText(r.min);
+      request.gridStep = NumberText(r.step);
+    } else {
+      for (const std::string &part : split(*o.t9, ',')) {
+        const auto x = parseNumber(part);
+        if (!x) throw UsageError{"--t9: \"" + part + "\" is not a number"};
+        if (!(*x > 0)) throw Refused{"--t9: the temperature " + part + " is not above 0"};
+        list.push_back(*x);
+      }
+    }
+  }
+
+  CompilationLists lists;
+  if (request.ca88 || request.kesto) {
+    const std::string problem = LoadCompilationLists(dataFolder(), lists);
+    if (!problem.empty()) std::cerr << problem << "\n";
+  }
+
+  Progress progress;
+  progress.what = "tarvena rate " + o.file;
+  ResultTable table;
+  table.reaction = reactionLabel(request.reaction);
+  table.method = methodName(method);
+  if (method == RateMethod::NonResonant)
+    table.details.push_back({"S-factor", request.fitIndex == 0
+                                             ? std::string("linear interpolation of the data")
+                                         : doc->fits.fit(request.fitIndex)
+                                             ? doc->fits.fit(request.fitIndex)->text
+                                             : "fit " + std::to_string(request.fitIndex)});
+  if (method == RateMethod::Simple)
+    table.details.push_back(
+        {"S(0), S'(0), S''(0)", request.S0 + ", " + request.S1 + ", " + request.S2});
+
+  std::vector<std::string> notices = ownNotices;
+  const auto addNotices = [&notices](const std::vector<std::string> &more) {
+    for (const auto &n : more)
+      if (std::find(notices.begin(), notices.end(), n) == notices.end()) notices.push_back(n);
+  };
+  if (list.empty()) {
+    const RateRun run = runRate(method, request, *doc, lists, progress);
+    addNotices(run.result.notices);
+    if (run.result.stopped || run.result.fault)
+      throw Refused{refusedRun(o.file, notices, run.result.fault)};
+    table.columns = rateColumns(run.headers);
+    appendRows(run.result, run.headers.size(), table);
+    if (run.result.formulaNonResonant)
+      table.details.push_back({"analytic fit", *run.result.formulaNonResonant});
+    if (!run.result.formulaResonant.empty())
+      table.details.push_back({"analytic fit", run.result.formulaResonant});
+  } else {
+    // One temperature per run: the analytic fit has a single coefficient and is not shown.
+    request.standardGrid = false;
+    request.gridCount = "1";
+    request.gridStep = "0";
+    request.degree = "0";
+    request.fitEachResonance = true;
+    for (const double T : list) {
+      request.gridStart = NumberText(T);
+      const RateRun run = runRate(method, request, *doc, lists, progress);
+      addNotices(run.result.notices);
+      if (run.result.stopped || run.result.fault)
+        throw Refused{refusedRun(o.file, notices, run.result.fault)};
+      std::vector<std::string> headers = run.headers;
+      const std::size_t total = headers.size();
+      const int c = run.result.rateColumn;
+      headers.erase(headers.begin() + c, headers.begin() + c + 2); // "Test fit", "Accuracy"
+      if (table.columns.empty()) table.columns = rateColumns(headers);
+      ResultTable one;
+      appendRows(run.result, total, one);
+      for (auto &row : one.rows) {
+        row.erase(row.begin() + c, row.begin() + c + 2);
+        table.rows.push_back(std::move(row));
+      }
+    }
+  }
+  table.notices = notices;
+  printNotices(notices);
+  return emit(table, o);
+}
+
+// ---------------------------------------------------------------------------------------------
+// tarvena rmatrix
+
+std::optional<double> numberOf(const std::string &text) {
+  std::string compact;
+  for (const char ch : text)
+    if (ch != ' ' && ch != '*') compact += ch;
+  if (compact.empty()) return std::nullopt;
+  return Val(compact);
+}
+
+std::map<std::pair<int, int>, std::string> cellMap(const rmatrix::RMatrixResult &r) {
+  std::map<std::pair<int, int>, std::string> cells;
+  for (const auto &c : r.cells) cells[{c.row, c.column}] = c.text;
+  return cells;
+}
+
+std::string parameterName(int j, int npole) {
+  if (j == 3 * npole + 1) return "C";
+  static const char *const names[] = {"E", "G", "Gg"};
+  return std::string(names[(j - 1) % 3]) + std::to_string((j - 1) / 3 + 1);
+}
+
+// Pole energies and widths in MeV; the bound-state amplitude C as the grid holds it.
+std::string parameterUnit(int j, int npole) {
+  return j == 3 * npole + 1 ? "1" : "MeV";
+}
+
+// The mean chi-square of the run, when it compared with the data (once per table).
+void addChi2(const std::map<std::pair<int, int>, std::string> &cells, ResultTable &table) {
+  for (const NamedValue &v : table.quantities)
+    if (v.name == "chi2") return;
+  for (const auto &[at, text] : cells)
+    if (at.second == 1 && text == "chi2=")
+      if (const auto it = cells.find({at.first, 2}); it != cells.end())
+        if (const auto x = numberOf(it->second))
+          table.quantities.push_back({"chi2", *x, std::nullopt, "1"});
+}
+
+int runRMatrixCommand(const Options &o) {
+  const DocumentData data = readDocument(DocumentType::RMatrix, o.file);
+  RMatrixDocument doc = RMatrixFromDocument(data);
+  rmatrix::RMatrixRequest &q = doc.request;
+  std::optional<Range> energies;
+  if (o.energies) {
+    energies = parseRange("--energies", *o.energies);
+    if (!(energies->step > 0) || energies->max < energies->min)
+      throw Refused{"--energies " + *o.energies + ": the grid wants MIN <= MAX and STEP > 0"};
+  }
+  const int npole = static_cast<int>(std::clamp(Val(q.npole), 0.0, double(rmatrix::kMaxPoles)));
+
+  Progress progress;
+  progress.what = "tarvena rmatrix " + o.file;
+  std::vector<std::string> notices;
+  ResultTable table;
+  table.reaction = reactionLabel(q.reaction);
+
+  rmatrix::RMatrixResult result;
+  if (o.fit) {
+    q.mode = rmatrix::Mode::Minimization;
+    std::vector<int> varied = doc.fittedParameters;
+    if (varied.empty())
+      for (int j = 1; j <= 3 * npole + 1; ++j) varied.push_back(j);
+    for (const int j : varied) {
+      if (j == 3 * npole + 1)
+        q.CRed = true;
+      else if (static_cast<std::size_t>((j - 1) / 3) < q.poleRed.size())
+        q.poleRed[static_cast<std::size_t>((j - 1) / 3)][static_cast<std::size_t>((j - 1) % 3)] =
+            true;
+    }
+    const RunContext context = progress.context();
+    result = rmatrix::RunRMatrix(q, PhysicalConstants{}, &context);
+    notices.insert(notices.end(), result.notices.begin(), result.notices.end());
+    if (result.fault || result.stopped) throw Refused{refusedRun(o.file, notices, result.fault)};
+    const auto cells = cellMap(result);
+    for (const auto &[at, text] : cells) {
+      if (at.second != 1 || text.rfind("parameter ", 0) != 0) continue;
+      const int j = static_cast<int>(Val(text.substr(10)));
+      const auto it = cells.find({at.first, 2});
+      const auto err = cells.find({at.first, 3});
+      if (it == cells.end()) continue;
+      NamedValue v{parameterName(j, npole), *numberOf(it->second), std::nullopt,
+                   parameterUnit(j, npole)};
+      if (err != cells.end()) v.error = numberOf(err->second);
+      table.parameters.push_back(v);
+    }
+    addChi2(cells, table);
+    if (table.parameters.empty()) notices.push_back("The minimisation gave no fitted parameters.");
+    // The fitted poles and C carry over to a calculation at energies.
+    if (energies) {
+      for (int p = 0; p < npole && static_cast<std::size_t>(p) < q.poleRows.size(); ++p)
+        for (int c = 0; c < 3; ++c)
+          if (const auto it = cells.find({rmatrix::kFirstPoleRow + p, c + 1}); it != cells.end())
+            q.poleRows[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)] = it->second;
+      if (const auto it = cells.find({1, 4}); it != cells.end()) q.C = it->second;
+    }
+  }
+  if (energies) {
+    q.mode = rmatrix::Mode::AtEnergies;
+    q.energyGrid = {NumberText(energies->min), NumberText(energies->max),
+                    NumberText(energies->step)};
+  }
+  if (!o.fit || energies) {
+    if (!o.fit && q.mode == rmatrix::Mode::Minimization)
+      q.mode = rmatrix::Mode::AtExperimentalPoints;
+    const RunContext context = progress.context();
+    result = rmatrix::RunRMatrix(q, PhysicalConstants{}, &context);
+    notices.insert(notices.end(), result.notices.begin(), result.notices.end());
+    if (result.fault || result.stopped) throw Refused{refusedRun(o.file, notices, result.fault)};
+  }
+  static const char *const modeNames[] = {"observed -> calculated", "calculated -> observed",
+                                          "S-factor at the experimental points",
+                                          "S-factor at energies", "minimisation"};
+  table.method = std::string("R-matrix, ") + modeNames[static_cast<int>(q.mode)];
+  if (o.fit && energies) table.method = "R-matrix, minimisation, then S-factor at energies";
+
+  const auto cells = cellMap(result);
+  addChi2(cells, table);
+  // The poles after the run, in both forms, and C.
+  for (int p = 0; p < npole; ++p) {
+    static const char *const names[] = {"E", "G", "Gg"};
+    for (int c = 0; c < 6; ++c)
+      if (const auto it = cells.find({rmatrix::kFirstPoleRow + p, c + 1}); it != cells.end())
+        if (const auto x = numberOf(it->second))
+          table.quantities.push_back(
+              {std::string(c < 3 ? "observed " : "formal ") + names[c % 3] + std::to_string(p + 1),
+               *x, std::nullopt, "MeV"});
+  }
+  const auto cCell = cells.find({1, 4});
+  if (const auto x = numberOf(cCell != cells.end() ? cCell->second : q.C))
+    table.quantities.push_back({"C", *x, std::nullopt, "1"});
+
+  const bool atData = q.mode != rmatrix::Mode::AtEnergies &&
+                      q.mode != rmatrix::Mode::ObservedToCalculated &&
+                      q.mode != rmatrix::Mode::CalculatedToObserved;
+  table.columns = {{"E", "MeV"}};
+  if (atData) {
+    table.columns.push_back({"S exp", "MeV b"});
+    table.columns.push_back({"excluded", "1"});
+  }
+  for (const Column &c : std::vector<Column>{
+           {"S th", "MeV b"}, {"delta", "deg"}, {"S int", "MeV b"}, {"S ext", "MeV b"}})
+    table.columns.push_back(c);
+  if (result.resultsHeaderRow > 0)
+    for (int i = 1; i <= result.resultCount; ++i) {
+      const int row = result.resultsHeaderRow + i;
+      const auto at = [&](int c) -> std::optional<double> {
+        const auto it = cells.find({row, c});
+        return it == cells.end() ? std::nullopt : numberOf(it->second);
+      };
+      std::vector<std::optional<double>> values = {at(1)};
+      if (atData) {
+        values.push_back(at(2));
+        const auto it = cells.find({row, 2});
+        values.push_back(it != cells.end() && it->second.find('*') != std::string::npos ? 1.0
+                                                                                        : 0.0);
+      }
+      for (int c = 3; c <= 6; ++c) values.push_back(at(c));
+      table.rows.push_back(values);
+    }
+  table.notices = notices;
+  printNotices(notices);
+  return emit(table, o);
+}
+
+// ---------------------------------------------------------------------------------------------
+// tarvena potential
+
+int runPotentialCommand(const Options &o) {
+  const DocumentData data = readDocument(DocumentType::Potential, o.file);
+  PotentialInput input = PotentialFromDocument(data);
+  if (o.energies) {
+    const Range r = parseRange("--energies", *o.energies);
+    input.emin = NumberText(r.min);
+    input.emax = NumberText(r.max);
+    input.estep = NumberText(r.step);
+  }
+  Progress progress;
+  progress.what = "tarvena potential " + o.file;
+  const RunContext context = progress.context();
+  const SFactorResult result = ComputeSFactor(input, PhysicalConstants{}, &context);
+  if (result.stopped || result.fault || result.totals.size() != result.energies.size())
+    throw Refused{refusedRun(o.file, result.notices, result.fault || !result.stopped)};
+
+  ResultTable table;
+  table.reaction = reactionLabel(input.reaction);
+  table.method = "potential model, E" + input.multipole + " capture";
+  table.quantities.push_back({"final state energy", result.Ef, std::nullopt, "MeV"});
+  table.columns.push_back({"E", "MeV"});
+  for (std::size_t s = 0; s < result.sfactors.size(); ++s)
+    table.columns.push_back({"S state " + std::to_string(s + 1), "MeV b"});
+  table.columns.push_back({"S total", "MeV b"});
+  for (std::size_t i = 0; i < result.energies.size(); ++i) {
+    std::vector<std::optional<double>> row = {result.energies[i]};
+    for (const auto &state : result.sfactors)
+      row.push_back(i < state.size() ? std::optional<double>(state[i]) : std::nullopt);
+    row.push_back(result.totals[i]);
+    table.rows.push_back(row);
+  }
+  table.notices = result.notices;
+  printNotices(result.notices);
+  return emit(table, o);
+}
+
+} // namespace
+
+std::optional<int> RunCommandLine(const std::vector<std::string> &args) {
+  if (args.size() < 2) return std::nullopt;
+  const std::string &first = args[1];
+  if (first == "--help" || first == "-h" || first == "help") {
+    std::cout << kMainHelp;
+    return kExitSuccess;
+  }
+  if (first != "rate" && first != "rmatrix" && first != "potential") return std::nullopt;
+  try {
+    const Options o = parseOptions(args);
+    if (o.help) {
+      std::cout << (o.command == "rate"      ? rateHelp()
+                    : o.command == "rmatrix" ? rmatrixHelp()
+                                             : potentialHelp());
+      return kExitSuccess;
+    }
+    if (o.command == "rate") return runRateCommand(o);
+    if (o.command == "rmatrix") return runRMatrixCommand(o);
+    return runPotentialCommand(o);
+  } catch (const UsageError &e) {
+    std::cerr << "tarvena: " << e.message << "\nTry 'tarvena " << first << " --help'.\n";
+    return kExitUsage;
+  } catch (const Refused &e) {
+    std::cerr << e.message << "\n";
+    return kExitRefused;
+  } catch (const std::exception &e) {
+    std::cerr << "tarvena " << first << ": " << e.what() << "\n";
+    return kExitRefused;
+  }
+}
+
+} // namespace tarvena::cli

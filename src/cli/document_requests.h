@@ -1,0 +1,42 @@
+// A work document turned into the request of its engine, as the window builds the request from
+// the same controls after opening the document in a fresh window.
+#pragma once
+
+#include "cli/document_reader.h"
+#include "potential/potential_engine.h"
+#include "rate/rate_engine.h"
+#include "rmatrix/rmatrix_engine.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvena::cli {
+
+struct RateDocument {
+  RateRequest request; // the data rows and the resonance rows both filled; see RateRequestFor
+  FitRegistry fits;    // the S-factor fits kept in the document
+  // The method of the rates saved in the document's results grid, when it holds any.
+  std::optional<RateMethod> savedMethod;
+  int switchedOffPoints = 0; // data cells switched off (they only change new fits)
+};
+
+struct RMatrixDocument {
+  rmatrix::RMatrixRequest request;
+  // Numbers (from 1: E, G, Gg of pole 1, ..., C last) of the parameters listed as fitted in the
+  // saved results; the window does not keep its marks of varied parameters in the document.
+  std::vector<int> fittedParameters;
+};
+
+// Each gives std::nullopt and sets `error` (naming the file and what is wrong) when the
+// document's sections do not fit.
+std::optional<RateDocument> RateFromDocument(const DocumentData &document, std::string &error);
+RMatrixDocument RMatrixFromDocument(const DocumentData &document);
+PotentialInput PotentialFromDocument(const DocumentData &document);
+
+// The request for one method: the data rows only when the linear interpolation of the data is
+// the chosen curve of a non-resonant rate, the resonance rows only for the resonant rate, as the
+// window reads its grids for each command.
+RateRequest RateRequestFor(RateMethod method, const RateDocument &document);
+
+} // namespace tarvena::cli

@@ -1,0 +1,188 @@
+#include "cli/table_output.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvena::cli {
+
+namespace {
+
+std::string jsonString(const std::string &s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonNumber(std::optional<double> x) {
+  return x && std::isfinite(*x) ? NumberText(*x) : "null";
+}
+
+// A field of a delimited row: quoted when it holds the delimiter, a quote or a line end.
+std::string delimitedField(const std::string &s, char delimiter) {
+  if (s.find_first_of(std::string{delimiter, '"', '\n', '\r'}) == std::string::npos) return s;
+  std::string out = "\"";
+  for (const char ch : s) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return out + "\"";
+}
+
+// A comment line holds one line of text.
+std::string oneLine(std::string s) {
+  for (char &ch : s)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  return s;
+}
+
+std::string delimited(const ResultTable &t, char d) {
+  std::string out;
+  out += "# reaction: " + oneLine(t.reaction) + "\n";
+  out += "# method: " + oneLine(t.method) + "\n";
+  for (const auto &[key, text] : t.details) out += "# " + key + ": " + oneLine(text) + "\n";
+  for (const NamedValue &v : t.quantities) {
+    out += "# " + v.name + ": " + NumberText(v.value);
+    if (!v.unit.empty() && v.unit != "1") out += " " + v.unit;
+    out += "\n";
+  }
+  for (const NamedValue &v : t.parameters) {
+    out += "# parameter " + v.name + " = " + NumberText(v.value);
+    if (v.error) out += " +- " + NumberText(*v.error);
+    if (!v.unit.empty() && v.unit != "1") out += " " + v.unit;
+    out += "\n";
+  }
+  out += "# units:";
+  for (std::size_t c = 0; c < t.columns.size(); ++c)
+    out += std::string(c == 0 ? " " : ", ") + t.columns[c].name + " [" + t.columns[c].unit + "]";
+  out += "\n";
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    if (c) out += d;
+    out += delimitedField(t.columns[c].name, d);
+  }
+  out += "\n";
+  for (const auto &row : t.rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c) out += d;
+      if (row[c]) out += NumberText(*row[c]);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string json(const ResultTable &t) {
+  std::string out = "{\n";
+  out += "  \"reaction\": " + jsonString(t.reaction) + ",\n";
+  out += "  \"method\": " + jsonString(t.method) + ",\n";
+  for (const auto &[key, text] : t.details)
+    out += "  " + jsonString(key) + ": " + jsonString(text) + ",\n";
+  for (const NamedValue &v : t.quantities)
+    out += "  " + jsonString(v.name) + ": " + jsonNumber(v.value) + ",\n";
+  if (!t.parameters.empty()) {
+    out += "  \"parameters\": [\n";
+    for (std::size_t i = 0; i < t.parameters.size(); ++i) {
+      const NamedValue &v = t.parameters[i];
+      out += "    {\"name\": " + jsonString(v.name) + ", \"value\": " + jsonNumber(v.value);
+      if (v.error) out += ", \"error\": " + jsonNumber(v.error);
+      out += ", \"unit\": " + jsonString(v.unit) + "}";
+      out += i + 1 < t.parameters.size() ? ",\n" : "\n";
+    }
+    out += "  ],\n";
+  }
+  out += "  \"columns\": [";
+  for (std::size_t c = 0; c < t.columns.size(); ++c) {
+    out += c ? ", " : "";
+    out += "{\"name\": " + jsonString(t.columns[c].name) +
+           ", \"unit\": " + jsonString(t.columns[c].unit) + "}";
+  }
+  out += "],\n  \"rows\": [\n";
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    out += "    [";
+    for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
+      out += c ? ", " : "";
+      out += jsonNumber(t.rows[r][c]);
+    }
+    out += r + 1 < t.rows.size() ? "],\n" : "]\n";
+  }
+  out += "  ],\n  \"notices\": [";
+  for (std::size_t i = 0; i < t.notices.size(); ++i)
+    out += (i ? ", " : "") + jsonString(t.notices[i]);
+  out += "]\n}\n";
+  return out;
+}
+
+} // namespace
+
+std::string NumberText(double x) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
+  if (ec != std::errc()) return "nan";
+  return std::string(buffer, end);
+}
+
+std::string FormatTable(const ResultTable &table, OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Csv: return delimited(table, ',');
+    case OutputFormat::Tsv: return delimited(table, '\t');
+    case OutputFormat::Json: return json(table);
+  }
+  return {};
+}
+
+std::string WriteFileChecked(const std::string &path, const std::string &text) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return std::strerror(errno);
+  const auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::string(std::strerror(error));
+  };
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  // The file gets the permissions a new file of the user gets, not the private ones of mkstemp.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return std::strerror(error);
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return std::strerror(error);
+  }
+  return {};
+}
+
+} // namespace tarvena::cli

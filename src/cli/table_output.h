@@ -1,0 +1,49 @@
+// The results of a command-line run as a table of numbers, written as CSV, TSV or JSON: a header
+// naming the reaction, the method and each column's unit, then one row per temperature or energy
+// with every number at full precision (the shortest text that reads back to the same double).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvena::cli {
+
+enum class OutputFormat { Csv, Tsv, Json };
+
+struct Column {
+  std::string name;
+  std::string unit; // "1" for a pure number
+};
+
+// A named number with its standard uncertainty (a fitted parameter), or a named number alone.
+struct NamedValue {
+  std::string name;
+  double value = 0;
+  std::optional<double> error;
+  std::string unit;
+};
+
+struct ResultTable {
+  std::string reaction;
+  std::string method;
+  std::vector<std::pair<std::string, std::string>> details; // further header lines: key, text
+  std::vector<NamedValue> quantities; // numbers of the whole run (chi-square, pole parameters)
+  std::vector<NamedValue> parameters; // fitted parameters with their standard errors
+  std::vector<Column> columns;
+  std::vector<std::vector<std::optional<double>>> rows; // empty cells stay empty (null in JSON)
+  std::vector<std::string> notices;
+};
+
+// Shortest round-trip text of a double ("nan"/"inf" never occur: engines refuse them).
+std::string NumberText(double x);
+
+std::string FormatTable(const ResultTable &table, OutputFormat format);
+
+// Writes `text` to `path` through a temporary file beside it that replaces the target only once
+// it is written and flushed completely; a failed write leaves any old file as it was. Returns an
+// empty string on success, otherwise the system's reason.
+std::string WriteFileChecked(const std::string &path, const std::string &text);
+
+} // namespace tarvena::cli

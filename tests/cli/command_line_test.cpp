@@ -1,0 +1,416 @@
+// The real `tarvena` executable run on documents with no display and no platform variable, as a
+// script runs it: its rates against the rate window's grid for the same document, the R-matrix
+// fit with its errors, the potential S-factor against the grid its window saved, refusals and
+// usage errors with their exit codes, and the checked write of --out.
+#include "support/batch_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString kExamples = TARVENA_SOURCE_DIR "/data/examples/";
+
+struct CliRun {
+  int status = -1;
+  QString out, err;
+};
+
+// The executable with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed: nothing may need a
+// display.
+CliRun tarvena(const QStringList &args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.start(TARVENA_EXE, args);
+  if (!p.waitForFinished(120000)) p.kill();
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+          QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A CSV table: the header row after the '#' lines, then the rows by column name.
+struct Csv {
+  QStringList comments, header;
+  std::vector<std::map<QString, QString>> rows;
+};
+
+Csv parseCsv(const QString &text, QChar separator = ',') {
+  Csv csv;
+  for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
+    if (line.startsWith('#')) {
+      csv.comments << line;
+    } else if (csv.header.isEmpty()) {
+      csv.header = line.split(separator);
+    } else {
+      const QStringList fields = line.split(separator);
+      std::map<QString, QString> row;
+      for (int c = 0; c < csv.header.size() && c < fields.size(); ++c)
+        row[csv.header[c]] = fields[c];
+      csv.rows.push_back(row);
+    }
+  }
+  return csv;
+}
+
+// A number as printed with n significant digits agrees with x when x rounds to it: |x - shown|
+// is at most half a unit of the last printed digit (and a hair for the decimal conversion).
+bool agreesToPrintedDigits(double x, const QString &printed) {
+  const QString shown = printed.trimmed();
+  bool ok = false;
+  const double value = shown.toDouble(&ok);
+  if (!ok) return false;
+  QString mantissa = shown.section(QRegularExpression("[eE]"), 0, 0);
+  const int exponentOfShown = shown.contains(QRegularExpression("[eE]"))
+                                  ? shown.section(QRegularExpression("[eE]"), 1).toInt()
+                                  : 0;
+  const int point = mantissa.indexOf('.');
+  const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+  const double halfUnit = 0.5 * std::pow(10.0, exponentOfShown - decimals);
+  return std::fabs(x - value) <= halfUnit * (1 + 1e-9);
+}
+
+TEST(CommandLine, RatesAgreeWithTheRateWindowsGrid) {
+  const CliRun cli = tarvena({"rate", kExamples + "n14pg_rate.ttp", "--format", "csv"});
+  ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+  const Csv csv = parseCsv(cli.out);
+  EXPECT_TRUE(csv.comments.join('\n').contains("# reaction: p + 14N")) << cli.out.toStdString();
+  EXPECT_TRUE(csv.comments.join('\n').contains("# method: non-resonant"));
+  EXPECT_TRUE(csv.comments.join('\n').contains("Rate [cm3 mol-1 s-1]"));
+
+  const auto window = tarvena::testing::runBatch(
+      {"--window", "frmRate", "--answer", kExamples + "n14pg_rate.ttp", "--click", "mnuFileOpen",
+       "--set", "SSTab1=2", "--click", "Command4(0)", "--print", "Spreadsheet3"});
+  ASSERT_EQ(window.status, 0) << window.err.toStdString();
+  const Csv grid = parseCsv(window.out, '\t');
+  ASSERT_EQ(grid.rows.size(), 60u);
+  ASSERT_EQ(csv.rows.size(), grid.rows.size());
+  // The window's column names, and the command line's for the same quantity.
+  const std::map<QString, QString> names = {{"T9", "T9"},
+                                            {"Eg", "E0"},
+                                            {"De", "DeltaE0"},
+                                            {"CA88", "CA88"},
+                                            {"KESTO min", "KESTO min"},
+                                            {"KESTO", "KESTO"},
+                                            {"KESTO max", "KESTO max"},
+                                            {"Rate", "Rate"},
+                                            {"Test fit", "Test fit"}};
+  int compared = 0;
+  for (std::size_t r = 0; r < grid.rows.size(); ++r)
+    for (const auto &[windowName, cliName] : names) {
+      const QString shown = grid.rows[r].at(windowName).trimmed();
+      const QString full = csv.rows[r].at(cliName);
+      EXPECT_EQ(shown.isEmpty(), full.isEmpty()) << windowName.toStdString() << " row " << r;
+      if (shown.isEmpty()) continue;
+      EXPECT_TRUE(agreesToPrintedDigits(full.toDouble(), shown))
+          << windowName.toStdString() << " at T9 = " << grid.rows[r].at("T9").toStdString() << ": "
+          << full.toStdString() << " against " << shown.toStdString();
+      ++compared;
+    }
+  EXPECT_GT(compared, 400);
+}
+
+// A grid MIN:MAX:STEP and a list give the rates of the document's run at those temperatures.
+TEST(CommandLine, TemperatureGridAndListGiveTheSameRates) {
+  const Csv full = parseCsv(tarvena({"rate", kExamples + "n14pg_rate.ttp"}).out);
+  std::map<double, double> rateAt;
+  for (const auto &row : full.rows) rateAt[row.at("T9").toDouble()] = row.at("Rate").toDouble();
+  for (const QString &t9 : {QString("0.1:0.3:0.1"), QString("0.1,0.2,0.3")}) {
+    SCOPED_TRACE(t9.toStdString());
+    const CliRun run = tarvena({"rate", kExamples + "n14pg_rate.ttp", "--t9", t9});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const Csv csv = parseCsv(run.out);
+    ASSERT_EQ(csv.rows.size(), 3u);
+    const double expectedT9[] = {0.1, 0.2, 0.3};
+    for (int i = 0; i < 3; ++i) {
+      const double T9 = csv.rows[i].at("T9").toDouble();
+      EXPECT_NEAR(T9, expectedT9[i], 1e-15);
+      EXPECT_NEAR(csv.rows[i].at("Rate").toDouble() / rateAt.at(expectedT9[i]), 1.0, 1e-12);
+    }
+  }
+}
+
+TEST(CommandLine, RMatrixFitGivesParametersWithErrors) {
+  const CliRun run =
+      tarvena({"rmatrix", kExamples + "c12pg_rmatrix.trm", "--fit", "--format", "json"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  QJsonParseError error;
+  const QJsonDocument json = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+  const QJsonObject top = json.object();
+  EXPECT_TRUE(top["reaction"].toString().startsWith("p + 12C"));
+  EXPECT_TRUE(top["method"].toString().contains("minimisation"));
+  const QJsonArray parameters = top["parameters"].toArray();
+  QStringList names;
+  for (const auto &p : parameters) {
+    const QJsonObject o = p.toObject();
+    names << o["name"].toString();
+    ASSERT_TRUE(o["value"].isDouble());
+    ASSERT_TRUE(o["error"].isDouble()) << o["name"].toString().toStdString();
+    EXPECT_GT(o["error"].toDouble(), 0);
+    EXPECT_TRUE(std::isfinite(o["error"].toDouble()));
+  }
+  EXPECT_EQ(names, (QStringList{"E1", "G1", "Gg1", "C"}));
+  // The document holds the window's fit of the same data (pole energy 0.422204511975036 MeV,
+  // chi2 = 1.95839243601175): starting from it the minimisation cannot end worse, and the pole
+  // stays within its error of it.
+  EXPECT_LE(top["chi2"].toDouble(), 1.95839243601175 * (1 + 1e-12));
+  const QJsonObject E1 = parameters[0].toObject();
+  EXPECT_LE(std::fabs(E1["value"].toDouble() - 0.422204511975036), E1["error"].toDouble());
+  // The S-factor rows: one per data point, S th positive.
+  const QJsonArray rows = top["rows"].toArray();
+  EXPECT_GT(rows.size(), 50);
+  for (const auto &row : rows) EXPECT_GT(row.toArray()[3].toDouble(), 0);
+}
+
+// The potential document holds the grid its window wrote (E in column 1, the total S in column 5,
+// five significant digits, before the first end record); the command line's S agrees with it.
+TEST(CommandLine, PotentialSFactorAgreesWithTheSavedGrid) {
+  QFile file(kExamples + "p12c_capture.tpm");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  std::map<int, std::pair<QString, QString>> saved; // row -> E, total S
+  for (const QByteArray &line : file.readAll().split('\n')) {
+    const QStringList f = QString::fromUtf8(line).trimmed().split(',');
+    if (f.size() != 3) continue;
+    if (f[0] == "0" && f[1] == "0") break;
+    if (f[0].toInt() >= 3 && f[1] == "1") saved[f[0].toInt()].first = f[2];
+    if (f[0].toInt() >= 3 && f[1] == "5") saved[f[0].toInt()].second = f[2];
+  }
+  ASSERT_GT(saved.size(), 10u);
+  const CliRun run = tarvena({"potential", kExamples + "p12c_capture.tpm"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const Csv csv = parseCsv(run.out);
+  ASSERT_EQ(csv.rows.size(), saved.size());
+  std::size_t i = 0;
+  for (const auto &[row, values] : saved) {
+    EXPECT_TRUE(agreesToPrintedDigits(csv.rows[i].at("E").toDouble(), values.first));
+    EXPECT_TRUE(agreesToPrintedDigits(csv.rows[i].at("S total").toDouble(), values.second))
+        << "row " << row << ": " << csv.rows[i].at("S total").toStdString() << " against "
+        << values.second.toStdString();
+    ++i;
+  }
+}
+
+// A reference case of tests/data/rate/ (inputs and every cell's value from mpmath at 30 digits,
+// make_rate_cases.py) typed into the rate window, computed and saved as a document; the command
+// line on that document gives every number of the grid to 1E-6 of the reference, the accuracy
+// the rate engine is held to, where the window prints only three digits.
+struct ReferenceCase {
+  QStringList steps;
+  std::map<std::pair<int, int>, double> values; // (row, column) of the grid -> reference value
+  QString method;
+};
+
+ReferenceCase readReferenceCase(const QString &name) {
+  QFile file(TARVENA_TEST_DATA_DIR "/rate/" + name + ".txt");
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
+  ReferenceCase c;
+  QStringList &s = c.steps;
+  s << "--window"
+    << "frmRate";
+  const auto set = [&s](const QString &control, const QString &text) {
+    s << "--set" << control + "=" + text;
+  };
+  int resonanceRow = 1;
+  QStringList selected;
+  QString fitEach = "1";
+  for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+    const QStringList f = line.split('\t');
+    if (line.startsWith('#') || f.size() < 3) continue;
+    if (f[0] == "input" && f[1] == "method") c.method = f[2];
+    if (f[0] == "input" && f[1] == "reaction")
+      for (int i = 0; i < 6; ++i) set(QString("Text2(%1)").arg(i), f[2 + i]);
+    if (f[0] == "input" && f[1] == "grid") {
+      set(f[2] == "standard" ? "Option1(1)" : "Option1(0)", "1");
+      if (f[2] != "standard")
+        for (int i = 0; i < 3; ++i) set(QString("Text3(%1)").arg(i), f[3 + i]);
+    }
+    if (f[0] == "input" && f[1] == "S")
+      for (int i = 0; i < 3; ++i) set(QString("txts0(%1)").arg(i), f[2 + i]);
+    if (f[0] == "input" && f[1] == "nonres")
+      for (int i = 0; i < 3; ++i) set(QString("Text4(%1)").arg(i), f[2 + i]);
+    if (f[0] == "input" && f[1] == "fiteach") fitEach = f[2];
+    if (f[0] == "resonance") {
+      ++resonanceRow;
+      for (int col = 1; col <= 9; ++col)
+        s << "--cell"
+          << QString("Spreadsheet1(1)[%1,%2]=%3").arg(resonanceRow).arg(col).arg(f[col]);
+      if (f[10] == "1") selected << QString::number(resonanceRow - 2);
+    }
+    if ((f[0] == "cell" || f[0] == "cell?") && f.size() >= 5 && !f[4].isEmpty())
+      c.values[{f[1].toInt(), f[2].toInt()}] = f[4].toDouble();
+  }
+  if (resonanceRow > 1) {
+    set("SSTab1", "1");
+    set("SSTab1", "2");
+    s << "--select"
+      << "List1=" + (selected.isEmpty() ? QString("none") : selected.join(','));
+    set(fitEach == "1" ? "optfit(0)" : "optfit(1)", "1");
+  }
+  s << "--click"
+    << "Command4(" + c.method + ")";
+  return c;
+}
+
+TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const QString name : {"c12pg_simple_standard", "he3ag_simple_regular", "c12pg_resonant_each",
+                             "he3ag_resonant_multi"}) {
+    SCOPED_TRACE(name.toStdString());
+    ReferenceCase ref = readReferenceCase(name);
+    const QString document = dir.filePath(name + ".ttp");
+    const auto saved = tarvena::testing::runBatch(
+        ref.steps + QStringList{"--answer", document, "--click", "mnuFileSaveAs"});
+    ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+    // The document's last run decides the method: no --method here.
+    const CliRun run = tarvena({"rate", document});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const Csv csv = parseCsv(run.out);
+    ASSERT_FALSE(csv.rows.empty());
+    int compared = 0;
+    for (const auto &[at, want] : ref.values) {
+      const auto [row, column] = at;
+      ASSERT_LE(row - 1, int(csv.rows.size()));
+      ASSERT_LE(column, int(csv.header.size()));
+      const QString got = csv.rows[std::size_t(row - 2)].at(csv.header[column - 1]);
+      const bool accuracy = csv.header[column - 1] == "Accuracy";
+      EXPECT_NEAR(got.toDouble(), want, accuracy ? 1E-6 : 1E-6 * std::fabs(want))
+          << "row " << row << ", column " << csv.header[column - 1].toStdString();
+      ++compared;
+    }
+    EXPECT_GT(compared, 60);
+  }
+}
+
+// --energies: the R-matrix S-factor at one energy of the data with the document's poles is the
+// saved grid's (row 13 of the document: E = 1.30154E-01 MeV, S th = 1.99197E-03 MeV b); after
+// --fit it uses the fitted poles; the potential S-factor at 0.05 and 0.1 MeV is the document's
+// grid of 0.05 MeV steps at those energies.
+TEST(CommandLine, EnergiesOptionRecomputesAtTheGivenEnergies) {
+  const QString trm = kExamples + "c12pg_rmatrix.trm";
+  const CliRun one = tarvena({"rmatrix", trm, "--energies", "0.130154:0.130154:1"});
+  ASSERT_EQ(one.status, 0) << one.err.toStdString();
+  const Csv at = parseCsv(one.out);
+  ASSERT_EQ(at.rows.size(), 1u);
+  EXPECT_TRUE(agreesToPrintedDigits(at.rows[0].at("S th").toDouble(), "1.99197E-03"))
+      << at.rows[0].at("S th").toStdString();
+
+  const CliRun fit = tarvena({"rmatrix", trm, "--fit"});
+  const CliRun fitThenEnergies = tarvena({"rmatrix", trm, "--fit", "--energies", "0.1:0.5:0.1"});
+  ASSERT_EQ(fitThenEnergies.status, 0) << fitThenEnergies.err.toStdString();
+  const auto parameterLines = [](const QString &out) {
+    return out.split('\n').filter(QRegularExpression("^# parameter "));
+  };
+  EXPECT_EQ(parameterLines(fitThenEnergies.out), parameterLines(fit.out));
+  EXPECT_EQ(parameterLines(fit.out).size(), 4);
+  EXPECT_EQ(parseCsv(fitThenEnergies.out).rows.size(), 5u);
+
+  const QString tpm = kExamples + "p12c_capture.tpm";
+  const Csv all = parseCsv(tarvena({"potential", tpm}).out);
+  const CliRun two = tarvena({"potential", tpm, "--energies", "0.05:0.1:0.05"});
+  ASSERT_EQ(two.status, 0) << two.err.toStdString();
+  const Csv some = parseCsv(two.out);
+  ASSERT_EQ(some.rows.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_NEAR(some.rows[i].at("S total").toDouble() / all.rows[i].at("S total").toDouble(), 1,
+                1e-12);
+}
+
+struct Refusal {
+  const char *what;
+  QStringList args; // %T stands for a truncated copy, %D for a damaged copy of the rate example
+  int status;
+  const char *message; // on standard error
+};
+
+TEST(CommandLine, RefusalsAndUsageErrorsHaveTheirExitCodes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile example(kExamples + "n14pg_rate.ttp");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = example.readAll().split('\n');
+  const QString truncated = dir.filePath("truncated.ttp"), damaged = dir.filePath("damaged.ttp");
+  QFile t(truncated), d(damaged);
+  ASSERT_TRUE(t.open(QIODevice::WriteOnly) && d.open(QIODevice::WriteOnly));
+  t.write(lines.mid(0, 200).join('\n'));
+  QList<QByteArray> broken = lines;
+  broken[38] = "2,1,\"0.223"; // an unclosed quote
+  d.write(broken.join('\n'));
+  t.close();
+  d.close();
+  const QString good = kExamples + "n14pg_rate.ttp";
+
+  const std::vector<Refusal> cases = {
+      {"truncated document", {"rate", truncated}, 1, "truncated.ttp"},
+      {"damaged document", {"rate", damaged}, 1, "damaged.ttp"},
+      {"missing document", {"rate", dir.filePath("none.ttp")}, 1, "none.ttp"},
+      {"rate document as R-matrix", {"rmatrix", good}, 1, "n14pg_rate.ttp"},
+      {"temperature not above 0", {"rate", good, "--t9", "0,1"}, 1, "--t9"},
+      {"unknown option", {"rate", good, "--bogus"}, 2, "--bogus"},
+      {"option of another command", {"rate", good, "--fit"}, 2, "--fit"},
+      {"no document", {"rate"}, 2, "wants a document"},
+      {"two documents", {"rate", good, good}, 2, "one document"},
+      {"unknown format", {"rate", good, "--format", "xml"}, 2, "xml"},
+      {"unknown method", {"rate", good, "--method", "fancy"}, 2, "fancy"},
+      {"option without its value", {"rate", good, "--t9"}, 2, "--t9"},
+      {"malformed energies",
+       {"rmatrix", kExamples + "c12pg_rmatrix.trm", "--energies", "1:2"},
+       2,
+       "MIN:MAX:STEP"},
+  };
+  for (const Refusal &c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = tarvena(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+  }
+}
+
+TEST(CommandLine, HelpForTheProgramAndEachCommand) {
+  for (const QStringList &args :
+       {QStringList{"--help"}, QStringList{"rate", "--help"}, QStringList{"rmatrix", "--help"},
+        QStringList{"potential", "--help"}}) {
+    const CliRun run = tarvena(args);
+    EXPECT_EQ(run.status, 0) << args.join(' ').toStdString();
+    EXPECT_TRUE(run.out.startsWith("Usage: tarvena")) << run.out.toStdString();
+  }
+}
+
+// --out writes what standard output would show, and a file that cannot be written leaves exit 1
+// and no file.
+TEST(CommandLine, OutWritesTheWholeFileOrNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString out = dir.filePath("rates.json");
+  const QStringList args = {"rate", kExamples + "n14pg_rate.ttp", "--format", "json"};
+  const CliRun printed = tarvena(args);
+  ASSERT_EQ(printed.status, 0);
+  const CliRun written = tarvena(args + QStringList{"--out", out});
+  ASSERT_EQ(written.status, 0) << written.err.toStdString();
+  EXPECT_TRUE(written.out.isEmpty());
+  QFile file(out);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), printed.out);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"rates.json"});
+
+  const QString nowhere = dir.filePath("missing/rates.json");
+  const CliRun failed = tarvena(args + QStringList{"--out", nowhere});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(failed.err.contains(nowhere)) << failed.err.toStdString();
+  EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Reading work documents without a window: the shipped rate document gives the request its
+// window builds, and damaged or truncated documents are refused with the file and the line.
+#include "cli/document_reader.h"
+
+#include "cli/document_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tarvena;
+using namespace tarvena::cli;
+
+namespace {
+
+std::string example(const std::string &name) {
+  std::ifstream in(std::string(TARVENA_SOURCE_DIR) + "/data/examples/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const auto &l : lines) text += l + "\n";
+  return text;
+}
+
+// The numbers below are those of the file itself (data/examples/n14pg_rate.ttp) and of its
+// README: A1 Z1 A2 Z2 I1 I2 = 1 1 14 7 1 1, the standard grid, both compilations ticked, fit 1
+// chosen with S(E) = c1 + c2 E, 110 data points, 79 cells switched off.
+TEST(RateDocumentReader, ShippedDocumentGivesTheWindowsRequest) {
+  const auto read = ReadDocumentText(DocumentType::Rate, example("n14pg_rate.ttp"), "n14pg.ttp");
+  ASSERT_TRUE(read.document) << read.error;
+  std::string error;
+  const auto doc = RateFromDocument(*read.document, error);
+  ASSERT_TRUE(doc) << error;
+  const RateRequest &q = doc->request;
+  EXPECT_EQ(q.reaction, (std::array<std::string, 6>{"1", "1", "14", "7", "1", "1"}));
+  EXPECT_TRUE(q.standardGrid);
+  EXPECT_TRUE(q.ca88);
+  EXPECT_TRUE(q.kesto);
+  EXPECT_FALSE(q.logS);
+  EXPECT_EQ(q.fitIndex, 1);
+  ASSERT_EQ(doc->fits.count(), 1);
+  const SFactorFit &fit = *doc->fits.fit(1);
+  EXPECT_EQ(fit.coef, (std::vector<double>{0.001938016989266393, -9.545490304705753E-05}));
+  EXPECT_FALSE(fit.logS);
+  EXPECT_EQ(q.dataRows.size(), 110u);
+  EXPECT_EQ(q.dataRows[0], (std::array<std::string, 3>{"0.223", "0.004154", "0.000302"}));
+  EXPECT_EQ(doc->switchedOffPoints, 79);
+  EXPECT_TRUE(q.resonanceRows.empty());
+  EXPECT_EQ(doc->savedMethod, RateMethod::NonResonant);
+  // The interpolation rows go to the engine only when the interpolation is the chosen curve.
+  EXPECT_TRUE(RateRequestFor(RateMethod::NonResonant, *doc).dataRows.empty());
+}
+
+// The R-matrix document keeps which parameters its last fit varied ("parameter 1" ... "4":
+// E, G, Gg of the pole and C) and the data window's points.
+TEST(RMatrixDocumentReader, ShippedDocumentGivesPolesDataAndFittedParameters) {
+  const auto read =
+      ReadDocumentText(DocumentType::RMatrix, example("c12pg_rmatrix.trm"), "c12pg.trm");
+  ASSERT_TRUE(read.document) << read.error;
+  const RMatrixDocument doc = RMatrixFromDocument(*read.document);
+  EXPECT_EQ(doc.request.npole, "1");
+  ASSERT_EQ(doc.request.poleRows.size(), 1u);
+  EXPECT_EQ(doc.request.poleRows[0][0], "0.422204511975036");
+  EXPECT_EQ(doc.fittedParameters, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(doc.request.transition[5], "-1.9435");
+  ASSERT_FALSE(doc.request.data.empty());
+  EXPECT_EQ(doc.request.data.back().selection, "*");
+}
+
+// A document of an older program in Latin-1 reads as its text in UTF-8.
+TEST(RateDocumentReader, Latin1DocumentIsReadAsLatin1) {
+  auto text = lines(example("n14pg_rate.ttp"));
+  text[23] = "\"Th\xE9orie.txt\",#TRUE#"; // Label3(0), the theoretical curve's file
+  const auto read = ReadDocumentText(DocumentType::Rate, joined(text), "old.ttp");
+  ASSERT_TRUE(read.document) << read.error;
+  EXPECT_EQ(read.document->slot("frmRate", "Label3_0").text, "Th\xC3\xA9orie.txt");
+}
+
+struct Damage {
+  const char *what;
+  int line; // 1-based line replaced, 0 to append, negative to keep only -line lines
+  const char *replacement;
+  const char *message; // a fragment the refusal must hold
+};
+
+// Each case damages one line of the shipped document (line 39 is the first data cell "2,1,0.223",
+// line 23 the "0" of Check1, the last line the coefficients of fit 1).
+const Damage kDamages[] = {
+    {"truncated", -30, "", "the file ends at line 31"},
+    {"number for a text", 1, "1,#TRUE#", "line 1 does not fit the control frmRate.Text2_0"},
+    {"text after a closing quote", 15, "\"\",#TRUE# x", "line 15 is not a valid record"},
+    {"check box beyond 2", 26, "3", "line 26 does not fit the control frmRate.Check1"},
+    {"cell outside the grid", 39, "2,99,0.223", "line 39 names the cell (2, 99) outside"},
+    {"number too large", 39, "2,1,\"1e400\"", "line 39 gives the control frmRate.Spreadsheet1_0"},
+    {"fit without coefficients", 1076, "2,#FALSE#,\"x\",1", "fit 1 (line 1076)"},
+    {"record after the sections", 0, "1,2,3", "line 1077 follows the last control"},
+};
+
+TEST(RateDocumentReader, DamagedDocumentsAreRefusedNamingFileAndLine) {
+  const auto original = lines(example("n14pg_rate.ttp"));
+  ASSERT_EQ(original.size(), 1076u);
+  ASSERT_EQ(original[38], "2,1,0.223");
+  ASSERT_EQ(original[25], "0");
+  for (const Damage &d : kDamages) {
+    SCOPED_TRACE(d.what);
+    auto text = original;
+    if (d.line < 0)
+      text.resize(static_cast<std::size_t>(-d.line));
+    else if (d.line == 0)
+      text.push_back(d.replacement);
+    else
+      text[static_cast<std::size_t>(d.line - 1)] = d.replacement;
+    const auto read = ReadDocumentText(DocumentType::Rate, joined(text), "damaged.ttp");
+    std::string error = read.error;
+    if (read.document) {
+      const auto doc = RateFromDocument(*read.document, error);
+      EXPECT_FALSE(doc);
+    }
+    EXPECT_NE(error.find("damaged.ttp"), std::string::npos) << error;
+    EXPECT_NE(error.find(d.message), std::string::npos) << error;
+  }
+}
+
+} // namespace
