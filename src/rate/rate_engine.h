@@ -142,6 +142,8 @@ struct SFactorCurve {
   // The points' texts as the source grid shows them ("1.50000E-01"), when the curve comes from a
   // grid: the rate window's data then show these texts instead of the general number format.
   std::vector<std::array<std::string, 2>> texts;
+  // What computed the curve ("R-matrix"): the data set's reference label and legend name.
+  std::string source;
 };
 
 // Points of the linear interpolation (fit 0): the energy, S and dS columns of the data grid from

@@ -437,7 +437,7 @@ TEST_F(RateWindowTest, SaveDataWritesTheRecordAndTheRowsUnderItsOwnName) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()),
             "1 1 12 6 1 0\r\n0.13 0.0023 0.0014 Rolfs74\r\n0.17 0.0035 0.0005\r\n");
-  EXPECT_EQ(currentDocumentName(), "document1.ttp");
+  EXPECT_EQ(window->documentName(), "document1.ttp");
   // The data file is not the document: the document's changes are still unsaved.
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp *");
 }
@@ -629,7 +629,7 @@ TEST_F(RateWindowTest, SavedDocumentOpensBackIntoTheControls) {
   const QString path = dir.filePath("c12pg.ttp");
   Messages::queueAnswer(path);
   trigger("mnuFileSaveAs");
-  EXPECT_EQ(currentDocumentName(), path);
+  EXPECT_EQ(window->documentName(), path);
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - " + path);
 
   trigger("mnuFileNew");
