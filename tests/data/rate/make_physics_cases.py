@@ -118,9 +118,53 @@ def main():
     Gp, Gg = mpf('1e-6'), mpf('1e-8')
     og = 10 * Gp * Gg / (Gp + Gg)
     rows = [[t, g(narrow(t, 12, 12, og, mpf('2.0')))] for t in ['0.5', '1', '2', '5']]
+    write_resonance_curve()
     write('physics_identical.txt',
           '# T9\tnarrow rate of 12C + 12C, J = 2, Er = 2 MeV, Gp = 1E-6, Gg = 1E-8 MeV, '
           'omega = 10\n', rows)
+
+
+def resonance_curve():
+    """p + 12C (mass numbers): a flat 1.5E-3 MeV b with a Breit-Wigner peak of 35 keV at 0.42 MeV,
+    tabulated every 5 keV from 0.05 to 2 MeV, as a linear interpolation (the end values held)."""
+    xs = [mpf('0.05') + mpf('0.005') * k for k in range(391)]
+    ys = [mpf('1.5e-3') + mpf('0.3') * (mpf('0.0175') ** 2) / ((x - mpf('0.42')) ** 2 +
+                                                            mpf('0.0175') ** 2) for x in xs]
+    return xs, ys
+
+
+def interpolate(xs, ys, E):
+    if E <= xs[0]:
+        return ys[0]
+    if E >= xs[-1]:
+        return ys[-1]
+    for j in range(1, len(xs)):
+        if E <= xs[j]:
+            return ys[j - 1] + (ys[j] - ys[j - 1]) * (E - xs[j - 1]) / (xs[j] - xs[j - 1])
+
+
+def gamow_window(T9, Z1, Z2, A1, A2, widths=3):
+    """E0 = (b kT / 2)^(2/3) and the 1/e width 4 sqrt(E0 kT / 3): the window E0 +- widths
+    Delta over which the program integrates."""
+    mu = mu_of(A1, A2)
+    kT = mpf(T9) / K
+    b = 2 * pi * eta(mpf(1), Z1, Z2, mu)
+    E0 = (b * kT / 2) ** (mpf(2) / 3)
+    delta = 4 * sqrt(E0 * kT / 3)
+    return max(E0 - widths * delta, mpf(0)), E0 + widths * delta
+
+
+def write_resonance_curve():
+    xs, ys = resonance_curve()
+    rows = [['point', mp.nstr(x, 17), mp.nstr(y, 17)] for x, y in zip(xs, ys)]
+    for t in ['0.3', '1', '2', '3', '5']:
+        lo, hi = gamow_window(t, 1, 6, 1, 12)
+        cuts = [x for x in xs if lo < x < hi]
+        rows.append(['rate', t, g(rate(t, 1, 1, 12, 6, lambda E: interpolate(xs, ys, E),
+                                       lo=lo, hi=hi, cuts=cuts))])
+    write('physics_resonance_curve.txt',
+          '# point E S: the tabulated curve; rate T9 N_A<sigma v>: mpmath quad of its linear '
+          'interpolation over the Gamow window E0 +- 3 Delta (p + 12C, mass numbers)\n', rows)
 
 
 if __name__ == '__main__':
