@@ -126,6 +126,7 @@ class FrmRate : public QMainWindow,
   void mnuFileImport_Click(int index);
   void mnuload_Click(int index);
   void emptyFitRegistry();
+  void fillReactionFromServerChoice();
   void toggleSelectedPoints();
   void saveData();
   void redrawDataChart(bool curveStyle);
