@@ -163,6 +163,11 @@ TEST_F(RateHandoverTest, TheRateIsComputedFromTheHandedCurve) {
     }
   }
   EXPECT_EQ(checked, 6);
+  // At T9 = 10 the Gamow window (E0 = 2.0 MeV, Delta = 3.0 MeV) reaches past the curve's 5 MeV:
+  // the row is marked; at T9 = 1 it lies within the curve.
+  EXPECT_EQ(results->fontColor(61, 1), 255);
+  EXPECT_EQ(results->fontColor(61, rate), 255);
+  EXPECT_EQ(results->fontColor(46, 1), 0);
 }
 
 // Unsaved rate work is offered for saving before a handed curve replaces it; Cancel keeps it and
