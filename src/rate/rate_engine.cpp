@@ -13,6 +13,7 @@
 #include "rate/rate_physics.h"
 #include "reaction/compilations.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvena {
@@ -149,6 +150,7 @@ struct SimpleInputs {
 struct SFactorSource {
   const SFactorFit *fit = nullptr;
   InterpolationPoints points;
+  EnergyRange range; // the energies of the interpolation's points
   std::optional<double> at(double E) const {
     if (fit) return EvaluateFit(*fit, E);
     return interlin(points, E);
@@ -159,6 +161,63 @@ struct IntegrationSteps {
   double widths = 3;   // nw: half-width of the window in units of the Gamow width
   double points = 100; // npts
 };
+
+// The non-resonant integral at one temperature, checked against twice the points. Where the two
+// differ by more than 1 % (a narrow resonance in the curve, a steep edge that the sum resolves
+// badly) the points are doubled until two successive sums agree to 0.1 %, and that sum is the
+// rate: the window's number of points is the least the integral is given.
+struct WindowIntegral {
+  double rate = 0;
+  double points = 0;  // the points of the sum taken
+  double outside = 0; // share of the rate from energies outside the interpolated data
+  bool refined = false;
+  bool converged = true;
+};
+
+inline constexpr double kRefinementTrigger = 0.01;
+inline constexpr double kRefinementTolerance = 1E-3;
+inline constexpr double kMostRefinedPoints = 1 << 20;
+
+WindowIntegral integrateWindow(const GamowPeak &g, const SFactorSource &curve,
+                               const IntegrationSteps &steps, const ReactionQuantities &q) {
+  const auto at = [&curve](double E) { return curve.at(E); };
+  const auto sum = [&](double points, double *outside) {
+    return valueOr(NonResonantIntegral(g, at, steps.widths, points, q,
+                                       curve.fit ? nullptr : &curve.range, outside),
+                   "non-resonant integral without value");
+  };
+  WindowIntegral w;
+  w.points = steps.points;
+  w.rate = sum(w.points, &w.outside);
+  double previous = sum(2 * w.points, nullptr);
+  if (!(std::fabs(previous - w.rate) > kRefinementTrigger * std::fabs(previous))) return w;
+  w.refined = true;
+  double points = 2 * w.points;
+  for (;;) {
+    if (points >= kMostRefinedPoints) {
+      w.converged = false;
+      break;
+    }
+    points *= 2;
+    const double next = sum(points, nullptr);
+    const bool agree = std::fabs(next - previous) <= kRefinementTolerance * std::fabs(next);
+    previous = next;
+    if (agree) break;
+  }
+  w.rate = previous;
+  w.points = points;
+  return w;
+}
+
+// "T9 = 0.1, 0.2 and 3" for the notices.
+std::string temperatureList(const std::vector<double> &T9) {
+  std::string text = "T9 = ";
+  for (std::size_t i = 0; i < T9.size(); ++i) {
+    if (i > 0) text += i + 1 == T9.size() ? " and " : ", ";
+    text += fmtGeneral(T9[i]);
+  }
+  return text;
+}
 
 // One row of the resonance table.
 struct Resonance {
@@ -261,7 +320,11 @@ double resonantRate(int i, const GamowPeak &g, std::vector<Resonance> &resonance
   GamowPenetrations penetrations;
   for (Resonance &r : resonances) {
     if (!r.selected) continue;
-    const double omega = (q.sJ * r.J + 1.0) / q.gI;
+    // omega = (2J + 1) (1 + delta_12) / ((2 I1 + 1)(2 I2 + 1)): for identical nuclei the
+    // tabulated N_A<sigma v> carries the factor 2 (the 1/(1 + delta_12) belongs to the rate
+    // per volume r = N1 N2 <sigma v> / (1 + delta_12), not to N_A<sigma v>). A strength typed as
+    // -omega gamma is taken as it stands.
+    const double omega = (q.sJ * r.J + 1.0) / q.gI * (IdenticalParticles(q) ? 2.0 : 1.0);
     double otherWidth = r.Er > 0 ? r.Gtot - r.Gp - r.Gg : (r.Er < 0 ? r.Gtot - r.Gg : r.Gtot);
     if (otherWidth < 0) otherWidth = 0;
     double tailRate = 0.0, narrow = 0.0;
@@ -346,9 +409,10 @@ void fitResonant(const GridState &grid, const std::vector<Resonance> &resonances
   for (const Resonance &r : resonances) {
     if (!r.selected) continue;
     if (r.Er > 0) {
-      const double T0 = valueOr(NarrowResonanceTemperature(r.Er, q), "division by zero: Z1 Z2");
+      // Without a Coulomb barrier there is no Gamow-peak temperature scale to print.
+      const auto T0 = NarrowResonanceTemperature(r.Er, q);
       const double W = r.strength * q.Cnar / std::pow(q.mu, 1.5);
-      box += fmtGeneral(r.Er) + " MeV : T0=" + fmtfix6(2, T0) + " MeV" + "\r\n" +
+      box += fmtGeneral(r.Er) + " MeV" + (T0 ? " : T0=" + fmtfix6(2, *T0) + " MeV" : "") + "\r\n" +
              "Na<sv>=" + fmtsci10(2, W) + "/T32*exp(-" + fmtfix6(3, K * r.Er) + "/T)" + "\r\n";
       for (std::size_t i = 0; i < N; ++i)
         narrow[i] += W * std::pow(grid.T9[i], -1.5) * std::exp(-K * r.Er / grid.T9[i]);
@@ -447,9 +511,15 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   ResultWriter out(result);
 
   SFactorSource curve;
-  if (fitNumber == 0)
+  if (fitNumber == 0) {
     curve.points = valueOr(LoadInterpolationPoints(request.dataRows, request.logS),
                            "logarithm of a non-positive S-factor");
+    if (!curve.points.energy.empty())
+      curve.range = {curve.points.energy.front(), curve.points.energy.back()};
+  }
+  std::vector<double> refinedT9, outsideT9;
+  double mostPoints = 0;
+  bool allConverged = true;
 
   out.text(1, 1, "T9");
   out.text(1, 2, "Eg");
@@ -494,12 +564,21 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
       case RateMethod::Simple:
         rate = SimpleApproximationRate(g, simple.S0, simple.S1, simple.S2, q);
         break;
-      case RateMethod::NonResonant:
-        rate = valueOr(
-            NonResonantIntegral(
-                g, [&curve](double E) { return curve.at(E); }, steps.widths, steps.points, q),
-            "non-resonant integral without value");
+      case RateMethod::NonResonant: {
+        const WindowIntegral w = integrateWindow(g, curve, steps, q);
+        rate = w.rate;
+        if (w.refined) {
+          refinedT9.push_back(T);
+          mostPoints = std::max(mostPoints, w.points);
+          allConverged = allConverged && w.converged;
+        }
+        // More than 1 % of the rate from energies where the interpolation holds an end value.
+        if (w.outside > 0.01) {
+          outsideT9.push_back(T);
+          result.outsideRows.push_back(i + 1);
+        }
         break;
+      }
       case RateMethod::Resonant: rate = resonantRate(i, g, resonances, c, q, out, result); break;
     }
     rates.push_back(rate);
@@ -508,6 +587,19 @@ void runRate(RateMethod method, const RateRequest &request, const FitRegistry &f
   }
 
   if (method == RateMethod::NonResonant) {
+    if (!outsideT9.empty())
+      result.notices.push_back(
+          "At " + temperatureList(outsideT9) + " more than 1 % of the rate comes from energies " +
+          "outside the data (" + fmtGeneral(curve.range.low) + " to " +
+          fmtGeneral(curve.range.high) +
+          " MeV), where the interpolation holds the S-factor at its end value; these rows are "
+          "marked.");
+    if (!refinedT9.empty())
+      result.notices.push_back(
+          "At " + temperatureList(refinedT9) + " the integral changed by more than 1 % with " +
+          "twice the " + fmtGeneral(steps.points) + " points; the rate there was computed with " +
+          (allConverged ? "up to " + fmtGeneral(mostPoints) + " points, to 0.1 %."
+                        : fmtGeneral(mostPoints) + " points and has not settled to 0.1 %."));
     if (const auto notice = negativeRateNotice(grid.T9, rates)) result.notices.push_back(*notice);
     if (!(m >= 1 && m <= kMaxFitCoefficients)) throw CalcFault("degree of fit out of range");
     fitNonResonant(grid, rates, static_cast<int>(m), out, result);

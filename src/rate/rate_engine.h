@@ -142,6 +142,8 @@ struct SFactorCurve {
   // The points' texts as the source grid shows them ("1.50000E-01"), when the curve comes from a
   // grid: the rate window's data then show these texts instead of the general number format.
   std::vector<std::array<std::string, 2>> texts;
+  // What computed the curve ("R-matrix"): the data set's reference label and legend name.
+  std::string source;
 };
 
 // Points of the linear interpolation (fit 0): the energy, S and dS columns of the data grid from
@@ -159,9 +161,9 @@ struct InterpolationPoints {
 std::optional<InterpolationPoints> LoadInterpolationPoints(
     const std::vector<std::array<std::string, 3>> &rows, bool logS);
 
-// Linear interpolation (extrapolation beyond the ends) of the points at energy E. std::nullopt
-// when E is not a tabulated energy and there are fewer than two points, the energies do not
-// increase, or the two bracketing points share their energy.
+// Linear interpolation of the points (sorted by energy) at energy E; beyond the first and the last
+// point the end value is held. std::nullopt when E is not a tabulated energy and there are fewer
+// than two points, or the two bracketing points share their energy.
 std::optional<double> interlin(const InterpolationPoints &points, double E);
 
 // External theoretical curve: a text file of two numbers per line (energy, S).
@@ -224,7 +226,10 @@ struct RateResult {
   bool cancelled = false;      // the run context's cancel flag stopped the loop
   bool resultsCleared = false; // the run reached the clearing of the results grid
   int rateColumn = 0;          // c, the "Rate" column (0 when stopped before the headers)
-  int temperatureCount = 0;    // N
+  // Rows (of the results grid) whose non-resonant rate takes more than 1 % from energies outside
+  // the interpolated data; the window marks them.
+  std::vector<int> outsideRows;
+  int temperatureCount = 0; // N
 };
 
 // `calcul`: fits F(i)*rate(i) ~ c(1) + c(2) T9 + ... + c(m) T9^(m-1) with unit uncertainties,

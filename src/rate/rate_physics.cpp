@@ -13,9 +13,15 @@ std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q) {
   g.T9 = T9;
   g.kT = T9 / K;
   const double cubeRoot = std::cbrt(T9);
-  g.E0 = q.CE0 * cubeRoot * cubeRoot;
-  g.width = 4.0 * std::sqrt(g.E0 * g.kT / 3.0);
-  g.tau = 3.0 * g.E0 * K / T9;
+  if (q.C2pieta == 0) { // no Coulomb barrier: the Maxwell-Boltzmann window
+    g.E0 = g.kT;
+    g.width = 3.0 * g.kT;
+    g.tau = 0.0;
+  } else {
+    g.E0 = q.CE0 * cubeRoot * cubeRoot;
+    g.width = 4.0 * std::sqrt(g.E0 * g.kT / 3.0);
+    g.tau = 3.0 * g.E0 * K / T9;
+  }
   g.fitFactor = cubeRoot * cubeRoot * std::exp(g.tau);
   if (!std::isfinite(g.fitFactor) || !std::isfinite(g.width)) return std::nullopt;
   return g;
@@ -24,6 +30,9 @@ std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q) {
 double SimpleApproximationRate(const GamowPeak &g, double S0, double S1, double S2,
                                const ReactionQuantities &q) {
   const double E0 = g.E0, kT = g.kT;
+  if (q.C2pieta == 0)
+    return q.Cnr * (S0 * kT + S1 * kT * kT + S2 * kT * kT * kT) /
+           std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
   const double effectiveS = S0 * (1.0 + 5.0 / (12.0 * g.tau)) + S1 * (E0 + 35.0 * kT / 36.0) +
                             (S2 * E0 / 2.0) * (E0 + 89.0 * kT / 36.0);
   return q.Csim * g.width * effectiveS * std::exp(-g.tau) * std::pow(kT, -1.5);
@@ -49,6 +58,19 @@ std::optional<double> NarrowResonanceTemperature(double Er, const ReactionQuanti
   return 19.92 * std::sqrt(Er * Er * Er / q.mu) / chargeProduct;
 }
 
+bool IdenticalParticles(const ReactionQuantities &q) {
+  return std::floor(q.A1 + 0.1) == std::floor(q.A2 + 0.1) && q.Z1 == q.Z2;
+}
+
+namespace {
+// The Breit-Wigner S-factor pi Kh omega Gp Gg / ((E - Er)^2 + Gamma^2/4), MeV fm^2, without a
+// Coulomb barrier (S = sigma E).
+double sfactorWithoutBarrier(const TailResonance &r, double particleWidth, double gammaWidth,
+                             double denominator, const ReactionQuantities &q) {
+  return kRatePi * q.Kh * r.omega * particleWidth * gammaWidth / denominator;
+}
+} // namespace
+
 std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, double penetrationAtE0,
                                const ReactionQuantities &q) {
   const PhysicalConstants &c = q.constants;
@@ -62,6 +84,9 @@ std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, doubl
   const double totalWidth = r.otherWidth + particleWidth + gammaWidth;
   const double denominator = (E0 - r.Er) * (E0 - r.Er) + totalWidth * totalWidth / 4.0;
   if (denominator == 0) return std::nullopt;
+  if (q.C2pieta == 0) // MeV fm^2 to MeV b
+    return q.Cnr * (sfactorWithoutBarrier(r, particleWidth, gammaWidth, denominator, q) / 100.0) *
+           g.kT / std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
   const double sfactor = std::exp(2.0 * kRatePi * eta0) * kRatePi * q.Kh * r.omega * particleWidth *
                          gammaWidth / denominator; // MeV fm^2
   return 1E-39 * std::exp(-3.0 * E0 * K / g.T9) *

@@ -13,6 +13,7 @@
 
 #include "reaction/reaction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -28,42 +29,72 @@ struct GamowPeak {
   double fitFactor = 0; // T9^(2/3) exp(tau): rate times this is smooth in T9 (analytic fits)
 };
 
-// std::nullopt when exp(tau) overflows (a very low temperature or very high barrier).
+// Without a Coulomb barrier (Z1 Z2 = 0) there is no Gamow peak: E0 is kT, where the
+// Maxwell-Boltzmann flux E exp(-E/kT) peaks, Delta = 3 kT about its 1/e full width (2.99 kT),
+// and tau = 0. std::nullopt when exp(tau) overflows (a very low temperature or very high barrier).
 std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q);
 
 // Simple approximation: N_A<sigma v> = Csim Delta S_eff exp(-tau) (kT)^(-3/2) with the effective
 // S-factor of the expansion of S(E) = S(0) + S'(0) E + S''(0) E^2 / 2 about the Gamow peak
 // (Fowler, Caughlan & Zimmerman 1967, 1975):
 //   S_eff = S(0) [1 + 5/(12 tau)] + S'(0) [E0 + 35 kT/36] + S''(0) E0/2 [E0 + 89 kT/36].
+// Without a Coulomb barrier S(E) = sigma(E) E, and the Maxwell-Boltzmann integral of the same
+// quadratic is exact: N_A<sigma v> = Cnr (mu T9^3)^(-1/2) [S(0) kT + S'(0) (kT)^2 + S''(0) (kT)^3].
 double SimpleApproximationRate(const GamowPeak &g, double S0, double S1, double S2,
                                const ReactionQuantities &q);
 
 // Non-resonant rate: N_A<sigma v> = Cnr (mu T9^3)^(-1/2) Int S(E) exp(-2 pi eta(E) - E/kT) dE,
 // integrated over E0 +- widths * Delta (from 0 when the window reaches below 0) by a sum of
-// right-endpoint rectangles of width (Emax - Emin) / points, for j = 1 ... points. `sfactor(E)`
-// returns std::optional<double>, std::nullopt where it has no value. std::nullopt for
-// points = 0, an energy 0 in the Gamow factor, or an S-factor without value. (A template, so
-// that the S-factor of the innermost loop is called directly.)
+// right-endpoint rectangles of width (Emax - Emin) / points, for j = 1 ... points.
+//
+// Without a Coulomb barrier (Z1 Z2 = 0, a neutron) S(E) = sigma(E) E and the window is the
+// Maxwell-Boltzmann one, 0 ... max(E0 + widths * Delta, 30 kT) (exp(-30) = 1E-13); the sum then
+// runs over u = sqrt(E) with dE = 2u du, in which the integrand of a 1/v cross section
+// (S proportional to sqrt(E)) is smooth at E = 0 instead of having an infinite slope there.
+//
+// `sfactor(E)` returns std::optional<double>, std::nullopt where it has no value. `outside`, when
+// given, receives the share of the sum that comes from energies outside [low, high] (the energies
+// of the data an interpolation runs over). std::nullopt for points = 0, an energy 0 in the Gamow
+// factor, or an S-factor without value. (A template, so that the S-factor of the innermost loop
+// is called directly.)
+struct EnergyRange {
+  double low = 0, high = 0;
+};
 template <class SFactor>
 std::optional<double> NonResonantIntegral(const GamowPeak &g, const SFactor &sfactor, double widths,
-                                          double points, const ReactionQuantities &q) {
+                                          double points, const ReactionQuantities &q,
+                                          const EnergyRange *range = nullptr,
+                                          double *outside = nullptr) {
   const double K = q.constants.invBoltzmann;
-  double Emin = g.E0 - widths * g.width;
-  if (Emin < 0) Emin = 0;
-  const double Emax = g.E0 + widths * g.width;
   if (points == 0) return std::nullopt;
-  const double dE = (Emax - Emin) / points;
-  double sum = 0.0;
-  double E = Emin;
+  const bool barrier = q.C2pieta != 0;
+  double Emin = g.E0 - widths * g.width;
+  if (Emin < 0 || !barrier) Emin = 0;
+  double Emax = g.E0 + widths * g.width;
+  if (!barrier) Emax = std::max(Emax, 30.0 * g.kT);
+  // The sum runs over x = E (with a barrier) or x = sqrt(E) (without one), dE = (dE/dx) dx.
+  const double xmin = barrier ? Emin : 0.0, xmax = barrier ? Emax : std::sqrt(Emax);
+  const double dx = (xmax - xmin) / points;
+  double sum = 0.0, sumOutside = 0.0;
+  double x = xmin;
   for (int j = 1; j <= points; ++j) {
-    E += dE;
+    x += dx;
+    const double E = barrier ? x : x * x;
     if (!(E > 0)) return std::nullopt;
     const std::optional<double> S = sfactor(E);
     if (!S) return std::nullopt;
-    sum += *S * std::exp(-q.C2pieta / std::sqrt(E) - E * K / g.T9);
+    const double measure = barrier ? 1.0 : 2.0 * x;
+    const double term = *S * measure * std::exp(-q.C2pieta / std::sqrt(E) - E * K / g.T9);
+    sum += term;
+    if (range && (E < range->low || E > range->high)) sumOutside += term;
   }
-  return q.Cnr * dE * sum / std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
+  if (outside) *outside = sum != 0 ? sumOutside / sum : 0.0;
+  return q.Cnr * dx * sum / std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
 }
+
+// True for two identical nuclei (same mass number and charge, 12C + 12C): a resonance's
+// statistical factor then carries (1 + delta_12) = 2.
+bool IdenticalParticles(const ReactionQuantities &q);
 
 // Penetration factor P_l = rho / (F_l^2 + G_l^2) at channel radius a and energy E > 0, with
 // rho = k a and the Coulomb functions of eta(E). std::nullopt when the Coulomb functions fail or
@@ -98,6 +129,9 @@ struct TailResonance {
 // with Gp(E0) = Gp P(E0)/P(Er), times the Gamow-peak integral
 //   sqrt(32 E0 / (3 m_u mu)) N_A c exp(-tau) / kT.
 // The factor 1E-39 turns fm^2 (1E-26 cm^2) times a velocity in fm/s (1E-13 cm/s) into cm^3/s.
+// Without a Coulomb barrier the Gamow-peak integral has no meaning; the Maxwell-Boltzmann
+// integral with S held at its value at E0 = kT is taken instead: Cnr (mu T9^3)^(-1/2) S(kT) kT
+// (for an s-wave neutron width, S ~ sqrt(E), it is 13 % above the exact integral).
 // `penetrationAtE0` is P_l(E0). std::nullopt when Er = Ef or the Breit-Wigner denominator is 0.
 std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, double penetrationAtE0,
                                const ReactionQuantities &q);

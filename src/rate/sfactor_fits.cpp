@@ -222,30 +222,22 @@ std::optional<double> interlin(const InterpolationPoints &points, double E) {
   const auto &y = points.value;
   const std::size_t n = x.size();
   auto finish = [&](double value) { return points.logS ? std::exp(value) : value; };
-  for (std::size_t j = 0; j < n; ++j)
-    if (std::fabs(x[j] - E) < 1E-6) return finish(y[j]);
+  // The points are sorted by energy (LoadInterpolationPoints), so the bracket is found by
+  // bisection: a long curve handed over by another calculation costs log n per energy.
+  const auto near = std::lower_bound(x.begin(), x.end(), E - 1E-6);
+  for (auto it = near; it != x.end() && *it < E + 1E-6; ++it)
+    if (std::fabs(*it - E) < 1E-6) return finish(y[static_cast<std::size_t>(it - x.begin())]);
   if (n < 2) return std::nullopt;
 
-  std::size_t i1 = 0;
-  if (E <= x[0]) {
-    i1 = 0;
-  } else if (E >= x[n - 1]) {
-    i1 = n - 2;
-  } else {
-    bool found = false;
-    for (std::size_t j = 1; j < n; ++j) {
-      if (x[j - 1] < E && E < x[j]) {
-        i1 = j - 1;
-        found = true;
-        break;
-      }
-    }
-    // Energies that do not increase down the table leave E without a bracket.
-    if (!found) return std::nullopt;
-  }
-  const std::size_t i2 = i1 + 1;
+  // Beyond the data the S-factor is held at its end value: a straight line through the last two
+  // points, carried up to the Gamow window of a high temperature, can go negative.
+  if (E <= x[0]) return finish(y[0]);
+  if (E >= x[n - 1]) return finish(y[n - 1]);
+  const std::size_t i2 =
+      static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), E) - x.begin());
+  const std::size_t i1 = i2 - 1;
   const double width = x[i2] - x[i1];
-  if (width == 0) return std::nullopt;
+  if (!(width > 0)) return std::nullopt;
   return finish(y[i1] + (y[i2] - y[i1]) * (E - x[i1]) / width);
 }
 

@@ -378,18 +378,19 @@ TEST(SFactorFits, RefusalsLeaveTheRegistryUnchanged) {
   EXPECT_EQ(fits.count(), 0);
 }
 
-TEST(SFactorFits, InterpolationExtrapolatesAtBothEnds) {
+TEST(SFactorFits, InterpolationHoldsTheEndValuesBeyondTheData) {
   const auto points = *LoadInterpolationPoints({{"0.1", "2"}, {"0.2", "4"}, {"0.4", "5"}}, false);
   struct Case {
     double E, S;
     const char *what;
   } cases[] = {{0.1, 2, "at the first point"},
                {0.1000005, 2, "within 1E-6 of the first point"},
-               {0.05, 1, "below the first point: line through the first two"},
-               {0.0, 0, "at zero energy"},
+               {0.05, 2, "below the first point: the first value held"},
+               {0.0, 2, "at zero energy"},
                {0.15, 3, "inside"},
                {0.3, 4.5, "inside, second interval"},
-               {0.6, 6, "above the last point: line through the last two"}};
+               {0.6, 5, "above the last point: the last value held"},
+               {0.4000005, 5, "within 1E-6 of the last point"}};
   for (const auto &c : cases)
     EXPECT_NEAR(interlin(points, c.E).value_or(NAN), c.S, 1E-12) << c.what;
 

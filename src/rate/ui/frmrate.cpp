@@ -61,7 +61,6 @@ QPushButton *button(const QString &name, const QString &caption,
 
 FrmRate::FrmRate(QWidget *parent) : QMainWindow(parent) {
   setObjectName("frmRate");
-  currentDocumentName() = "document1.ttp";
 
   auto *central = new QWidget;
   auto *layout = new QVBoxLayout(central);
@@ -79,16 +78,11 @@ FrmRate::FrmRate(QWidget *parent) : QMainWindow(parent) {
   writeDataHeaders();
   writeResonanceHeaders("E");
   connectControls();
+  // The caption shows the document name, and a mark while it has unsaved changes.
+  document_ = new DocumentState(this, "Tarvena 1.0 - Rate Calculation - ", "document1.ttp");
+  document_->onCaptionChanged = [this] { scheduleStatusRefresh(); };
   trackModifications();
-  updateCaption();
   resize(1150, 780);
-}
-
-// The document name, and a mark while it has unsaved changes.
-void FrmRate::updateCaption() {
-  setWindowTitle("Tarvena 1.0 - Rate Calculation - " + currentDocumentName() +
-                 (modified_ ? " *" : ""));
-  scheduleStatusRefresh();
 }
 
 QWidget *FrmRate::buildDataTab() {
@@ -385,7 +379,9 @@ void FrmRate::refreshStatus() {
   if (resonances > 0) parts << count(resonances, "resonance", "resonances");
   if (fits_.count() > 0) parts << count(fits_.count(), "S-factor fit", "S-factor fits");
   if (rates > 0) parts << "rates at " + count(rates, "temperature", "temperatures");
-  statusPanel_->setText(QFileInfo(currentDocumentName()).fileName() + ": " + parts.join(", "));
+  QString text = QFileInfo(document_->name()).fileName() + ": " + parts.join(", ");
+  if (!handoverNote_.isEmpty()) text += " (" + handoverNote_ + ")";
+  statusPanel_->setText(text);
 }
 
 void FrmRate::writeDataHeaders() {
@@ -443,8 +439,22 @@ std::vector<TaggedControl> FrmRate::taggedControls() const {
   return list;
 }
 
+// The rate window receives the S-factor curves and reaction records that the R-matrix and
+// potential windows hand to the rate calculation; it is created when the first one arrives.
 void registerRateWindow() {
   WindowRegistry::registerWindow("frmRate", [] { return new FrmRate; });
+  setRateCurveReceiver([](const HandedCurve &curve) {
+    auto *rate = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));
+    return rate && rate->receiveHandedCurve(curve);
+  });
+  setRateReactionReceiver([](const ReactionRecordTexts &reaction) {
+    if (auto *rate = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate")))
+      rate->receiveReaction(reaction);
+  });
+}
+
+void FrmRate::receiveReaction(const ReactionRecordTexts &reaction) {
+  for (int i = 0; i < 6; ++i) Text2[i]->setText(reaction[i].trimmed());
 }
 
 } // namespace tarvena

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "common/decimalcomma.h"
+#include "common/handover.h"
 #include "common/windows.h"
 #include "documents/documentio.h"
+#include "documents/documentstate.h"
 #include "rate/rate_engine.h"
 
 #include <QMainWindow>
@@ -51,9 +53,18 @@ class FrmRate : public QMainWindow,
   void documentRestored(DocAction action) override;
 
   // Loads an S-factor curve computed by another window (R-matrix, potential model) as the rate
-  // window's data, in place of the data grid's points (at most 500; the curve ends at its first
+  // window's data, in place of the data grid's points (every point; the curve ends at its first
   // point that is not a pair of finite numbers); redraws the data chart and shows the window.
   void loadSFactorCurve(const SFactorCurve &curve);
+
+  // Takes a curve handed over by another calculation as a new, untitled rate document: asks
+  // "Save changes?" first when the window holds unsaved work, refuses an empty or non-finite
+  // curve with a message, and otherwise loads every point with the source's reaction record,
+  // chooses the linear interpolation over the curve and clears the results and fits of earlier
+  // data. False when the curve was not taken.
+  bool receiveHandedCurve(const HandedCurve &curve);
+  // The reaction record handed over by another window, into the boxes A1 ... I2.
+  void receiveReaction(const ReactionRecordTexts &reaction);
 
   // The fits and the switched-off points travel in sections after the positional records.
   std::vector<DocumentSection> documentSections() const override;
@@ -62,7 +73,9 @@ class FrmRate : public QMainWindow,
 
   // "Save changes?" before the document is replaced or the window goes.
   bool confirmDiscard() override;
-  bool isModified() const { return modified_; }
+  bool isModified() const { return document_->isModified(); }
+  // The rate window's own document: its name (never another window's), and its unsaved changes.
+  const QString &documentName() const { return document_->name(); }
 
   // loadSFactorCurve from a grid: energies from column 1 of `grid`, S-factors from `column`, from
   // the row after `firstRow` down to the first empty energy cell; the data show the grid's texts.
@@ -113,13 +126,13 @@ class FrmRate : public QMainWindow,
   void mnuFileImport_Click(int index);
   void mnuload_Click(int index);
   void emptyFitRegistry();
+  void fillReactionFromServerChoice();
   void toggleSelectedPoints();
   void saveData();
   void redrawDataChart(bool curveStyle);
   void ensureDataPlotted();
   void rebuildResonanceList(int count);
   void SSTab1_Changed(int index);
-  void updateCaption();
   void scheduleStatusRefresh();
   void refreshStatus();
   // Unsaved changes: any edit of a tagged control, a switched point, a fit, a computed grid.
@@ -182,8 +195,9 @@ class FrmRate : public QMainWindow,
   int seriesCount_ = -1;
   std::vector<std::array<int, 6>> plottedSeries_; // the series table of this window's last plot
   int previousTab_ = 0;
+  QString handoverNote_; // what the last hand-over loaded, for the status line
   QString dataFileName_; // file of "&Save data...", kept apart from the document name
-  bool modified_ = false;
+  DocumentState *document_ = nullptr;
 };
 
 // Registers "frmRate" with the window registry.

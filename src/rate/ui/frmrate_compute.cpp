@@ -151,6 +151,15 @@ void FrmRate::writeRateResult(const RateResult &result) {
       RichTextBox2->setPlainText(kNoRateFitText);
     if (!result.formulaResonant.empty() && !failed)
       RichTextBox4->setPlainText(boxText(result.formulaResonant));
+    // Rows whose rate leans on the end values held beyond the interpolated data are marked red.
+    for (const int row : result.outsideRows)
+      for (const int column : {1, result.rateColumn}) {
+        Spreadsheet3->setFontColor(row, column, 255);
+        Spreadsheet3->setCellToolTip(
+            row, column,
+            "More than 1 % of this rate comes from energies outside the data, where the "
+            "interpolation holds the S-factor at its end value.");
+      }
     Spreadsheet3->setUpdatesEnabled(true);
     Spreadsheet3->scrollToCell(1, 1);
   } else {

@@ -8,8 +8,10 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "rate/ui/frmrate.h"
+#include "rate/ui/ratechart.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
+#include "server/ui/serverconnection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,7 +34,6 @@ namespace tarvena {
 
 namespace {
 const char *const kDocumentFilter = "Tarvena 1.0 (*.ttp)|*.ttp";
-const char *const kDefaultDocument = "document1.ttp";
 } // namespace
 
 // Closing by the frame unloads the window: unsaved changes are offered for saving first. While
@@ -56,38 +57,30 @@ void FrmRate::mnuNewapp_Click() {
 
 void FrmRate::mnuFileNew_Click() {
   if (!confirmDiscard()) return;
-  currentDocumentName() = kDefaultDocument;
-  DocumentIO(DocAction::New, currentDocumentName(), this);
-  setModified(false);
+  DocumentIO(DocAction::New, document_->defaultName(), this);
+  document_->reset();
 }
 
 void FrmRate::mnuFileOpen_Click() {
   if (!confirmDiscard()) return;
   const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
-  if (!DocumentIO(DocAction::Open, fileName, this)) {
-    updateCaption(); // a refused file leaves the window, and its caption, as they were
-    return;
-  }
-  currentDocumentName() = fileName;
-  setModified(false);
+  // A refused file leaves the window, and its caption, as they were.
+  if (!DocumentIO(DocAction::Open, fileName, this)) return;
+  document_->setFile(fileName);
 }
 
 // Saves under the document's name, or under a name chosen in the save dialog when `askName` or
 // when the document was never saved or opened (so that it is not written into whatever folder
 // the program was started from). True when the document was written.
 bool FrmRate::saveDocument(bool askName) {
-  QString fileName = currentDocumentName();
-  if (askName || fileName.isEmpty() || fileName == kDefaultDocument) {
+  QString fileName = document_->name();
+  if (askName || document_->isUntitled()) {
     fileName = FileDialogs::saveFile(this, kDocumentFilter);
     if (fileName.isEmpty()) return false;
   }
   const bool saved = DocumentIO(DocAction::Save, fileName, this);
-  if (saved) {
-    currentDocumentName() = fileName;
-    modified_ = false;
-  }
-  updateCaption();
+  if (saved) document_->setFile(fileName);
   return saved;
 }
 
@@ -104,6 +97,7 @@ void FrmRate::mnuFileSaveAs_Click() {
 // the parameter boxes back to the values the window opens with, so that a new rate can be
 // computed without retyping them.
 void FrmRate::documentRestored(DocAction action) {
+  handoverNote_.clear();
   if (action == DocAction::New) {
     writeResonanceHeaders("E ");
     writeDataHeaders();
@@ -114,6 +108,9 @@ void FrmRate::documentRestored(DocAction action) {
     nres_ = std::min(List1->count(), kMaxResonances);
     redrawDataChart(false);
   }
+  // A document fills the rates grid without the edits the rate chart follows: it is drawn from
+  // the grid as the document left it.
+  if (rateChart_) rateChart_->redraw();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,7 +133,9 @@ void FrmRate::mnuload_Click(int index) {
       // The server's data replace the non-resonant data; they are drawn as this window draws.
       const QPointer<FrmRate> self(this);
       FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &) {
-        if (self) self->redrawDataChart(false);
+        if (!self) return;
+        self->fillReactionFromServerChoice();
+        self->redrawDataChart(false);
       });
       SSTab1->setCurrentIndex(0);
       nonResonantFrame_->setEnabled(true);
@@ -148,6 +147,25 @@ void FrmRate::mnuload_Click(int index) {
     case 3: toggleSelectedPoints(); break;
     case 4: saveData(); break;
     default: break;
+  }
+}
+
+// The server's data file holds no reaction record; its entry in the server's reaction list does
+// (A1, Z1, A2, Z2, I1, I2). The entry is the one chosen in the list window, which stays loaded
+// until the import it started has ended.
+void FrmRate::fillReactionFromServerChoice() {
+  const QWidget *ftp = WindowRegistry::loaded("frmFtp");
+  const auto *choice = ftp ? control<QComboBox>(ftp, "Combo1") : nullptr;
+  if (!choice) return;
+  const ServerReactionList &list = serverReactionList();
+  const int n = choice->currentIndex();
+  if (n < 0 || n >= static_cast<int>(list.Names.size()) ||
+      QString::fromStdString(list.Names[static_cast<std::size_t>(n)]) != choice->currentText())
+    return;
+  const auto &numbers = list.Numbers[static_cast<std::size_t>(n)];
+  for (int i = 0; i < 6; ++i) {
+    const double v = numbers[static_cast<std::size_t>(i)];
+    if (std::isfinite(v)) Text2[i]->setText(QString::fromStdString(fmtGeneral(v)));
   }
 }
 
@@ -189,9 +207,8 @@ void FrmRate::saveData() {
 // What "New rate..." and the Data command do before an import, done only once the import goes
 // through: a cancelled or refused import leaves the window as it was.
 void FrmRate::clearForImport(int index) {
-  currentDocumentName() = kDefaultDocument;
-  DocumentIO(DocAction::New, currentDocumentName(), this);
-  setModified(false); // the import's own changes follow
+  DocumentIO(DocAction::New, document_->defaultName(), this);
+  document_->reset(); // the import's own changes follow
   emptyFitRegistry();
   nonResonantFrame_->setEnabled(index == 0);
   resonantFrame_->setEnabled(index == 1);
@@ -304,11 +321,11 @@ void FrmRate::loadSFactorCurve(const SFactorCurve &curve) {
   for (int row = data->usedRows(); row >= 2; --row) data->clearRow(row);
   data->setText(1, 1, "Ecm(MeV)");
   data->setText(1, 2, "S(MeV-b)");
-  // At most as many points as a fit takes; the curve ends at its first point that is not a pair
-  // of finite numbers.
+  // Every point goes into the grid (the interpolation takes them all; a fit takes at most 500 and
+  // says so); the curve ends at its first point that is not a pair of finite numbers.
   const std::size_t count = std::min(curve.energy.size(), curve.sfactor.size());
   int row = 2;
-  for (std::size_t k = 0; k < count && row - 1 <= kMaxFitPoints; ++k, ++row) {
+  for (std::size_t k = 0; k < count; ++k, ++row) {
     if (!std::isfinite(curve.energy[k]) || !std::isfinite(curve.sfactor[k])) break;
     if (k < curve.texts.size()) {
       data->setText(row, 1, QString::fromStdString(curve.texts[k][0]));
@@ -318,11 +335,66 @@ void FrmRate::loadSFactorCurve(const SFactorCurve &curve) {
       data->setNumber(row, 2, curve.sfactor[k]);
     }
   }
+  // The reference label names the curve's source; it is the legend name of the series.
+  if (row > 2 && !curve.source.empty()) data->setText(2, 4, QString::fromStdString(curve.source));
   redrawDataChart(true);
   ChartSpace1->setAxisTitle(Chart::Axis::X, "Ecm (MeV)");
   ChartSpace1->setAxisTitle(Chart::Axis::Y, "S (MeV-b)");
   show();
   raise();
+}
+
+namespace {
+// Why a handed curve cannot be a rate window's data, or nothing when it can.
+QString refuseHandedCurve(const HandedCurve &curve) {
+  const QString what =
+      "The S-factor curve handed over" + (curve.source.isEmpty() ? "" : " by the " + curve.source);
+  if (curve.energy.empty() || curve.energy.size() != curve.sfactor.size())
+    return what + QString(" holds %1 energies and %2 S-factors: nothing was loaded.")
+                      .arg(curve.energy.size())
+                      .arg(curve.sfactor.size());
+  for (std::size_t k = 0; k < curve.energy.size(); ++k)
+    if (!std::isfinite(curve.energy[k]) || !std::isfinite(curve.sfactor[k]))
+      return what + QString(
+                        " has a point that is not a finite number (point %1, E = %2, S = %3): "
+                        "nothing was loaded.")
+                        .arg(k + 1)
+                        .arg(curve.energy[k])
+                        .arg(curve.sfactor[k]);
+  return {};
+}
+} // namespace
+
+bool FrmRate::receiveHandedCurve(const HandedCurve &curve) {
+  if (const QString refusal = refuseHandedCurve(curve); !refusal.isEmpty()) {
+    Messages::show(refusal, MessageKind::Critical, this);
+    return false;
+  }
+  if (!confirmDiscard()) return false;
+
+  // A new, untitled rate document: it never takes the source's document name, so that Save asks
+  // for a name of its own instead of writing over the source's file.
+  DocumentIO(DocAction::New, document_->defaultName(), this);
+  emptyFitRegistry();
+  for (int i = 0; i < 6; ++i) Text2[i]->setText(curve.reaction[i].trimmed());
+  SFactorCurve data{curve.energy, curve.sfactor, {}, curve.source.toStdString()};
+  loadSFactorCurve(data);
+  // The rate integrates the handed curve itself: the linear interpolation over its points.
+  Combo1->setCurrentIndex(0);
+  nonResonantFrame_->setEnabled(true);
+  resonantFrame_->setEnabled(false);
+  SSTab1->setCurrentIndex(0);
+  document_->reset();
+
+  const auto [low, high] = std::minmax_element(curve.energy.begin(), curve.energy.end());
+  handoverNote_ =
+      QString("%1 points of the %2 S-factor, %3–%4 MeV, loaded; rate by linear interpolation")
+          .arg(curve.energy.size())
+          .arg(curve.source.isEmpty() ? QString("handed") : curve.source,
+               QString::fromStdString(fmtGeneral(*low)), QString::fromStdString(fmtGeneral(*high)));
+  refreshStatus();
+  Messages::show(handoverNote_, MessageKind::Info, this);
+  return true;
 }
 
 } // namespace tarvena

@@ -81,43 +81,21 @@ QString checkFits(const DocumentSection &section) {
 // Unsaved changes.
 
 void FrmRate::trackModifications() {
-  const auto touched = [this] { setModified(true); };
-  for (const TaggedControl &c : taggedControls()) {
-    QWidget *w = c.widget;
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-      connect(line, &QLineEdit::textChanged, this, touched);
-    else if (auto *edit = qobject_cast<QTextEdit *>(w))
-      connect(edit, &QTextEdit::textChanged, this, touched);
-    else if (auto *button = qobject_cast<QAbstractButton *>(w))
-      connect(button, &QAbstractButton::toggled, this, touched);
-    else if (auto *list = qobject_cast<QListWidget *>(w))
-      connect(list, &QListWidget::itemSelectionChanged, this, touched);
-    else if (auto *combo = qobject_cast<QComboBox *>(w))
-      connect(combo, &QComboBox::currentIndexChanged, this, touched);
-    else if (auto *sheet = qobject_cast<Sheet *>(w)) {
-      connect(sheet, &Sheet::contentsEdited, this, touched);
+  document_->track(taggedControls());
+  for (const TaggedControl &c : taggedControls())
+    if (auto *sheet = qobject_cast<Sheet *>(c.widget))
       // Cells arrive here 0-based.
       connect(sheet, &QTableWidget::cellChanged, this, [this, sheet](int row, int column) {
         refuseOverflowingCell(sheet, row + 1, column + 1);
       });
-    }
-  }
 }
 
 void FrmRate::setModified(bool modified) {
-  if (modified_ == modified) return;
-  modified_ = modified;
-  updateCaption();
+  document_->setModified(modified);
 }
 
 bool FrmRate::confirmDiscard() {
-  if (!modified_) return true;
-  switch (Messages::ask("Save changes?", this)) {
-    case Answer::Yes: return saveDocument(false);
-    case Answer::No: return true;
-    case Answer::Cancel: return false;
-  }
-  return false;
+  return document_->confirmDiscard([this] { return saveDocument(false); });
 }
 
 // A number typed or pasted into a grid that does not fit a double (1e400, thousands of digits)

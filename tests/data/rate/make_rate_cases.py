@@ -181,12 +181,12 @@ def interlin(points, E):
         if abs(x - E) < mpf('1e-6'):
             return y
     n = len(xs)
+    # Beyond the data the end value is held.
     if E <= xs[0]:
-        i1 = 0
-    elif E >= xs[-1]:
-        i1 = n - 2
-    else:
-        i1 = next(j - 1 for j in range(1, n) if xs[j - 1] < E < xs[j])
+        return ys[0]
+    if E >= xs[-1]:
+        return ys[-1]
+    i1 = next(j - 1 for j in range(1, n) if xs[j - 1] < E < xs[j])
     return ys[i1] + (ys[i1 + 1] - ys[i1]) * (E - xs[i1]) / (xs[i1 + 1] - xs[i1])
 
 
@@ -221,20 +221,50 @@ def simple_rate(T, r, S0, S1, S2):
     return r.Csim * dE0 * seff * exp(-tau) * kT ** mpf('-1.5')
 
 
-def nonresonant_rate(T, r, sfactor, nw, npts, kinks=()):
+def rectangle_sum(T, r, sfactor, nw, npts, data_range=None):
+    """The rate by the sum of right-endpoint rectangles over the Gamow window, and the share of
+    the sum from energies outside data_range (the interpolated data)."""
     E0, dE0, *_ = gamow(T, r)
     Emin = max(E0 - nw * dE0, mpf(0))
     Emax = E0 + nw * dE0
     dE = (Emax - Emin) / npts
+    total = outside = mpf(0)
+    for j in range(1, npts + 1):
+        E = Emin + j * dE
+        term = sfactor(E) * exp(-r.C2pieta / sqrt(E) - E * K / T)
+        total += term
+        if data_range and not (data_range[0] <= E <= data_range[1]):
+            outside += term
+    return r.Cnr * dE * total / sqrt(r.mu * T ** 3), (outside / total if total else 0)
+
+
+def nonresonant_rate(T, r, sfactor, nw, npts, kinks=(), data_range=None):
+    """The window's rate: the sum with npts points, unless twice the points change it by more
+    than 1 %; then the points are doubled until two successive sums agree to 0.1 %. Returns
+    (rate, accurate, outside share, points taken or None when npts stood)."""
+    E0, dE0, *_ = gamow(T, r)
+    Emin = max(E0 - nw * dE0, mpf(0))
+    Emax = E0 + nw * dE0
+    rate, share = rectangle_sum(T, r, sfactor, nw, npts, data_range)
+    previous, _ = rectangle_sum(T, r, sfactor, nw, 2 * npts)
+    points = None
+    if abs(previous - rate) > mpf('0.01') * abs(previous):
+        n = 2 * npts
+        while True:
+            n *= 2
+            nxt, _ = rectangle_sum(T, r, sfactor, nw, n)
+            agree = abs(nxt - previous) <= mpf('1e-3') * abs(nxt)
+            previous = nxt
+            if agree:
+                break
+        rate, points = previous, n
 
     def integrand(E):
         return sfactor(E) * exp(-r.C2pieta / sqrt(E) - E * K / T)
-    total = sum(integrand(Emin + j * dE) for j in range(1, npts + 1))
-    rect = r.Cnr * dE * total / sqrt(r.mu * T ** 3)
     # The same integrand integrated accurately over the same window, split at the data points.
     cuts = sorted({Emin, E0, Emax} | {x for x in kinks if Emin < x < Emax})
     accurate = r.Cnr * quad(integrand, cuts) / sqrt(r.mu * T ** 3)
-    return rect, accurate
+    return rate, accurate, share, points
 
 
 def penetration(l, a, E, r):
@@ -323,7 +353,8 @@ def lsq(rows, ys):
 # One case: build the grid as the engine does and write the table.
 
 def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, npts=100,
-             degree=3, resonances=(), fit_each=True, extra=(), quad_rows=None, kinks=()):
+             degree=3, resonances=(), fit_each=True, extra=(), quad_rows=None, kinks=(),
+             data_range=None):
     r = Reaction(*reaction)
     cells = [(1, 1, 'T9', None), (1, 2, 'Eg', None), (1, 3, 'De', None)]
     c = 4
@@ -341,6 +372,7 @@ def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, n
             cells.append((1, col, general(float(k.raw[2])) + ' MeV', None))
             col += 1
     rates, Fs, Ts = [], [], []
+    outside_T, refined_T, most_points = [], [], 0
     for i, (Tfloat, Ttext) in enumerate(grid, start=1):
         T = mpf(Tfloat)
         E0, dE0, tau, kT, F = gamow(T, r)
@@ -352,14 +384,34 @@ def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, n
         if method == 4:
             rate = simple_rate(T, r, *S)
         elif method == 0:
-            rate, accurate = nonresonant_rate(T, r, sfactor, nw, npts, kinks)
+            rate, accurate, share, points = nonresonant_rate(T, r, sfactor, nw, npts, kinks,
+                                                             data_range)
             quad_rows.append((name, Ttext, float((rate - accurate) / accurate)))
+            if share > mpf('0.01'):
+                outside_T.append(Tfloat)
+            if points:
+                refined_T.append(Tfloat)
+                most_points = max(most_points, points)
         else:
             rate = resonant_row(T, r, resonances, c, i + 1, cells)
         rates.append(rate)
         cells.append((i + 1, c, fmtsci12(2, rate), rate))
     formula2 = formula4 = None
     notices = []
+    def t_list(ts):
+        names = [general(float(t)) for t in ts]
+        return 'T9 = ' + (names[0] if len(names) == 1 else
+                          ', '.join(names[:-1]) + ' and ' + names[-1])
+    if outside_T:
+        notices.append('At %s more than 1 %% of the rate comes from energies outside the data '
+                       '(%s to %s MeV), where the interpolation holds the S-factor at its end '
+                       'value; these rows are marked.'
+                       % (t_list(outside_T), general(float(data_range[0])),
+                          general(float(data_range[1]))))
+    if refined_T:
+        notices.append('At %s the integral changed by more than 1 %% with twice the %d points; '
+                       'the rate there was computed with up to %d points, to 0.1 %%.'
+                       % (t_list(refined_T), npts, most_points))
     negative = [Ttext for (Tfloat, Ttext), y in zip(grid, rates) if y < 0]
     if method == 0 and negative:
         notices.append('The rate is negative at %d %s, the first at T9 = %s: the S-factor curve '
@@ -519,7 +571,7 @@ def main():
              [('input', 'nonres', '3', '100', '3'), ('input', 'interpolation', '0')],
              0, C12PG, standard_grid(), sfactor=lambda E: interlin(points, E), degree=3,
              extra=[('datarow', p[0], p[1]) for p in ROLFS], quad_rows=quad_rows,
-             kinks=xs)
+             kinks=xs, data_range=(xs[0], xs[-1]))
     # The same interpolation from two data sets that overlap in energy (the 0 degree set, then
     # part of the 90 degree set of the same paper) and a point at an energy of the first set:
     # the energies do not increase down the grid.
@@ -533,7 +585,8 @@ def main():
              reaction_inputs(C12PG, 'standard') +
              [('input', 'nonres', '3', '100', '3'), ('input', 'interpolation', '0')],
              0, C12PG, standard_grid(), sfactor=lambda E: interlin(sorted_points, E), degree=3,
-             extra=[('datarow',) + p for p in sets], quad_rows=[], kinks=sorted_points[0])
+             extra=[('datarow',) + p for p in sets], quad_rows=[], kinks=sorted_points[0],
+             data_range=(sorted_points[0][0], sorted_points[0][-1]))
     # Resonant 12C(p,g): the 0.4224 MeV s-wave resonance (13N 1/2+ at 2.365 MeV, E1 to the
     # ground state at -1.944 MeV), a subthreshold state and a resonance given by its strength.
     res = [Res('0', '1', '0.4224', '0.0335', '0.67E-6', '0.0335', '4.1', '-1.944', '1'),

@@ -129,7 +129,9 @@ TEST_F(RateInputsTest, RefusedRunNamesTheBoxAndClearsTheOldFormula) {
   ctl<QComboBox>("Combo1")->setCurrentIndex(0); // linear interpolation
   type("Text4(2)", "1");
   click("Command4(0)");
-  ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  // Three points from 0.1 to 0.3 MeV: every Gamow window of the grid leaves them, which is said.
+  ASSERT_EQ(Messages::log().size(), 1) << Messages::log().join("; ").toStdString();
+  ASSERT_TRUE(Messages::log()[0].contains("outside the data (0.1 to 0.3 MeV)"));
   const QString grid61 = sheet("Spreadsheet3")->text(61, 1);
   ASSERT_EQ(grid61, "10");
   ASSERT_TRUE(ctl<QTextEdit>("RichTextBox2")->toPlainText().contains("/T23*exp("));

@@ -9,6 +9,8 @@
 #include "common/messages.h"
 #include "common/windows.h"
 #include "rate/ui/frmrate.h"
+#include "server/ui/frmftp.h"
+#include "server/ui/serverconnection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include <QTextEdit>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -437,7 +440,7 @@ TEST_F(RateWindowTest, SaveDataWritesTheRecordAndTheRowsUnderItsOwnName) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()),
             "1 1 12 6 1 0\r\n0.13 0.0023 0.0014 Rolfs74\r\n0.17 0.0035 0.0005\r\n");
-  EXPECT_EQ(currentDocumentName(), "document1.ttp");
+  EXPECT_EQ(window->documentName(), "document1.ttp");
   // The data file is not the document: the document's changes are still unsaved.
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp *");
 }
@@ -456,6 +459,38 @@ TEST_F(RateWindowTest, NewRateClearsTheDataAndWritesTheHeaders) {
   for (int c = 0; c < 4; ++c) EXPECT_EQ(cell("Spreadsheet1(0)", 1, c + 1), dataHeaders[c]);
   EXPECT_EQ(ctl<QLineEdit>("Text4(1)")->text(), "100");
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
+}
+
+// "Kesto server..." fills the reaction record from the chosen entry of the server's list (the
+// bundled mirror lists 12C(p,g)13N as 1 1 12 6 1 0), which the data file itself does not carry.
+TEST_F(RateWindowTest, KestoServerFillsTheReactionRecordFromTheList) {
+  qputenv("TARVENA_SERVER_URL",
+          QUrl::fromLocalFile(TARVENA_SOURCE_DIR "/data/server").toString().toUtf8());
+  registerServerWindows();
+  const auto settle = [] {
+    BackgroundRun::waitAll();
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+  };
+  typeReaction({"4", "2", "", "", "", ""});
+  trigger("mnuload(0)");
+  settle();
+  auto *ftp = qobject_cast<FrmFtp *>(WindowRegistry::loaded("frmFtp"));
+  ASSERT_NE(ftp, nullptr);
+  auto *combo = control<QComboBox>(ftp, "Combo1");
+  combo->setCurrentIndex(combo->findText("12C(p,g)13N"));
+  ASSERT_GE(combo->currentIndex(), 0);
+  Messages::queueAnswer("import");
+  control<QPushButton>(ftp, "Command1")->click();
+  settle();
+  qunsetenv("TARVENA_SERVER_URL");
+  EXPECT_EQ(WindowRegistry::loaded("frmFtp"), nullptr);
+  EXPECT_GT(sheet("Spreadsheet1(0)")->usedRows(), 100);
+  const QStringList want = {"1", "1", "12", "6", "1", "0"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(ctl<QLineEdit>(QString("Text2(%1)").arg(i))->text(), want[i]) << "Text2(" << i << ")";
 }
 
 TEST_F(RateWindowTest, CalrateLoadsTheCurveInPlaceOfTheData) {
@@ -629,7 +664,7 @@ TEST_F(RateWindowTest, SavedDocumentOpensBackIntoTheControls) {
   const QString path = dir.filePath("c12pg.ttp");
   Messages::queueAnswer(path);
   trigger("mnuFileSaveAs");
-  EXPECT_EQ(currentDocumentName(), path);
+  EXPECT_EQ(window->documentName(), path);
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - " + path);
 
   trigger("mnuFileNew");

@@ -2,6 +2,7 @@
 // unsaved changes are offered for saving before they would go, a failed save keeps the old file,
 // a document brings back its fits and switched-off points and recomputes to the grid it holds, and
 // a number too large for a double never gets into a grid.
+#include "charts/chart.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/checkedwrite.h"
@@ -410,6 +411,24 @@ TEST_F(RateWorkTest, TheShippedExampleRecomputesToItsSavedGrid) {
   click("Command4(0)");
   EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
   EXPECT_EQ(gridCells(sheet("Spreadsheet3")), saved);
+}
+
+// A document that holds rates shows them on the rate chart as soon as it is opened, and a new
+// document empties the chart.
+TEST_F(RateWorkTest, TheRateChartShowsTheRatesOfAnOpenedDocument) {
+  Messages::queueAnswer(example("n14pg_rate.ttp"));
+  trigger("mnuFileOpen");
+  QApplication::processEvents();
+  const Chart *chart = ctl<Chart>("RateChart1");
+  ASSERT_GE(chart->seriesCount(), 1);
+  EXPECT_EQ(chart->seriesName(0), "Rate");
+  const Sheet *results = sheet("Spreadsheet3");
+  ASSERT_EQ(chart->seriesX(0).size(), 60);
+  EXPECT_DOUBLE_EQ(chart->seriesX(0).front(), 0.001);
+  EXPECT_DOUBLE_EQ(chart->seriesY(0).back(), results->value(61, 8)); // "Rate" after CA88, KESTO
+  trigger("mnuFileNew");
+  QApplication::processEvents();
+  EXPECT_EQ(chart->seriesCount(), 0);
 }
 
 // 1e400 typed or pasted into a cell never stays there.
