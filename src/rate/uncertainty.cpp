@@ -335,7 +335,13 @@ TemperatureUncertainty SummariseRates(std::vector<double> &rates) {
     }
   }
   const double n = static_cast<double>(lnRate.size());
-  if (lnRate.empty()) return row;
+  if (lnRate.empty()) {
+    // No positive rate (the rate underflows at this temperature): ln rate is -infinity in every
+    // sample, a degenerate law without spread.
+    row.mu = -std::numeric_limits<double>::infinity();
+    row.factorUncertainty = 1.0;
+    return row;
+  }
   double mean = 0.0;
   for (const double x : lnRate) mean += x;
   mean /= n;

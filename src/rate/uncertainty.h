@@ -174,7 +174,9 @@ struct TemperatureUncertainty {
   // and each resonance, adding up to 1.
   double shareNonResonant = 0;
   std::vector<double> shareResonance;
-  int nonPositive = 0; // samples whose rate is not positive; left out of mu, sigma and A^2
+  // Samples whose rate is not positive; left out of mu, sigma and A^2. When no sample is positive
+  // (a rate that underflows), mu = -infinity, sigma = 0 and f.u. = 1.
+  int nonPositive = 0;
 };
 
 struct UncertaintyResult {
