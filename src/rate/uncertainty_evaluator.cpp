@@ -61,13 +61,15 @@ UncertaintyEvaluator::BroadGrid UncertaintyEvaluator::broadGrid(const UncertainR
     for (int j = 0; j <= n; ++j) {
       const double E = a + j * h;
       const double simpson = (j == 0 || j == n) ? 1.0 : (j % 2 ? 4.0 : 2.0);
+      const double weight = simpson * h / 3.0 * std::exp(-E * q.constants.invBoltzmann / g.T9);
+      if (weight == 0) continue; // the Boltzmann factor underflows: the point adds exactly 0
       const auto P = PenetrationFactor(r.l, r.radius, E, q);
       if (!P) {
         ok = false;
         return grid;
       }
       grid.energy.push_back(E);
-      grid.weight.push_back(simpson * h / 3.0 * std::exp(-E * q.constants.invBoltzmann / g.T9));
+      grid.weight.push_back(weight);
       grid.penetration.push_back(*P);
       grid.gammaShape.push_back(std::pow(E - r.Ef, exponent));
     }
@@ -168,25 +170,36 @@ std::optional<RateModelFailure> UncertaintyEvaluator::nonResonantTerm(const Samp
 // method line by line: the strength from the widths (or -Gp), the tail at the Gamow peak below
 // threshold or while the Gamow peak lies below the resonance's low-energy side, and the narrow
 // term above threshold.
-std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(std::size_t k,
-                                                                    const UncertainResonance &r,
-                                                                    const Temperature &t,
-                                                                    double penetrationAtEr,
-                                                                    double &term) const {
+std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(
+    std::size_t k, const UncertainResonance &r, const Temperature &t, double penetrationAtEr,
+    double gammaScale, double &term) const {
   const ReactionQuantities &q = model_->reaction;
   const GamowPeak &g = t.g;
   const double omega = omega_[k], other = otherWidth_[k];
   if (r.treatment == ResonanceTreatment::Broad) {
+    // Gp(E) = Gp P(E)/P(Er), Gg(E) = Gg ((E - Ef)/(Er - Ef))^(2 lambda + 1); two running sums
+    // (even and odd points) keep the divisions of neighbouring points independent.
     const BroadGrid &grid = t.broad[k];
     const double gp = r.Gp / penetrationAtEr;
-    const double gg = r.Gg / std::pow(r.Er - r.Ef, 2.0 * r.multipole + 1.0);
-    double sum = 0.0;
-    for (std::size_t j = 0; j < grid.energy.size(); ++j) {
-      const double Gp = gp * grid.penetration[j], Gg = gg * grid.gammaShape[j];
-      const double Gamma = other + Gp + Gg;
-      const double offset = grid.energy[j] - r.Er;
-      sum += grid.weight[j] * Gp * Gg / (offset * offset + 0.25 * Gamma * Gamma);
+    const std::size_t n = grid.energy.size();
+    const double *E = grid.energy.data(), *W = grid.weight.data();
+    const double *P = grid.penetration.data(), *S = grid.gammaShape.data();
+    double even = 0.0, odd = 0.0;
+    std::size_t j = 0;
+    for (; j + 1 < n; j += 2) {
+      const double Gp0 = gp * P[j], Gg0 = gammaScale * S[j];
+      const double Gp1 = gp * P[j + 1], Gg1 = gammaScale * S[j + 1];
+      const double G0 = other + Gp0 + Gg0, G1 = other + Gp1 + Gg1;
+      const double d0 = E[j] - r.Er, d1 = E[j + 1] - r.Er;
+      even += W[j] * Gp0 * Gg0 / (d0 * d0 + 0.25 * G0 * G0);
+      odd += W[j + 1] * Gp1 * Gg1 / (d1 * d1 + 0.25 * G1 * G1);
     }
+    if (j < n) {
+      const double Gp0 = gp * P[j], Gg0 = gammaScale * S[j];
+      const double G0 = other + Gp0 + Gg0, d0 = E[j] - r.Er;
+      even += W[j] * Gp0 * Gg0 / (d0 * d0 + 0.25 * G0 * G0);
+    }
+    const double sum = even + odd;
     term = t.broadFactor * omega * sum;
     return std::nullopt;
   }
@@ -235,6 +248,13 @@ std::optional<RateModelFailure> UncertaintyEvaluator::evaluate(
     if (!P) return RateModelFailure{resonanceName(k) + "no penetration factor at Er"};
     penetrationAtEr[k] = *P;
   }
+  // Gg / (Er - Ef)^(2 lambda + 1) of the broad resonances, once per sample.
+  std::vector<double> gammaScale(n, 0.0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const UncertainResonance &r = inputs.resonances[k];
+    if (r.treatment == ResonanceTreatment::Broad)
+      gammaScale[k] = r.Gg / std::pow(r.Er - r.Ef, 2.0 * r.multipole + 1.0);
+  }
   terms.resize(temperatures_.size());
   for (std::size_t i = 0; i < temperatures_.size(); ++i) {
     const Temperature &t = temperatures_[i];
@@ -246,8 +266,8 @@ std::optional<RateModelFailure> UncertaintyEvaluator::evaluate(
     }
     double total = out.nonResonant;
     for (std::size_t k = 0; k < n; ++k) {
-      if (auto bad =
-              resonanceTerm(k, inputs.resonances[k], t, penetrationAtEr[k], out.resonance[k]))
+      if (auto bad = resonanceTerm(k, inputs.resonances[k], t, penetrationAtEr[k], gammaScale[k],
+                                   out.resonance[k]))
         return bad;
       total += out.resonance[k];
     }

@@ -53,7 +53,7 @@ class UncertaintyEvaluator {
 
   std::optional<RateModelFailure> resonanceTerm(std::size_t k, const UncertainResonance &r,
                                                 const Temperature &t, double penetrationAtEr,
-                                                double &term) const;
+                                                double gammaScale, double &term) const;
   std::optional<RateModelFailure> nonResonantTerm(const SampledInputs &inputs, const Temperature &t,
                                                   double &term) const;
   BroadGrid broadGrid(const UncertainResonance &r, const GamowPeak &g, bool &ok) const;
