@@ -347,7 +347,11 @@ TemperatureUncertainty SummariseRates(std::vector<double> &rates) {
   mean /= n;
   double squares = 0.0;
   for (const double x : lnRate) squares += (x - mean) * (x - mean);
-  const double sd = lnRate.size() > 1 ? std::sqrt(squares / (n - 1.0)) : 0.0;
+  // Samples that are all alike (inputs without uncertainty) have no spread; the rounding of the
+  // mean must not turn into one.
+  const bool alike = lnRate.front() == lnRate.back();
+  if (alike) mean = lnRate.front();
+  const double sd = lnRate.size() > 1 && !alike ? std::sqrt(squares / (n - 1.0)) : 0.0;
   row.mu = mean;
   row.sigma = sd;
   row.recommended = std::exp(mean);
@@ -522,6 +526,28 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
   }
   if (settings.keepSamples) result.sampledRates = std::move(rates);
   return result;
+}
+
+std::vector<std::string> UncertaintyColumnNames(std::size_t resonances) {
+  std::vector<std::string> names = {"T9", "rate",  "low",  "median", "high",
+                                    "mu", "sigma", "f.u.", "A2",     "non-resonant"};
+  for (std::size_t k = 1; k <= resonances; ++k) names.push_back("resonance " + std::to_string(k));
+  return names;
+}
+
+std::vector<double> UncertaintyColumnValues(const TemperatureUncertainty &row) {
+  std::vector<double> values = {row.T9,
+                                row.central,
+                                row.low,
+                                row.median,
+                                row.high,
+                                row.mu,
+                                row.sigma,
+                                row.factorUncertainty,
+                                row.andersonDarling,
+                                row.shareNonResonant};
+  values.insert(values.end(), row.shareResonance.begin(), row.shareResonance.end());
+  return values;
 }
 
 } // namespace tarvena

@@ -194,6 +194,12 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
                                         const UncertaintySettings &settings = {},
                                         const RunContext *context = nullptr);
 
+// The columns of a table of the summary (CSV, JSON, the window's grid), in order: "T9", "rate"
+// (the central inputs' rate), "low", "median", "high", "mu", "sigma", "f.u.", "A2", then the
+// shares: "non-resonant" and "resonance 1" ... "resonance N".
+std::vector<std::string> UncertaintyColumnNames(std::size_t resonances);
+std::vector<double> UncertaintyColumnValues(const TemperatureUncertainty &row);
+
 // The lognormal summary of one temperature's rates (sorted in place): quantiles, mu, sigma, A^2.
 // Shares are left empty.
 TemperatureUncertainty SummariseRates(std::vector<double> &rates);

@@ -357,6 +357,42 @@ TEST(RateUncertainty, SameSeedSameNumbersOnAnyNumberOfThreads) {
   EXPECT_NE(SampleRateUncertainty(model, T9, settings).rows[1].median, one.rows[1].median);
 }
 
+TEST(RateUncertainty, SharesFollowTheTerms) {
+  // Two narrow resonances known exactly: every sample has the central terms, whose ratio is
+  // (omega gamma_2 / omega gamma_1) exp(-(E2 - E1)/kT).
+  RateModel model;
+  model.reaction = C12pg();
+  model.resonances = {Strength(0.4, 1E-6, 0.0), Strength(0.5, 1E-5, 0.0)};
+  const std::vector<double> T9 = {0.3, 1.0};
+  UncertaintyResult result = SampleRateUncertainty(model, T9);
+  ASSERT_FALSE(result.failure);
+  for (std::size_t i = 0; i < T9.size(); ++i) {
+    const double ratio = 10.0 * std::exp(-0.1 * 11.6049 / T9[i]);
+    const TemperatureUncertainty &row = result.rows[i];
+    EXPECT_NEAR(row.shareResonance[0], 1.0 / (1.0 + ratio), 1E-12);
+    EXPECT_NEAR(row.shareResonance[1], ratio / (1.0 + ratio), 1E-12);
+    EXPECT_EQ(row.shareNonResonant, 0.0);
+    EXPECT_EQ(row.sigma, 0.0);
+    EXPECT_EQ(row.factorUncertainty, 1.0);
+    EXPECT_EQ(row.median, row.central);
+  }
+  // With spreads and a non-resonant part the shares still add up to 1, and the table's columns
+  // carry them after the summary.
+  model.resonances[0].dEr = 0.01;
+  model.resonances[1].dGp = {0.5, true};
+  model.sfactor = UncertainSFactor{{1E-3}, false, {1E-8}, 0.1};
+  result = SampleRateUncertainty(model, T9);
+  ASSERT_FALSE(result.failure);
+  ASSERT_EQ(UncertaintyColumnNames(2).size(), 12u);
+  for (const TemperatureUncertainty &row : result.rows) {
+    EXPECT_NEAR(row.shareNonResonant + row.shareResonance[0] + row.shareResonance[1], 1.0, 1E-12);
+    const std::vector<double> values = UncertaintyColumnValues(row);
+    ASSERT_EQ(values.size(), 12u);
+    EXPECT_EQ(values[3], row.median);
+    EXPECT_EQ(values[11], row.shareResonance[1]);
+  }
+}
+
 TEST(RateUncertainty, RefusesInputsItCannotSample) {
   const std::vector<std::pair<UncertainResonance, std::string>> cases = {
       {[] {
