@@ -384,6 +384,8 @@ namespace {
 // are summed chunk by chunk and the chunks added in order, so that the sums, like the sample
 // rates, do not depend on which thread computed what. The memory of the shares is fixed too.
 constexpr int kChunks = 64;
+// Samples evaluated together, temperature by temperature (see UncertaintyEvaluator).
+constexpr int kGroup = 16;
 
 struct ChunkShares {
   std::vector<double> sum; // [temperature][term]: non-resonant, then each resonance
@@ -434,33 +436,43 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
   int running = 0;
 
   auto work = [&]() {
-    SampledInputs inputs;
-    std::vector<RateTerms> terms;
+    std::vector<SampledInputs> inputs(kGroup);
+    std::vector<std::vector<RateTerms>> terms(kGroup);
     for (;;) {
       const int chunk = nextChunk.fetch_add(1);
       if (chunk >= kChunks || stop.load()) break;
       ChunkShares &share = shares[static_cast<std::size_t>(chunk)];
       const int first = chunk * chunkSize, last = std::min(samples, first + chunkSize);
-      for (int s = first; s < last && !stop.load(std::memory_order_relaxed); ++s) {
-        SampleStream stream(settings.seed, static_cast<std::uint64_t>(s));
-        evaluator.draw(stream, inputs);
-        if (auto bad = evaluator.evaluate(inputs, terms)) {
+      for (int group = first; group < last && !stop.load(std::memory_order_relaxed);
+           group += kGroup) {
+        const int count = std::min(kGroup, last - group);
+        for (int g = 0; g < count; ++g) {
+          SampleStream stream(settings.seed, static_cast<std::uint64_t>(group + g));
+          evaluator.draw(stream, inputs[static_cast<std::size_t>(g)]);
+        }
+        std::size_t failed = 0;
+        if (auto bad = evaluator.evaluateGroup(inputs.data(), static_cast<std::size_t>(count),
+                                               terms.data(), failed)) {
           const std::lock_guard<std::mutex> lock(mutex);
           if (!failure)
-            failure = RateModelFailure{"Sample " + std::to_string(s + 1) + ": " + bad->detail};
+            failure = RateModelFailure{"Sample " + std::to_string(group + failed + 1) + ": " +
+                                       bad->detail};
           stop = true;
           break;
         }
-        for (std::size_t i = 0; i < nT; ++i) {
-          const RateTerms &t = terms[i];
-          rates[i][static_cast<std::size_t>(s)] = t.total;
-          if (!(t.total > 0)) continue;
-          double *sum = &share.sum[i * nTerms];
-          sum[0] += t.nonResonant / t.total;
-          for (std::size_t k = 0; k + 1 < nTerms; ++k) sum[k + 1] += t.resonance[k] / t.total;
-          ++share.count[i];
+        for (int g = 0; g < count; ++g) {
+          const std::size_t s = static_cast<std::size_t>(group + g);
+          for (std::size_t i = 0; i < nT; ++i) {
+            const RateTerms &t = terms[static_cast<std::size_t>(g)][i];
+            rates[i][s] = t.total;
+            if (!(t.total > 0)) continue;
+            double *sum = &share.sum[i * nTerms];
+            sum[0] += t.nonResonant / t.total;
+            for (std::size_t k = 0; k + 1 < nTerms; ++k) sum[k + 1] += t.resonance[k] / t.total;
+            ++share.count[i];
+          }
         }
-        done.fetch_add(1, std::memory_order_relaxed);
+        done.fetch_add(count, std::memory_order_relaxed);
       }
     }
     const std::lock_guard<std::mutex> lock(mutex);

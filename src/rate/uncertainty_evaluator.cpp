@@ -22,6 +22,29 @@ const char *const kTailRadius =
     "a resonance treated as a tail (below threshold, or above the "
     "Gamow peak) needs a channel radius a > 0";
 
+// The integral of the Breit-Wigner form of a broad resonance over its grid, the weights holding
+// the quadrature and the Boltzmann factor: the sum of W Gp(E) Gg(E) / ((E - Er)^2 + Gamma(E)^2/4)
+// with Gp(E) = gp P(E), Gg(E) = gg S(E). The integrand of all points is formed first (the points
+// are independent of one another, so the loop runs on vector units), then added in four running
+// sums of every fourth point, which keeps the additions from waiting on one another. A copy for
+// AVX2 is chosen at run time where the processor has it: the same operations in the same order,
+// without fused multiply-adds, so both copies give the same numbers.
+__attribute__((target_clones("avx2", "default"))) double breitWignerIntegral(
+    const double *E, const double *W, const double *P, const double *S, std::size_t n, double gp,
+    double gg, double other, double Er, double *f) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const double Gp = gp * P[j], Gg = gg * S[j];
+    const double Gamma = other + Gp + Gg, offset = E[j] - Er;
+    f[j] = W[j] * Gp * Gg / (offset * offset + 0.25 * Gamma * Gamma);
+  }
+  double lane[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4)
+    for (std::size_t m = 0; m < 4; ++m) lane[m] += f[j + m];
+  for (; j < n; ++j) lane[0] += f[j];
+  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
 } // namespace
 
 SampledInputs UncertaintyEvaluator::centralInputs() const {
@@ -177,29 +200,15 @@ std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(
   const GamowPeak &g = t.g;
   const double omega = omega_[k], other = otherWidth_[k];
   if (r.treatment == ResonanceTreatment::Broad) {
-    // Gp(E) = Gp P(E)/P(Er), Gg(E) = Gg ((E - Ef)/(Er - Ef))^(2 lambda + 1); two running sums
-    // (even and odd points) keep the divisions of neighbouring points independent.
+    // Gp(E) = Gp P(E)/P(Er), Gg(E) = Gg ((E - Ef)/(Er - Ef))^(2 lambda + 1).
     const BroadGrid &grid = t.broad[k];
     const double gp = r.Gp / penetrationAtEr;
     const std::size_t n = grid.energy.size();
-    const double *E = grid.energy.data(), *W = grid.weight.data();
-    const double *P = grid.penetration.data(), *S = grid.gammaShape.data();
-    double even = 0.0, odd = 0.0;
-    std::size_t j = 0;
-    for (; j + 1 < n; j += 2) {
-      const double Gp0 = gp * P[j], Gg0 = gammaScale * S[j];
-      const double Gp1 = gp * P[j + 1], Gg1 = gammaScale * S[j + 1];
-      const double G0 = other + Gp0 + Gg0, G1 = other + Gp1 + Gg1;
-      const double d0 = E[j] - r.Er, d1 = E[j + 1] - r.Er;
-      even += W[j] * Gp0 * Gg0 / (d0 * d0 + 0.25 * G0 * G0);
-      odd += W[j + 1] * Gp1 * Gg1 / (d1 * d1 + 0.25 * G1 * G1);
-    }
-    if (j < n) {
-      const double Gp0 = gp * P[j], Gg0 = gammaScale * S[j];
-      const double G0 = other + Gp0 + Gg0, d0 = E[j] - r.Er;
-      even += W[j] * Gp0 * Gg0 / (d0 * d0 + 0.25 * G0 * G0);
-    }
-    const double sum = even + odd;
+    thread_local std::vector<double> integrand;
+    integrand.resize(n);
+    const double sum = breitWignerIntegral(grid.energy.data(), grid.weight.data(),
+                                           grid.penetration.data(), grid.gammaShape.data(), n, gp,
+                                           gammaScale, other, r.Er, integrand.data());
     term = t.broadFactor * omega * sum;
     return std::nullopt;
   }
@@ -236,44 +245,61 @@ std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(
 
 std::optional<RateModelFailure> UncertaintyEvaluator::evaluate(
     const SampledInputs &inputs, std::vector<RateTerms> &terms) const {
+  std::size_t failed = 0;
+  return evaluateGroup(&inputs, 1, &terms, failed);
+}
+
+// The samples of a group are evaluated temperature by temperature, so that the tables of one
+// temperature (the broad resonances' grids above all) are read once for the whole group rather
+// than once per sample. Each sample's arithmetic is the same as on its own.
+std::optional<RateModelFailure> UncertaintyEvaluator::evaluateGroup(const SampledInputs *inputs,
+                                                                    std::size_t count,
+                                                                    std::vector<RateTerms> *terms,
+                                                                    std::size_t &failed) const {
   const RateModel &model = *model_;
   const std::size_t n = model.resonances.size();
   // Penetration factors at the drawn resonance energies, computed once per sample where the
-  // energy moved and a tail or broad form needs them.
-  std::vector<double> penetrationAtEr(penetrationAtEr_);
-  for (std::size_t k = 0; k < n; ++k) {
-    const UncertainResonance &r = inputs.resonances[k];
-    if (r.Er == model.resonances[k].Er || !(r.Er > 0) || !(r.radius > 0) || r.Gp < 0) continue;
-    const auto P = PenetrationFactor(r.l, r.radius, r.Er, model.reaction);
-    if (!P) return RateModelFailure{resonanceName(k) + "no penetration factor at Er"};
-    penetrationAtEr[k] = *P;
+  // energy moved and a tail or broad form needs them, and Gg / (Er - Ef)^(2 lambda + 1) of the
+  // broad resonances.
+  std::vector<double> penetrationAtEr(count * n), gammaScale(count * n, 0.0);
+  for (std::size_t s = 0; s < count; ++s) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const UncertainResonance &r = inputs[s].resonances[k];
+      double &P = penetrationAtEr[s * n + k];
+      P = penetrationAtEr_[k];
+      if (r.treatment == ResonanceTreatment::Broad)
+        gammaScale[s * n + k] = r.Gg / std::pow(r.Er - r.Ef, 2.0 * r.multipole + 1.0);
+      if (r.Er == model.resonances[k].Er || !(r.Er > 0) || !(r.radius > 0) || r.Gp < 0) continue;
+      const auto drawn = PenetrationFactor(r.l, r.radius, r.Er, model.reaction);
+      if (!drawn) {
+        failed = s;
+        return RateModelFailure{resonanceName(k) + "no penetration factor at Er"};
+      }
+      P = *drawn;
+    }
+    terms[s].resize(temperatures_.size());
   }
-  // Gg / (Er - Ef)^(2 lambda + 1) of the broad resonances, once per sample.
-  std::vector<double> gammaScale(n, 0.0);
-  for (std::size_t k = 0; k < n; ++k) {
-    const UncertainResonance &r = inputs.resonances[k];
-    if (r.treatment == ResonanceTreatment::Broad)
-      gammaScale[k] = r.Gg / std::pow(r.Er - r.Ef, 2.0 * r.multipole + 1.0);
-  }
-  terms.resize(temperatures_.size());
   for (std::size_t i = 0; i < temperatures_.size(); ++i) {
     const Temperature &t = temperatures_[i];
-    RateTerms &out = terms[i];
-    out.resonance.resize(n);
-    out.nonResonant = 0.0;
-    if (model.sfactor) {
-      if (auto bad = nonResonantTerm(inputs, t, out.nonResonant)) return bad;
+    for (std::size_t s = 0; s < count; ++s) {
+      failed = s;
+      RateTerms &out = terms[s][i];
+      out.resonance.resize(n);
+      out.nonResonant = 0.0;
+      if (model.sfactor) {
+        if (auto bad = nonResonantTerm(inputs[s], t, out.nonResonant)) return bad;
+      }
+      double total = out.nonResonant;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (auto bad = resonanceTerm(k, inputs[s].resonances[k], t, penetrationAtEr[s * n + k],
+                                     gammaScale[s * n + k], out.resonance[k]))
+          return bad;
+        total += out.resonance[k];
+      }
+      if (!std::isfinite(total))
+        return RateModelFailure{"T9 = " + std::to_string(t.g.T9) + ": the rate is not finite"};
+      out.total = total;
     }
-    double total = out.nonResonant;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (auto bad = resonanceTerm(k, inputs.resonances[k], t, penetrationAtEr[k], gammaScale[k],
-                                   out.resonance[k]))
-        return bad;
-      total += out.resonance[k];
-    }
-    if (!std::isfinite(total))
-      return RateModelFailure{"T9 = " + std::to_string(t.g.T9) + ": the rate is not finite"};
-    out.total = total;
   }
   return std::nullopt;
 }

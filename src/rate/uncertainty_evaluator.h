@@ -31,6 +31,12 @@ class UncertaintyEvaluator {
   std::optional<RateModelFailure> evaluate(const SampledInputs &inputs,
                                            std::vector<RateTerms> &terms) const;
 
+  // The rates of `count` sets of inputs, terms[s] for inputs[s]; on a failure `failed` is the
+  // index of the set that failed.
+  std::optional<RateModelFailure> evaluateGroup(const SampledInputs *inputs, std::size_t count,
+                                                std::vector<RateTerms> *terms,
+                                                std::size_t &failed) const;
+
   // The inputs of the prepared model as they stand.
   SampledInputs centralInputs() const;
 
