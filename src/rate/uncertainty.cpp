@@ -500,6 +500,7 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
     }
   }
   for (std::thread &t : pool) t.join();
+  if (context && !failure && !context->cancelled()) context->report(samples, samples);
   if (failure) {
     result.failure = failure;
     return result;

@@ -132,9 +132,18 @@ double SampleLognormal(SampleStream &stream, double mean, double sd);
 // limit). limit > 0.
 double SamplePorterThomas(SampleStream &stream, double mean, double limit);
 
-// The inputs of sample `index` of a run with `seed`: every uncertain quantity of the model drawn
-// from its distribution (see the source for each law). The sampler computes exactly these
-// inputs.
+// The inputs of sample `index` of a run with `seed`, which the sampler computes exactly:
+//   - Er: Gaussian with standard deviation dEr, truncated at the threshold on the side of the
+//     central value (drawn again until it falls there), so that a subthreshold state stays a tail
+//     and a resonance above threshold keeps its narrow term; Er = 0 is not varied;
+//   - Gp (or the strength -Gp) and Gg: lognormal with the central value as mean and the given
+//     standard deviation; the total width follows them, the other channels' width kept;
+//   - Gp marked as an upper limit: Gp = 2 P(Er) theta^2 3 Kh / a^2 (the Wigner limit), theta^2
+//     from the Porter-Thomas law with mean meanReducedWidth, cut at the theta^2 of the limit, P at
+//     the drawn energy; the widths of other resonances are measured values and are not rescaled
+//     when their energy moves;
+//   - the S-factor coefficients: multivariate normal, c + L z with L L^T the covariance
+//     (Cholesky) and z standard normal; the normalisation: lognormal of mean 1.
 struct SampledInputs {
   std::vector<UncertainResonance> resonances; // drawn values, uncertainties unchanged
   std::vector<double> coef;                   // drawn S-factor coefficients

@@ -423,14 +423,23 @@ TEST(RateUncertainty, RefusesInputsItCannotSample) {
   EXPECT_TRUE(SampleRateUncertainty(model, {0.1}).failure);
 }
 
-TEST(RateUncertainty, CancelFlagStopsTheRun) {
+TEST(RateUncertainty, RunContextReportsProgressAndStops) {
   RateModel model;
   model.reaction = C12pg();
   model.resonances = {Strength(0.4, 1E-6, 0.2)};
+  std::vector<std::pair<int, int>> reports;
+  RunContext progress;
+  progress.progress = [&reports](int done, int total) { reports.emplace_back(done, total); };
+  ASSERT_FALSE(SampleRateUncertainty(model, {0.1}, {}, &progress).failure);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), std::make_pair(10000, 10000));
+  for (std::size_t i = 1; i < reports.size(); ++i)
+    EXPECT_LE(reports[i - 1].first, reports[i].first);
+
   std::atomic<bool> cancel{true};
-  RunContext context;
-  context.cancel = &cancel;
-  const UncertaintyResult result = SampleRateUncertainty(model, {0.1}, {}, &context);
+  RunContext stopped;
+  stopped.cancel = &cancel;
+  const UncertaintyResult result = SampleRateUncertainty(model, {0.1}, {}, &stopped);
   EXPECT_TRUE(result.cancelled);
   EXPECT_TRUE(result.rows.empty());
 }
