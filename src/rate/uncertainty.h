@@ -52,9 +52,9 @@ struct UncertainResonance {
   double dEr = 0; // standard deviation of Er, MeV (Gaussian)
   Spread dGp, dGg;
   // Gp is an upper limit: the proton width is drawn from the Porter-Thomas distribution of the
-  // dimensionless reduced width with mean `meanReducedWidth`, cut at the limit. The default
-  // 0.0045 is the mean found for proton reduced widths in the sd shell; set the value of the
-  // nucleus and channel at hand.
+  // dimensionless reduced width (in units of the Wigner limit) with mean `meanReducedWidth`, cut
+  // at the limit. The default 0.0045 is a mean often adopted for proton channels of light nuclei;
+  // give the value that suits the nucleus and channel at hand.
   bool gpUpperLimit = false;
   double meanReducedWidth = 0.0045;
 };
