@@ -328,6 +328,11 @@ TEST(RateUncertainty, SameSeedSameNumbersOnAnyNumberOfThreads) {
   model.sfactor = UncertainSFactor{{1.5E-3, 2.1E-3}, false, {1E-8, 2E-9, 2E-9, 4E-8}, 0.1};
   model.resonances = {Resonance(0, 1, 0.457, 0.0395, 6.7E-7, 0.0395, 4.5, -1.944, 1),
                       Resonance(1, 3, 0.3, 1E-9, 1E-6, 1E-6, 4.5, -1.944, 1)};
+  UncertainResonance broad = Resonance(0, 1, 0.5, 0.03, 1E-6, 0.03 + 1E-6, 4.1, -1.944, 1);
+  broad.treatment = ResonanceTreatment::Broad;
+  broad.dEr = 0.005;
+  broad.dGp = {0.2, true};
+  model.resonances.push_back(broad);
   model.resonances[0].dEr = 0.001;
   model.resonances[0].dGg = {0.1, true};
   model.resonances[1].gpUpperLimit = true;
