@@ -1,7 +1,9 @@
 // Monte Carlo rate uncertainties: the rate of a model's central inputs against the rate window's
-// own calculation (consistency), the sampled summaries against closed forms of the lognormal,
-// normal and Porter-Thomas laws (tests/data/uncertainty/closed_forms.py), and the independence of
-// the numbers from the number of threads.
+// own calculation (consistency), a broad resonance against the Breit-Wigner integral, the summary
+// of a set of rates against numpy/scipy (tests/data/uncertainty/summary_reference.py), the
+// sampled summaries against closed forms of the lognormal, normal and Porter-Thomas laws
+// (tests/data/uncertainty/closed_forms.py), and the independence of the numbers from the number
+// of threads.
 #include "rate/uncertainty.h"
 
 #include "rate/rate_engine.h"
@@ -203,6 +205,41 @@ TEST(RateModel, BroadResonanceAgreesWithTheBreitWignerIntegral) {
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_LE(RelativeDifference(rates.terms[i].total, Closed(cases[i].second)), 1E-5)
         << cases[i].second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The summary of a set of rates against numpy and scipy (summary_reference.py).
+
+TEST(RateSummary, QuantilesLognormalParametersAndAndersonDarling) {
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/uncertainty/summary_reference.txt");
+  std::vector<double> rates;
+  std::map<std::string, double> expected;
+  std::string key;
+  double value = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream(line) >> key >> value;
+    if (key == "rate") {
+      rates.push_back(value);
+    } else {
+      expected[key] = value;
+    }
+  }
+  ASSERT_EQ(rates.size(), 25u);
+  const TemperatureUncertainty row = SummariseRates(rates);
+  EXPECT_LE(RelativeDifference(row.low, expected["low"]), 1E-13);
+  EXPECT_LE(RelativeDifference(row.median, expected["median"]), 1E-13);
+  EXPECT_LE(RelativeDifference(row.high, expected["high"]), 1E-13);
+  EXPECT_LE(RelativeDifference(row.mu, expected["mu"]), 1E-13);
+  EXPECT_LE(RelativeDifference(row.sigma, expected["sigma"]), 1E-12);
+  EXPECT_LE(RelativeDifference(row.factorUncertainty, std::exp(expected["sigma"])), 1E-12);
+  // scipy gives A^2; the summary carries A*^2 = A^2 (1 + 0.75/n + 2.25/n^2).
+  const double n = 25;
+  EXPECT_LE(
+      RelativeDifference(row.andersonDarling, expected["A2"] * (1 + 0.75 / n + 2.25 / (n * n))),
+      1E-10);
+  EXPECT_TRUE(row.poorLognormal);
 }
 
 // ---------------------------------------------------------------------------------------------
