@@ -289,6 +289,43 @@ TEST(RateUncertainty, EnergySpreadFarFromTheGamowPeakKeepsTheMedian) {
   EXPECT_LE(RelativeDifference(result.rows[0].sigma, 11.6049 * 0.004 / 0.2), 0.03);
 }
 
+TEST(RateUncertainty, DrawnCoefficientsHaveTheFitsCovariance) {
+  // A full 3 x 3 covariance (correlations 0.6, -0.3, 0.2) and a 10 % normalisation. For 10 000
+  // draws the sample covariance scatters by about sqrt(2/n) = 1.4 % of sqrt(C_ii C_jj), the
+  // means by 1 % of the standard deviations; both are checked to 4 %.
+  const std::vector<double> sd = {1E-4, 2E-3, 5E-3};
+  const std::vector<double> rho = {1, 0.6, -0.3, 0.6, 1, 0.2, -0.3, 0.2, 1};
+  std::vector<double> C(9);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) C[i * 3 + j] = rho[i * 3 + j] * sd[i] * sd[j];
+  RateModel model;
+  model.reaction = C12pg();
+  model.sfactor = UncertainSFactor{{1.5E-3, 2.1E-3, -4E-3}, false, C, 0.1};
+  const int n = 10000;
+  std::vector<double> mean(3, 0.0), products(9, 0.0);
+  double norm = 0, norm2 = 0;
+  for (int s = 0; s < n; ++s) {
+    const auto inputs = DrawSample(model, 11, static_cast<std::uint64_t>(s));
+    ASSERT_TRUE(inputs);
+    for (int i = 0; i < 3; ++i) {
+      const double di = inputs->coef[i] - model.sfactor->coef[i];
+      mean[i] += di / n;
+      for (int j = 0; j < 3; ++j)
+        products[i * 3 + j] += di * (inputs->coef[j] - model.sfactor->coef[j]) / n;
+    }
+    norm += inputs->normalisation / n;
+    norm2 += inputs->normalisation * inputs->normalisation / n;
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(mean[i], 0.0, 0.04 * sd[i]) << i;
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NEAR(products[i * 3 + j], C[i * 3 + j], 0.04 * sd[i] * sd[j]) << i << "," << j;
+  }
+  // The normalisation factor: mean 1, standard deviation 0.1.
+  EXPECT_NEAR(norm, 1.0, 0.004);
+  EXPECT_NEAR(std::sqrt(norm2 - norm * norm), 0.1, 0.004);
+}
+
 TEST(RateUncertainty, PorterThomasWidthsStayBelowTheLimit) {
   // Medians of mean * z^2 (z standard normal) without a cut and cut at |z| <= b, i.e. at
   // mean * b^2; b < 1 and b > 1 take different drawing methods. The share of draws below the
