@@ -1,0 +1,566 @@
+// Monte Carlo rate uncertainties: the rate of one set of inputs (the rate window's physics, term
+// by term), the laws the inputs are drawn from, and the sampling run with its summary.
+#include "rate/uncertainty.h"
+
+#include "rate/rate_physics.h"
+#include "rate/uncertainty_evaluator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace tarvena {
+
+// ---------------------------------------------------------------------------------------------
+// Random streams.
+
+namespace {
+
+std::uint64_t splitmix64(std::uint64_t &state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t rotl(std::uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
+
+} // namespace
+
+SampleStream::SampleStream(std::uint64_t seed, std::uint64_t sample) {
+  // The seed and the sample index are mixed through two rounds of splitmix64 so that neighbouring
+  // samples (and neighbouring seeds) start from unrelated states.
+  std::uint64_t mix = seed;
+  std::uint64_t state = splitmix64(mix) ^ (sample * 0xD1B54A32D192ED03ULL);
+  for (auto &word : s_) word = splitmix64(state);
+}
+
+std::uint64_t SampleStream::next() {
+  const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
+  const std::uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = rotl(s_[3], 45);
+  return result;
+}
+
+double SampleStream::uniform() {
+  // 53 random bits, shifted by half a step so that neither 0 nor 1 occurs.
+  return (static_cast<double>(next() >> 11) + 0.5) * 0x1.0p-53;
+}
+
+double SampleStream::normal() {
+  if (hasSpare_) {
+    hasSpare_ = false;
+    return spare_;
+  }
+  double u, v, s;
+  do {
+    u = 2.0 * uniform() - 1.0;
+    v = 2.0 * uniform() - 1.0;
+    s = u * u + v * v;
+  } while (s >= 1.0 || s == 0.0);
+  const double factor = std::sqrt(-2.0 * std::log(s) / s);
+  spare_ = v * factor;
+  hasSpare_ = true;
+  return u * factor;
+}
+
+double SampleLognormal(SampleStream &stream, double mean, double sd) {
+  if (!(sd > 0) || !(mean > 0)) return mean;
+  const double ratio = sd / mean;
+  const double variance = std::log1p(ratio * ratio);
+  const double mu = std::log(mean) - 0.5 * variance;
+  return std::exp(mu + std::sqrt(variance) * stream.normal());
+}
+
+double SamplePorterThomas(SampleStream &stream, double mean, double limit) {
+  // theta^2 = mean z^2 with z standard normal; the cut theta^2 <= limit is |z| <= b. For a small b
+  // the normal is drawn on [0, b] by rejection from the uniform law (acceptance exp(-z^2/2) >=
+  // 0.61); otherwise by drawing the normal again (acceptance >= 0.68).
+  const double b = std::sqrt(limit / mean);
+  if (b < 1.0) {
+    for (;;) {
+      const double z = b * stream.uniform();
+      if (stream.uniform() <= std::exp(-0.5 * z * z)) return std::min(mean * z * z, limit);
+    }
+  }
+  for (;;) {
+    const double z = stream.normal();
+    if (std::abs(z) <= b) return std::min(mean * z * z, limit);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing the inputs of one sample.
+
+namespace {
+
+// A resonance energy drawn from a Gaussian that keeps the side of the threshold it was given on:
+// a state below threshold stays below (its rate is a tail at every temperature), a resonance above
+// stays above (its narrow term and its tail keep their meaning). Energies on the wrong side are
+// drawn again, which is the Gaussian truncated at the threshold; since the central value is on
+// the kept side, at least half of the draws are kept. A resonance at exactly 0 keeps its energy.
+double drawResonanceEnergy(SampleStream &stream, double Er, double dEr) {
+  if (!(dEr > 0) || Er == 0) return Er;
+  for (;;) {
+    const double E = Er + dEr * stream.normal();
+    if ((E > 0) == (Er > 0) && E != 0) return E;
+  }
+}
+
+// The Wigner limit 3 hbar^2 / (2 mu a^2) = 3 Kh / a^2, MeV.
+double wignerWidth(double radius, const ReactionQuantities &q) {
+  return 3.0 * q.Kh / (radius * radius);
+}
+
+} // namespace
+
+std::optional<SampledInputs> DrawSample(const RateModel &model, std::uint64_t seed,
+                                        std::uint64_t index, std::string *failure) {
+  SampledInputs inputs;
+  UncertaintyEvaluator evaluator;
+  if (auto bad = evaluator.prepareSampling(model)) {
+    if (failure) *failure = bad->detail;
+    return std::nullopt;
+  }
+  SampleStream stream(seed, index);
+  evaluator.draw(stream, inputs);
+  return inputs;
+}
+
+RateModel SampledModel(const RateModel &model, const SampledInputs &inputs) {
+  RateModel sampled = model;
+  sampled.resonances = inputs.resonances;
+  if (sampled.sfactor) {
+    UncertainSFactor &s = *sampled.sfactor;
+    s.coef = inputs.coef;
+    if (!s.coef.empty()) {
+      if (s.logS) {
+        s.coef[0] += std::log(inputs.normalisation);
+      } else {
+        for (double &c : s.coef) c *= inputs.normalisation;
+      }
+    }
+  }
+  return sampled;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The evaluator: the rate of one set of inputs at every temperature.
+
+std::optional<RateModelFailure> UncertaintyEvaluator::prepareSampling(const RateModel &model) {
+  model_ = &model;
+  const ReactionQuantities &q = model.reaction;
+  const std::size_t n = model.resonances.size();
+  omega_.assign(n, 0);
+  otherWidth_.assign(n, 0);
+  penetrationAtEr_.assign(n, 0.5);
+  reducedLimit_.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const UncertainResonance &r = model.resonances[k];
+    const std::string name = "Resonance " + std::to_string(k + 1) + ": ";
+    if (r.l < 0 || r.l > 11) return RateModelFailure{name + "l must lie between 0 and 11"};
+    omega_[k] = (q.sJ * r.J + 1.0) / q.gI;
+    // The other channels' width is kept at its central value when Gp and Gg are drawn.
+    double other = r.Er > 0 ? r.Gtot - r.Gp - r.Gg : (r.Er < 0 ? r.Gtot - r.Gg : r.Gtot);
+    otherWidth_[k] = other < 0 ? 0 : other;
+    if (r.Er > 0 && r.radius > 0) {
+      const auto P = PenetrationFactor(r.l, r.radius, r.Er, q);
+      if (!P) return RateModelFailure{name + "no penetration factor at Er"};
+      penetrationAtEr_[k] = *P;
+    }
+    if (r.treatment == ResonanceTreatment::Broad && (r.Gp < 0 || !(r.radius > 0)))
+      return RateModelFailure{name + "a broad resonance needs Gp >= 0 and a channel radius a > 0"};
+    if (r.gpUpperLimit) {
+      if (!(r.radius > 0))
+        return RateModelFailure{name + "an upper limit of Gp needs a channel radius a > 0"};
+      if (!(r.Gp > 0)) return RateModelFailure{name + "an upper limit of Gp must be positive"};
+      if (!(r.meanReducedWidth > 0))
+        return RateModelFailure{name + "the mean reduced width must be positive"};
+      reducedLimit_[k] = r.Gp / (2.0 * penetrationAtEr_[k] * wignerWidth(r.radius, model.reaction));
+    } else if (r.dGp.absolute(r.Gp) > 0 && r.Gp == 0) {
+      return RateModelFailure{name + "a width with an uncertainty must not be 0"};
+    }
+    if (r.dGg.absolute(r.Gg) > 0 && !(r.Gg > 0))
+      return RateModelFailure{name + "a width with an uncertainty must be positive"};
+  }
+  cholesky_.clear();
+  if (model.sfactor && !model.sfactor->covariance.empty()) {
+    const std::size_t m = model.sfactor->coef.size();
+    if (model.sfactor->covariance.size() != m * m)
+      return RateModelFailure{"S-factor fit: the covariance must have m x m elements"};
+    if (!choleskyFactor(model.sfactor->covariance, m))
+      return RateModelFailure{"S-factor fit: the covariance is not positive semi-definite"};
+  }
+  return std::nullopt;
+}
+
+// Lower triangle L with L L^T = C. A pivot that vanishes (a coefficient without uncertainty)
+// leaves its column zero; a clearly negative pivot refuses the matrix.
+bool UncertaintyEvaluator::choleskyFactor(const std::vector<double> &C, std::size_t m) {
+  cholesky_.assign(m * m, 0.0);
+  for (std::size_t j = 0; j < m; ++j) {
+    double pivot = C[j * m + j];
+    for (std::size_t k = 0; k < j; ++k) pivot -= cholesky_[j * m + k] * cholesky_[j * m + k];
+    const double scale = std::abs(C[j * m + j]);
+    if (pivot < -1e-10 * scale || !std::isfinite(pivot)) return false;
+    if (pivot <= 1e-14 * scale || pivot <= 0) continue;
+    const double Ljj = std::sqrt(pivot);
+    cholesky_[j * m + j] = Ljj;
+    for (std::size_t i = j + 1; i < m; ++i) {
+      double sum = C[i * m + j];
+      for (std::size_t k = 0; k < j; ++k) sum -= cholesky_[i * m + k] * cholesky_[j * m + k];
+      cholesky_[i * m + j] = sum / Ljj;
+    }
+  }
+  return true;
+}
+
+// The laws of the inputs, drawn in a fixed order (resonance by resonance: Er, Gp, Gg; then the
+// S-factor coefficients and the normalisation) so that a sample's numbers depend on its stream
+// only.
+void UncertaintyEvaluator::draw(SampleStream &stream, SampledInputs &inputs) const {
+  const RateModel &model = *model_;
+  const ReactionQuantities &q = model.reaction;
+  inputs.resonances = model.resonances;
+  for (std::size_t k = 0; k < model.resonances.size(); ++k) {
+    const UncertainResonance &c = model.resonances[k];
+    UncertainResonance &r = inputs.resonances[k];
+    r.Er = drawResonanceEnergy(stream, c.Er, c.dEr);
+    if (c.gpUpperLimit) {
+      // The proton width of a reduced width drawn below the limit, at the drawn energy.
+      const double theta2 = SamplePorterThomas(stream, c.meanReducedWidth, reducedLimit_[k]);
+      double P = penetrationAtEr_[k];
+      if (r.Er != c.Er && r.Er > 0) {
+        const auto drawn = PenetrationFactor(c.l, c.radius, r.Er, q);
+        P = drawn ? *drawn : std::numeric_limits<double>::quiet_NaN();
+      }
+      r.Gp = 2.0 * P * theta2 * wignerWidth(c.radius, q);
+    } else if (c.Gp < 0) {
+      r.Gp = -SampleLognormal(stream, -c.Gp, c.dGp.absolute(c.Gp)); // a strength entered as -Gp
+    } else {
+      r.Gp = SampleLognormal(stream, c.Gp, c.dGp.absolute(c.Gp));
+    }
+    r.Gg = SampleLognormal(stream, c.Gg, c.dGg.absolute(c.Gg));
+    // The total width follows the drawn partial widths; a strength entered as -Gp has none.
+    if (c.Er != 0 && c.Gp >= 0) r.Gtot = otherWidth_[k] + (r.Er > 0 ? r.Gp : 0.0) + r.Gg;
+  }
+  inputs.normalisation = 1.0;
+  inputs.coef.clear();
+  if (model.sfactor) {
+    const UncertainSFactor &s = *model.sfactor;
+    inputs.coef = s.coef;
+    const std::size_t m = s.coef.size();
+    if (!cholesky_.empty()) {
+      std::vector<double> normals(m);
+      for (double &z : normals) z = stream.normal();
+      for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = 0; j <= i; ++j) inputs.coef[i] += cholesky_[i * m + j] * normals[j];
+    }
+    inputs.normalisation = SampleLognormal(stream, 1.0, s.normalisation);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rate of the model's own inputs.
+
+RateModelRates EvaluateRateModel(const RateModel &model, const std::vector<double> &T9) {
+  RateModelRates rates;
+  UncertaintyEvaluator evaluator;
+  if (auto bad = evaluator.prepareSampling(model)) {
+    rates.failure = bad;
+    return rates;
+  }
+  if (auto bad = evaluator.prepareTemperatures(T9, /*direct=*/true)) {
+    rates.failure = bad;
+    return rates;
+  }
+  if (auto bad = evaluator.evaluate(evaluator.centralInputs(), rates.terms)) {
+    rates.failure = bad;
+    rates.terms.clear();
+  }
+  return rates;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Summary of the sampled rates.
+
+namespace {
+
+// Quantile p of sorted values by linear interpolation between order statistics at (n - 1) p.
+double quantile(const std::vector<double> &sorted, double p) {
+  if (sorted.empty()) return 0.0;
+  const double h = (static_cast<double>(sorted.size()) - 1.0) * p;
+  const std::size_t below = static_cast<std::size_t>(std::floor(h));
+  const std::size_t above = std::min(below + 1, sorted.size() - 1);
+  return sorted[below] + (h - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+}
+
+// ln Phi(z) and ln(1 - Phi(z)) of the standard normal law, through erfc so that the far tails
+// keep their digits.
+double logNormalCdf(double z) {
+  return std::log(0.5 * std::erfc(-z / std::sqrt(2.0)));
+}
+double logNormalSurvival(double z) {
+  return std::log(0.5 * std::erfc(z / std::sqrt(2.0)));
+}
+
+} // namespace
+
+TemperatureUncertainty SummariseRates(std::vector<double> &rates) {
+  TemperatureUncertainty row;
+  std::sort(rates.begin(), rates.end());
+  row.low = quantile(rates, 0.16);
+  row.median = quantile(rates, 0.50);
+  row.high = quantile(rates, 0.84);
+  // ln rate of the positive samples (ascending, since the rates are sorted).
+  std::vector<double> lnRate;
+  lnRate.reserve(rates.size());
+  for (const double rate : rates) {
+    if (rate > 0) {
+      lnRate.push_back(std::log(rate));
+    } else {
+      ++row.nonPositive;
+    }
+  }
+  const double n = static_cast<double>(lnRate.size());
+  if (lnRate.empty()) {
+    // No positive rate (the rate underflows at this temperature): ln rate is -infinity in every
+    // sample, a degenerate law without spread.
+    row.mu = -std::numeric_limits<double>::infinity();
+    row.factorUncertainty = 1.0;
+    return row;
+  }
+  double mean = 0.0;
+  for (const double x : lnRate) mean += x;
+  mean /= n;
+  double squares = 0.0;
+  for (const double x : lnRate) squares += (x - mean) * (x - mean);
+  // Samples that are all alike (inputs without uncertainty) have no spread; the rounding of the
+  // mean must not turn into one.
+  const bool alike = lnRate.front() == lnRate.back();
+  if (alike) mean = lnRate.front();
+  const double sd = lnRate.size() > 1 && !alike ? std::sqrt(squares / (n - 1.0)) : 0.0;
+  row.mu = mean;
+  row.sigma = sd;
+  row.recommended = std::exp(mean);
+  row.factorUncertainty = std::exp(sd);
+  if (sd > 0 && lnRate.size() > 1) {
+    // A^2 = -n - (1/n) sum_i (2i - 1) [ln Phi(z_i) + ln(1 - Phi(z_(n+1-i)))], for the ordered
+    // z_i = (x_i - mean)/sd; with mean and variance estimated from the same samples the
+    // statistic is taken as A*^2 = A^2 (1 + 0.75/n + 2.25/n^2) (D'Agostino and Stephens,
+    // Goodness-of-Fit Techniques, 1986, table 4.7), whose 1 % point is 1.035.
+    const std::size_t count = lnRate.size();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double zi = (lnRate[i] - mean) / sd;
+      const double zj = (lnRate[count - 1 - i] - mean) / sd;
+      sum += (2.0 * static_cast<double>(i) + 1.0) * (logNormalCdf(zi) + logNormalSurvival(zj));
+    }
+    const double A2 = -n - sum / n;
+    row.andersonDarling = A2 * (1.0 + 0.75 / n + 2.25 / (n * n));
+    row.poorLognormal = row.andersonDarling > 1.0;
+  }
+  return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sampling run.
+
+namespace {
+
+// The samples are cut into a fixed number of chunks whatever the number of threads; the shares
+// are summed chunk by chunk and the chunks added in order, so that the sums, like the sample
+// rates, do not depend on which thread computed what. The memory of the shares is fixed too.
+constexpr int kChunks = 64;
+// Samples evaluated together, temperature by temperature (see UncertaintyEvaluator).
+constexpr int kGroup = 16;
+
+struct ChunkShares {
+  std::vector<double> sum; // [temperature][term]: non-resonant, then each resonance
+  std::vector<int> count;  // [temperature]: samples with a positive rate
+};
+
+} // namespace
+
+UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vector<double> &T9,
+                                        const UncertaintySettings &settings,
+                                        const RunContext *context) {
+  UncertaintyResult result;
+  const int samples = std::max(settings.samples, 1);
+  result.samples = samples;
+  UncertaintyEvaluator evaluator;
+  if (auto bad = evaluator.prepareSampling(model)) {
+    result.failure = bad;
+    return result;
+  }
+  const RateModelRates central = EvaluateRateModel(model, T9);
+  if (central.failure) {
+    result.failure = central.failure;
+    return result;
+  }
+  if (auto bad = evaluator.prepareTemperatures(T9, /*direct=*/false)) {
+    result.failure = bad;
+    return result;
+  }
+
+  const std::size_t nT = T9.size();
+  const std::size_t nTerms = model.resonances.size() + 1;
+  // The quantile buffers: every sample's total rate at every temperature.
+  std::vector<std::vector<double>> rates(nT,
+                                         std::vector<double>(static_cast<std::size_t>(samples)));
+  std::vector<ChunkShares> shares(kChunks);
+  for (ChunkShares &c : shares) {
+    c.sum.assign(nT * nTerms, 0.0);
+    c.count.assign(nT, 0);
+  }
+  const int chunkSize = (samples + kChunks - 1) / kChunks;
+
+  std::atomic<int> nextChunk{0};
+  std::atomic<int> done{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::optional<RateModelFailure> failure;
+  int running = 0;
+
+  auto work = [&]() {
+    std::vector<SampledInputs> inputs(kGroup);
+    std::vector<std::vector<RateTerms>> terms(kGroup);
+    for (;;) {
+      const int chunk = nextChunk.fetch_add(1);
+      if (chunk >= kChunks || stop.load()) break;
+      ChunkShares &share = shares[static_cast<std::size_t>(chunk)];
+      const int first = chunk * chunkSize, last = std::min(samples, first + chunkSize);
+      for (int group = first; group < last && !stop.load(std::memory_order_relaxed);
+           group += kGroup) {
+        const int count = std::min(kGroup, last - group);
+        for (int g = 0; g < count; ++g) {
+          SampleStream stream(settings.seed, static_cast<std::uint64_t>(group + g));
+          evaluator.draw(stream, inputs[static_cast<std::size_t>(g)]);
+        }
+        std::size_t failed = 0;
+        if (auto bad = evaluator.evaluateGroup(inputs.data(), static_cast<std::size_t>(count),
+                                               terms.data(), failed)) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          if (!failure)
+            failure = RateModelFailure{"Sample " + std::to_string(group + failed + 1) + ": " +
+                                       bad->detail};
+          stop = true;
+          break;
+        }
+        for (int g = 0; g < count; ++g) {
+          const std::size_t s = static_cast<std::size_t>(group + g);
+          for (std::size_t i = 0; i < nT; ++i) {
+            const RateTerms &t = terms[static_cast<std::size_t>(g)][i];
+            rates[i][s] = t.total;
+            if (!(t.total > 0)) continue;
+            double *sum = &share.sum[i * nTerms];
+            sum[0] += t.nonResonant / t.total;
+            for (std::size_t k = 0; k + 1 < nTerms; ++k) sum[k + 1] += t.resonance[k] / t.total;
+            ++share.count[i];
+          }
+        }
+        done.fetch_add(count, std::memory_order_relaxed);
+      }
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    --running;
+    finished.notify_all();
+  };
+
+  int threads = settings.threads > 0 ? settings.threads
+                                     : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, kChunks);
+  std::vector<std::thread> pool;
+  running = threads;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+  // This thread reports progress and watches the cancel flag while the workers sample.
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running > 0) {
+      finished.wait_for(lock, std::chrono::milliseconds(50));
+      lock.unlock();
+      if (context) {
+        if (context->cancelled()) stop = true;
+        context->report(done.load(), samples);
+      }
+      lock.lock();
+    }
+  }
+  for (std::thread &t : pool) t.join();
+  if (context && !failure && !context->cancelled()) context->report(samples, samples);
+  if (failure) {
+    result.failure = failure;
+    return result;
+  }
+  if (context && context->cancelled()) {
+    result.cancelled = true;
+    return result;
+  }
+
+  result.rows.reserve(nT);
+  for (std::size_t i = 0; i < nT; ++i) {
+    TemperatureUncertainty row;
+    if (settings.keepSamples) {
+      std::vector<double> sorted = rates[i];
+      row = SummariseRates(sorted);
+    } else {
+      row = SummariseRates(rates[i]);
+      std::vector<double>().swap(rates[i]);
+    }
+    row.T9 = T9[i];
+    row.central = central.terms[i].total;
+    std::vector<double> sum(nTerms, 0.0);
+    int count = 0;
+    for (const ChunkShares &c : shares) {
+      for (std::size_t k = 0; k < nTerms; ++k) sum[k] += c.sum[i * nTerms + k];
+      count += c.count[i];
+    }
+    if (count > 0) {
+      row.shareNonResonant = sum[0] / count;
+      row.shareResonance.assign(sum.begin() + 1, sum.end());
+      for (double &s : row.shareResonance) s /= count;
+    } else {
+      row.shareResonance.assign(nTerms - 1, 0.0);
+    }
+    result.rows.push_back(std::move(row));
+  }
+  if (settings.keepSamples) result.sampledRates = std::move(rates);
+  return result;
+}
+
+std::vector<std::string> UncertaintyColumnNames(std::size_t resonances) {
+  std::vector<std::string> names = {"T9", "rate",  "low",  "median", "high",
+                                    "mu", "sigma", "f.u.", "A2",     "non-resonant"};
+  for (std::size_t k = 1; k <= resonances; ++k) names.push_back("resonance " + std::to_string(k));
+  return names;
+}
+
+std::vector<double> UncertaintyColumnValues(const TemperatureUncertainty &row) {
+  std::vector<double> values = {row.T9,
+                                row.central,
+                                row.low,
+                                row.median,
+                                row.high,
+                                row.mu,
+                                row.sigma,
+                                row.factorUncertainty,
+                                row.andersonDarling,
+                                row.shareNonResonant};
+  values.insert(values.end(), row.shareResonance.begin(), row.shareResonance.end());
+  return values;
+}
+
+} // namespace tarvena
