@@ -1,6 +1,8 @@
 // STARLIB rate tables: the header in the REACLIB column layout and 60 rows "T9 rate f.u.".
 #include "rate/starlib.h"
 
+#include "rate/reaclib_nuclides.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -9,27 +11,6 @@
 namespace tarvena {
 
 namespace {
-
-// The name of a nuclide in the REACLIB convention: n, p, d, t for the lightest, otherwise the
-// element symbol in lower case followed by the mass number (he4, c12, n13). Empty when Z is
-// beyond the table or A < Z.
-std::string nuclideName(int A, int Z) {
-  static const char *const symbols[] = {
-      "n",  "h",  "he", "li", "be", "b",  "c",  "n",  "o",  "f",  "ne", "na", "mg", "al", "si",
-      "p",  "s",  "cl", "ar", "k",  "ca", "sc", "ti", "v",  "cr", "mn", "fe", "co", "ni", "cu",
-      "zn", "ga", "ge", "as", "se", "br", "kr", "rb", "sr", "y",  "zr", "nb", "mo", "tc", "ru",
-      "rh", "pd", "ag", "cd", "in", "sn", "sb", "te", "i",  "xe", "cs", "ba", "la", "ce", "pr",
-      "nd", "pm", "sm", "eu", "gd", "tb", "dy", "ho", "er", "tm", "yb", "lu", "hf", "ta", "w",
-      "re", "os", "ir", "pt", "au", "hg", "tl", "pb", "bi", "po", "at", "rn", "fr", "ra", "ac",
-      "th", "pa", "u",  "np", "pu", "am", "cm", "bk", "cf", "es", "fm", "md", "no", "lr", "rf",
-      "db", "sg", "bh", "hs", "mt", "ds", "rg", "cn", "nh", "fl", "mc", "lv", "ts", "og"};
-  constexpr int kElements = static_cast<int>(sizeof symbols / sizeof symbols[0]);
-  if (Z < 0 || Z >= kElements || A < 1 || A < Z) return {};
-  if (A == 1 && Z == 0) return "n";
-  if (Z == 1 && A <= 3) return A == 1 ? "p" : (A == 2 ? "d" : "t");
-  if (Z == 0) return {};
-  return symbols[Z] + std::to_string(A);
-}
 
 std::string sci(double x) {
   char text[32];
@@ -98,7 +79,7 @@ StarlibText WriteStarlib(const StarlibReaction &reaction, const std::vector<Star
   for (std::size_t k = 0; k < 6; ++k) {
     std::string name;
     if (k < reaction.nuclides.size()) {
-      name = nuclideName(reaction.nuclides[k][0], reaction.nuclides[k][1]);
+      name = reaclib::NuclideName(reaction.nuclides[k][0], reaction.nuclides[k][1]).value_or("");
       if (name.empty()) {
         out.failure = "Nuclide " + std::to_string(k + 1) +
                       " (A = " + std::to_string(reaction.nuclides[k][0]) +
