@@ -58,7 +58,9 @@ BoundedRead readFileBounded(const std::string &path, std::size_t maxBytes, doubl
       Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
   BoundedRead result;
   std::string &bytes = result.bytes;
-  if (regular) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  // Reserved once: grown by doubling, a device that never ends would hold twice the limit.
+  // Pages of the reserve that are never written cost no memory.
+  bytes.reserve(regular ? static_cast<std::size_t>(info.st_size) : maxBytes + 1);
   char buffer[1 << 16];
   for (;;) {
     // One byte beyond the limit tells a file at the limit from a longer one.
