@@ -98,7 +98,8 @@ std::vector<std::string> importLines(std::string_view text) {
 }
 
 ImportParse parseImport(std::string_view text, ImportLayout layout, double energyFactor,
-                        double sFactorFactor, const ImportChecks &checks) {
+                        double sFactorFactor, const ImportChecks &checks,
+                        const RunContext *context) {
   ImportParse result;
   ImportPlan &plan = result.plan;
   const bool server = layout == ImportLayout::Server;
@@ -117,6 +118,10 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
   int row = 0;
   std::size_t lastHeading = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (context && i % 4096 == 0) {
+      if (context->cancelled()) return {{}, kImportStopped};
+      context->report(int(i), int(lines.size()));
+    }
     if (lines[i].size() > kMaxImportLineLength) {
       const std::string head = Trim(std::string_view(lines[i]).substr(0, 64));
       if (head.empty() || head[0] != '=')
