@@ -382,6 +382,28 @@ TEST_F(ImportDataTest, LargeFilesAreReadInTheBackgroundAndCanBeStopped) {
       << Messages::log().front().toStdString();
 }
 
+// A local file beyond the input limit is refused from its size, before anything is read or
+// shown (a sparse file of a gigabyte costs no disk).
+TEST_F(ImportDataTest, AFileBeyondTheInputLimitIsRefusedBeforeItIsRead) {
+  const QString path = dir.filePath("huge.dat");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+  }
+  grid.setText(2, 1, "kept");
+  Messages::queueAnswer(path);
+  import(localRequest());
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_EQ(grid.text(2, 1), "kept");
+  EXPECT_TRUE(dialog() == nullptr || dialog()->isHidden()) << "nothing was shown";
+  EXPECT_EQ(Messages::log(),
+            QStringList{"The file " + path +
+                        " cannot be imported: it is larger than 32 MB, more than any document or "
+                        "data file holds. Nothing was changed."});
+}
+
 TEST_F(ImportDataTest, AServerImportWithoutAConnectionFailsWithAMessage) {
   ImportRequest request;
   request.source = "c12pg";
