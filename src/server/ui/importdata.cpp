@@ -78,8 +78,6 @@ void clearCells(Sheet &grid, int row, int columns) {
 }
 
 void fillGrid(Sheet &grid, const ImportPlan &plan) {
-  // The grid grows once to its final size: grown a row at a time, each new row costs a pass
-  // over the rows before it, and a long file takes minutes.
   int lastRow = plan.firstStaleRow, lastColumn = std::max(plan.clearColumns, 1);
   for (const ImportCell &cell : plan.cells) {
     lastRow = std::max(lastRow, cell.row);
