@@ -3,6 +3,7 @@
 #include "charts/chart.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
+#include "common/boundedread.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
@@ -151,6 +152,7 @@ void BatchDriver::settle() {
 }
 
 int BatchDriver::run(const QStringList &arguments) {
+  const qsizetype earlierMessages = Messages::log().size();
   for (int i = 0; i < arguments.size(); ++i) {
     const QString option = arguments[i];
     if (!option.startsWith("--")) {
@@ -175,6 +177,12 @@ int BatchDriver::run(const QStringList &arguments) {
     settle();
   }
   out_.flush();
+  // A calculation that ended in the general fault ran, but its result cannot be used: scripts
+  // must be able to tell that from a clean run.
+  if (Messages::log().mid(earlierMessages).contains(QString::fromUtf8(kGeneralFault))) {
+    fail("a calculation ended in a fault (\"" + QString::fromUtf8(kGeneralFault) + "\")");
+    return 1;
+  }
   return 0;
 }
 
@@ -308,9 +316,11 @@ bool BatchDriver::setCell(const QString &value, bool colour) {
 bool BatchDriver::fillGrid(const QString &gridName, const QString &file) {
   auto *sheet = qobject_cast<Sheet *>(findControl(gridName));
   if (!sheet) return fail("unknown grid '" + gridName + "' in " + currentName_);
-  QFile in(file);
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return fail("cannot read " + file);
-  const QStringList lines = QString::fromUtf8(in.readAll()).split('\n');
+  const BoundedRead in = readFileBounded(QFile::encodeName(file).toStdString());
+  if (!in.ok())
+    return fail("cannot read " + file + " (" + QString::fromLocal8Bit(in.reason.c_str()) + ")");
+  const QStringList lines =
+      QString::fromUtf8(in.bytes.data(), qsizetype(in.bytes.size())).split('\n');
   int row = 0;
   for (QString line : lines) {
     if (line.endsWith('\r')) line.chop(1);

@@ -15,8 +15,10 @@ class BatchDriver {
  public:
   explicit BatchDriver(QTextStream &out);
 
-  // Runs the steps left to right. Returns 0 when every step ran, 2 when a step names an unknown
-  // window or control or is malformed (a message saying which is written to standard error).
+  // Runs the steps left to right. Returns 0 when every step ran, 1 when every step ran but a
+  // calculation ended in the general fault ("An error occured somewhere. Please check your
+  // data."), 2 when a step names an unknown window or control or is malformed (a message saying
+  // which is written to standard error).
   int run(const QStringList &arguments);
 
   // The usage text.

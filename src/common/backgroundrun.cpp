@@ -1,5 +1,7 @@
 #include "backgroundrun.h"
 
+#include "common/messages.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -21,6 +23,9 @@ struct Run {
   std::atomic<bool> cancel{false};
   QPointer<QPushButton> stopButton;
   QThread *thread = nullptr;
+  // Set on the worker when the work ended by an exception: nothing is delivered and the window
+  // shows the general message instead, rather than the program ending.
+  std::atomic<bool> faulted{false};
 };
 
 std::function<void(int, int)> &progressHook() {
@@ -92,7 +97,15 @@ bool BackgroundRun::startErased(QWidget *window, BackgroundOptions options,
     post(format.arg(done).arg(total));
   };
 
-  run->thread = QThread::create([work = std::move(work), context] { work(*context); });
+  run->thread = QThread::create([work = std::move(work), context, raw = run.get()] {
+    // An exception leaving a worker thread would end the program; engines report their faults
+    // in their results, so one arriving here (memory exhausted) is a fault of the run alone.
+    try {
+      work(*context);
+    } catch (...) {
+      raw->faulted = true;
+    }
+  });
   QObject::connect(
       run->thread, &QThread::finished, qApp,
       [run, deliver = std::move(deliver), window] {
@@ -102,6 +115,10 @@ bool BackgroundRun::startErased(QWidget *window, BackgroundOptions options,
         if (!run->window) return;
         setCommandsEnabled(*run, true);
         if (QStatusBar *bar = statusBarOf(run->window)) bar->clearMessage();
+        if (run->faulted) {
+          Messages::show(QString::fromUtf8(kGeneralFault), MessageKind::Critical, run->window);
+          return;
+        }
         deliver();
       },
       Qt::QueuedConnection);

@@ -31,7 +31,8 @@ class BackgroundRun {
  public:
   // Runs `work` on a worker thread and then `done(result)` on the user-interface thread, unless
   // `window` was destroyed meanwhile. Returns false (and runs nothing) when the window already
-  // has a run going.
+  // has a run going. Should `work` end by an exception, `done` is not called and the window
+  // shows the general message "An error occured somewhere. Please check your data." instead.
   template <class Result>
   static bool start(QWidget *window, BackgroundOptions options,
                     std::function<Result(const RunContext &)> work,

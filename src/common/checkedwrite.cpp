@@ -1,12 +1,14 @@
 #include "common/checkedwrite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace tarvena {
 
@@ -42,6 +44,12 @@ QString writeFileChecked(const QString &fileName, const QByteArray &bytes) {
   // the write fails with EFBIG and the save reports it like any other failure.
   static const bool sizeLimitSignalIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)sizeLimitSignalIgnored;
+  // Saving replaces the target by a new file. A device node, a FIFO or a folder of that name
+  // is not a file the user meant to replace: /dev/null would become a regular file.
+  struct stat target {};
+  if (::stat(QFile::encodeName(fileName).constData(), &target) == 0 && !S_ISREG(target.st_mode))
+    return S_ISDIR(target.st_mode) ? QStringLiteral("it is a folder")
+                                   : QStringLiteral("it is a device or a pipe, not a file");
   QSaveFile file(fileName);
   errno = 0;
   if (!file.open(QIODevice::WriteOnly)) return reasonOf(errno, file);

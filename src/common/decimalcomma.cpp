@@ -3,6 +3,7 @@
 #include "common/format.h"
 
 #include <cctype>
+#include <cmath>
 
 namespace tarvena {
 
@@ -29,8 +30,14 @@ std::optional<std::string> DecimalCommaNotice(const std::vector<NamedText> &entr
     std::string corrected = shown;
     for (char &c : corrected)
       if (c == ',') c = '.';
+    // The reading shown is the leading number before the comma; it may lie beyond the range of
+    // a double ("1e400,5"), which the general format cannot write.
+    const double reading = Val(shown);
+    const std::string read = std::isfinite(reading)
+                                 ? fmtGeneral(reading)
+                                 : std::string("a number too large for a double");
     return entry.name + " holds \"" + shown + "\" with a decimal comma, which would be read as " +
-           fmtGeneral(Val(shown)) + ". Please use a decimal point (\"" + corrected + "\").";
+           read + ". Please use a decimal point (\"" + corrected + "\").";
   }
   return std::nullopt;
 }

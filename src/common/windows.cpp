@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace tarvena {
 
@@ -24,6 +28,26 @@ QList<QPointer<QWidget>> &loadOrder() {
 }
 bool g_closingAll = false;
 
+// Keeps a top-level window within the screen's available area each time it is shown: a window
+// laid out for a large desktop (1440 x 820) would otherwise open with its edges and its
+// buttons out of reach on a 1280 x 800 screen.
+class ScreenFit : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto *window = static_cast<QWidget *>(watched);
+      if (window->isWindow()) FitWindowToScreen(window);
+    }
+    return false;
+  }
+};
+
+ScreenFit *screenFit() {
+  static ScreenFit *fit = new ScreenFit(QCoreApplication::instance());
+  return fit;
+}
+
 void track(QWidget *w, const QString &name) {
   w->setProperty("tarvenaWindowType", name);
   loadOrder().append(w);
@@ -39,6 +63,44 @@ QAction *namedAction(QMenu *menu, const QString &name, const QString &caption) {
   QAction *action = menu->addAction(caption);
   action->setObjectName(controlObjectName(name));
   return action;
+}
+
+QRect FittedGeometry(const QRect &geometry, const QMargins &frame, const QSize &minimum,
+                     const QRect &area) {
+  // The frame (title bar, borders) is outside the geometry and must be on screen too.
+  const int width = std::max(
+      minimum.width(), std::min(geometry.width(), area.width() - frame.left() - frame.right()));
+  const int height = std::max(
+      minimum.height(), std::min(geometry.height(), area.height() - frame.top() - frame.bottom()));
+  const int frameWidth = width + frame.left() + frame.right();
+  const int frameHeight = height + frame.top() + frame.bottom();
+  // The top-left corner of the frame is pulled back inside; a window that cannot shrink below
+  // the screen keeps its title bar (the top-left corner) reachable.
+  int left = geometry.x() - frame.left(), top = geometry.y() - frame.top();
+  left = std::max(area.left(), std::min(left, area.left() + area.width() - frameWidth));
+  top = std::max(area.top(), std::min(top, area.top() + area.height() - frameHeight));
+  return {left + frame.left(), top + frame.top(), width, height};
+}
+
+void FitWindowToScreen(QWidget *window) {
+  QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect geometry = window->geometry(), frameGeometry = window->frameGeometry();
+  const QMargins frame(geometry.left() - frameGeometry.left(), geometry.top() - frameGeometry.top(),
+                       frameGeometry.right() - geometry.right(),
+                       frameGeometry.bottom() - geometry.bottom());
+  const QRect area = screen->availableGeometry();
+  // A layout whose least size is larger than the screen (a tall grid, a long row of boxes) is
+  // given the screen's room as an explicit least size: its controls are squeezed a little
+  // rather than pushed off the screen.
+  const QSize room(area.width() - frame.left() - frame.right(),
+                   area.height() - frame.top() - frame.bottom());
+  if (window->minimumWidth() > room.width() || window->minimumHeight() > room.height())
+    window->setMinimumSize(window->minimumSize().boundedTo(room));
+  const QRect fitted = FittedGeometry(geometry, frame, window->minimumSize(), area);
+  if (fitted.size() != geometry.size()) window->resize(fitted.size());
+  if (fitted.topLeft() != geometry.topLeft())
+    window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 QWidget *showRegisteredWindow(const QString &name, bool newInstance) {
@@ -87,6 +149,7 @@ QWidget *WindowRegistry::create(const QString &name) {
   if (!w) return nullptr;
   w->setAttribute(Qt::WA_DeleteOnClose, true);
   if (w->objectName().isEmpty()) w->setObjectName(name);
+  w->installEventFilter(screenFit());
   track(w, name);
   return w;
 }

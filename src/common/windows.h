@@ -34,6 +34,15 @@ T *named(T *widget, const QString &name) {
 // A menu item appended to `menu` under its name ("mnuload(0)" becomes mnuload_0).
 QAction *namedAction(QMenu *menu, const QString &name, const QString &caption);
 
+// Where a window of `geometry` (its client area; `frame` the title bar and borders around it)
+// goes so that it lies within `area`, the screen's available geometry: smaller when it does not
+// fit (never below `minimum`), moved back inside when it sticks out. Every registered window
+// is fitted so each time it is shown; a window whose layout cannot shrink that far gets the
+// screen's room as its least size.
+QRect FittedGeometry(const QRect &geometry, const QMargins &frame, const QSize &minimum,
+                     const QRect &area);
+void FitWindowToScreen(QWidget *window);
+
 // Shows the loaded window of that type (created on first use), or with `newInstance` a new one
 // of a multi-instance type, in front. nullptr for an unknown type.
 QWidget *showRegisteredWindow(const QString &name, bool newInstance = false);

@@ -48,6 +48,17 @@ Record nextRecord(RecordReader &reader, const QWidget *w) {
 // Checks the kinds of a record's fields against a pattern: S string, B Boolean, I integer,
 // V a cell value (string or number).
 void expectFields(const Record &record, std::string_view pattern, int line, const QWidget *w) {
+  // A number beyond the range of a double is refused as a value, by name, before its kind is
+  // looked at: it is a damaged value, not a record of another window.
+  for (const RecordField &f : record)
+    if (f.outOfRange) {
+      const std::string shown = f.text.size() > 24 ? f.text.substr(0, 24) + "..." : f.text;
+      mismatch(QString("line %1 gives the control %2 the value %3, a number beyond the range of "
+                       "a double")
+                   .arg(line)
+                   .arg(widgetName(w))
+                   .arg(fromUtf8(shown)));
+    }
   bool fits = record.size() == pattern.size();
   for (std::size_t i = 0; fits && i < pattern.size(); ++i) {
     const RecordField &f = record[i];

@@ -1,5 +1,6 @@
 #include "documents/documentio.h"
 
+#include "common/boundedread.h"
 #include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
@@ -110,6 +111,13 @@ std::vector<DocumentSection> readSections(RecordReader &reader) {
                                    .arg(QString::fromStdString(section.name))
                                    .arg(line)
                                    .arg(recordLine)};
+      for (const RecordField &field : *record)
+        if (field.outOfRange)
+          throw DocumentMismatch{QString("line %1 of the section \"%2\" holds the value %3, a "
+                                         "number beyond the range of a double")
+                                     .arg(recordLine)
+                                     .arg(QString::fromStdString(section.name))
+                                     .arg(QString::fromStdString(field.text))};
       section.records.push_back(std::move(*record));
     }
     sections.push_back(std::move(section));
@@ -139,11 +147,14 @@ DocumentContents readDocument(const std::string &text, const std::vector<Documen
 
 bool open(const QString &fileName, const std::vector<DocumentControl> &controls,
           DocumentSections *extra, QWidget *parent) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    return fail(QString("The document %1 cannot be read (%2).").arg(fileName, file.errorString()),
+  // Bounded before it is read whole: a file of gigabytes or a device never fills memory.
+  BoundedRead file = readFileBounded(QFile::encodeName(fileName).toStdString());
+  if (!file.ok())
+    return fail(QString("The document %1 cannot be read (%2).")
+                    .arg(fileName, QString::fromLocal8Bit(file.reason.c_str())),
                 parent);
-  const std::string text = fileText(file.readAll());
+  const std::string text =
+      fileText(QByteArray::fromRawData(file.bytes.data(), qsizetype(file.bytes.size())));
   DocumentContents contents;
   try {
     contents = readDocument(text, controls, extra);
@@ -160,8 +171,8 @@ bool open(const QString &fileName, const std::vector<DocumentControl> &controls,
 }
 
 bool exportData(const QString &fileName, const std::vector<TaggedControl> &controls,
-                QWidget *parent) {
-  std::string text;
+                const ExportHeader *header, QWidget *parent) {
+  std::string text = header ? header->exportHeader() : std::string();
   for (const TaggedControl &c : controls)
     if (c.widget && c.tag == Tag::Sheet) text += exportSheetRows(c);
   return writeFile(fileName, text, parent);
@@ -199,7 +210,9 @@ bool DocumentIO(DocAction action, const QString &fileName, QWidget *window, QWid
       notifyRestored(window, action);
       break;
     case DocAction::Export:
-      if (!exportData(fileName, tagged->taggedControls(), window)) return false;
+      if (!exportData(fileName, tagged->taggedControls(),
+                      dynamic_cast<const ExportHeader *>(window), window))
+        return false;
       break;
   }
   setRateCaption(fileName);

@@ -43,6 +43,15 @@ class DocumentListener {
   virtual void documentRestored(DocAction action) = 0;
 };
 
+// A window whose exported data need a first line before the grid rows (the server window's
+// reaction record, which an import into the rate window reads first) implements this as well as
+// TaggedWindow. The line is written as given, its line end included; an empty text writes none.
+class ExportHeader {
+ public:
+  virtual ~ExportHeader() = default;
+  virtual std::string exportHeader() const = 0;
+};
+
 // State a window keeps outside its tagged controls (the rate window's S-factor fits and which
 // data points are switched off) travels in sections appended after the positional records: a
 // head record with the section's name and its number of records, then those records. A

@@ -33,28 +33,6 @@ std::size_t digitRun(std::string_view s, std::size_t pos) {
 }
 
 // True when the whole of s follows the number syntax of an unquoted field.
-bool hasNumberSyntax(std::string_view s) {
-  std::size_t pos = 0;
-  if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) ++pos;
-  const std::size_t whole = digitRun(s, pos);
-  pos += whole;
-  std::size_t fraction = 0;
-  if (pos < s.size() && s[pos] == '.') {
-    ++pos;
-    fraction = digitRun(s, pos);
-    pos += fraction;
-  }
-  if (whole + fraction == 0) return false;
-  if (pos < s.size() && (s[pos] == 'E' || s[pos] == 'e')) {
-    ++pos;
-    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) ++pos;
-    const std::size_t exponent = digitRun(s, pos);
-    if (exponent == 0) return false;
-    pos += exponent;
-  }
-  return pos == s.size();
-}
-
 } // namespace
 
 RecordField RecordField::fromString(std::string value) {
@@ -104,6 +82,28 @@ std::optional<std::string> encodeNumber(double value) {
   const auto e = text.find('e');
   if (e != std::string::npos) text[e] = 'E';
   return text;
+}
+
+bool hasNumberSyntax(std::string_view s) {
+  std::size_t pos = 0;
+  if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) ++pos;
+  const std::size_t whole = digitRun(s, pos);
+  pos += whole;
+  std::size_t fraction = 0;
+  if (pos < s.size() && s[pos] == '.') {
+    ++pos;
+    fraction = digitRun(s, pos);
+    pos += fraction;
+  }
+  if (whole + fraction == 0) return false;
+  if (pos < s.size() && (s[pos] == 'E' || s[pos] == 'e')) {
+    ++pos;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) ++pos;
+    const std::size_t exponent = digitRun(s, pos);
+    if (exponent == 0) return false;
+    pos += exponent;
+  }
+  return pos == s.size();
 }
 
 std::optional<double> decodeNumber(std::string_view text) {
@@ -186,10 +186,11 @@ std::optional<RecordField> RecordReader::readUnquoted() {
   if (field == kTrue) return RecordField::fromBool(true);
   if (field == kFalse) return RecordField::fromBool(false);
   const auto number = decodeNumber(field);
-  if (!number) return std::nullopt;
+  if (!number && !hasNumberSyntax(field)) return std::nullopt;
   RecordField f;
   f.kind = RecordField::Kind::Number;
-  f.number = *number;
+  f.outOfRange = !number;
+  f.number = number ? *number : 0;
   f.text = std::string(field);
   return f;
 }

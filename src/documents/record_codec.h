@@ -21,6 +21,9 @@ struct RecordField {
   std::string text; // the string, or the number as it stands in the file
   bool boolean = false;
   double number = 0;
+  // An unquoted field written as a number whose magnitude lies beyond the range of a double
+  // (1e400, 1e-400): read so that the control it is meant for can refuse it by name.
+  bool outOfRange = false;
 
   static RecordField fromString(std::string value);
   static RecordField fromBool(bool value);
@@ -50,8 +53,11 @@ std::string encodeRecord(const Record &record);
 std::optional<std::string> encodeNumber(double value);
 
 // Strict number syntax of an unquoted field: optional sign, digits with an optional point (a
-// leading zero may be missing), optional exponent (E or e, optional sign, digits).
+// leading zero may be missing), optional exponent (E or e, optional sign, digits). A number whose
+// magnitude lies beyond the range of a double, above or below, gives std::nullopt.
 std::optional<double> decodeNumber(std::string_view text);
+// True when `text` has that syntax, whatever its magnitude.
+bool hasNumberSyntax(std::string_view text);
 
 // Appends records, each followed by CR LF.
 class RecordWriter {
@@ -66,7 +72,8 @@ class RecordWriter {
 // Reads records one after another. Accepts CR LF and LF line ends, blanks around fields, and a
 // last line without its line end. A malformed record (an unclosed quote, text after a closing
 // quote, an unquoted field that is neither a number nor a Boolean) stops the reader: next()
-// returns nothing and failed() is true.
+// returns nothing and failed() is true. A well-formed number beyond the range of a double is
+// no malformed record: it reads as a number field marked outOfRange.
 class RecordReader {
  public:
   explicit RecordReader(std::string_view text) : text_(text) {}

@@ -62,9 +62,14 @@ std::string addServerRow(ImportPlan &plan, const std::vector<std::string> &field
                          bool firstOfBlock, double energyFactor, double sFactorFactor) {
   if (fields.size() < 5 || !IsNumber(fields[3]) || !IsNumber(fields[4]))
     return "has no S-factor and uncertainty in its fourth and fifth fields";
-  plan.cells.push_back({row, 1, {}, true, Val(fields[0]) / energyFactor});
-  plan.cells.push_back({row, 2, {}, true, Val(fields[3]) / sFactorFactor});
-  plan.cells.push_back({row, 3, {}, true, Val(fields[4]) / sFactorFactor});
+  const double energy = Val(fields[0]) / energyFactor;
+  const double sFactor = Val(fields[3]) / sFactorFactor;
+  const double uncertainty = Val(fields[4]) / sFactorFactor;
+  if (!std::isfinite(energy) || !std::isfinite(sFactor) || !std::isfinite(uncertainty))
+    return "gives, divided by the reaction's factors, a number too large for a double";
+  plan.cells.push_back({row, 1, {}, true, energy});
+  plan.cells.push_back({row, 2, {}, true, sFactor});
+  plan.cells.push_back({row, 3, {}, true, uncertainty});
   if (firstOfBlock && fields.size() > 5) plan.cells.push_back({row, 4, fields[5]});
   return {};
 }
@@ -93,12 +98,19 @@ std::vector<std::string> importLines(std::string_view text) {
 }
 
 ImportParse parseImport(std::string_view text, ImportLayout layout, double energyFactor,
-                        double sFactorFactor, const ImportChecks &checks) {
+                        double sFactorFactor, const ImportChecks &checks,
+                        const RunContext *context) {
   ImportParse result;
   ImportPlan &plan = result.plan;
   const bool server = layout == ImportLayout::Server;
   if (server && (energyFactor == 0 || sFactorFactor == 0)) {
     return {{}, "The energy or S-factor factor of this reaction is zero; nothing was imported."};
+  }
+  // A divisor beyond the range of a double would turn every point into 0 without a word.
+  if (server && (!std::isfinite(energyFactor) || !std::isfinite(sFactorFactor))) {
+    return {{},
+            "The energy or S-factor factor of this reaction is not a finite number; nothing was "
+            "imported."};
   }
   plan.clearColumns = server ? kServerColumns : 0;
 
@@ -106,6 +118,10 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
   int row = 0;
   std::size_t lastHeading = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (context && i % 4096 == 0) {
+      if (context->cancelled()) return {{}, kImportStopped};
+      context->report(int(i), int(lines.size()));
+    }
     if (lines[i].size() > kMaxImportLineLength) {
       const std::string head = Trim(std::string_view(lines[i]).substr(0, 64));
       if (head.empty() || head[0] != '=')

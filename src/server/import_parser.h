@@ -4,6 +4,8 @@
 // clear and which cells to write, so that filling the grid is a plain loop.
 #pragma once
 
+#include "common/runcontext.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,8 +68,13 @@ std::vector<std::string> importLines(std::string_view text);
 // Checks the whole text first: on an error nothing is to be written and `error` names the
 // problem and the line. A number too large for a double (1e400, thousands of digits) in any
 // field is such an error.
+// With a run context, progress is reported in lines read of all lines, and a cancel ends the
+// parse with an error: nothing is to be written.
 ImportParse parseImport(std::string_view text, ImportLayout layout, double energyFactor = 1,
-                        double sFactorFactor = 1, const ImportChecks &checks = {});
+                        double sFactorFactor = 1, const ImportChecks &checks = {},
+                        const RunContext *context = nullptr);
+
+inline constexpr const char *kImportStopped = "The import was stopped; nothing was imported.";
 
 // Checks the raw bytes of a file before it is shown for import: an empty text, or bytes that
 // are not text (NUL and other control characters, a UTF-16 byte order mark) give the reason

@@ -2,6 +2,8 @@
 
 #include "common/format.h"
 
+#include <cmath>
+
 namespace tarvena {
 
 namespace {
@@ -52,6 +54,12 @@ bool isSafeRemoteName(std::string_view name) {
 
 ReactionListParse parseReactionList(std::string_view text) {
   ReactionListParse result;
+  const auto leftOut = [&result](std::string notice) {
+    if (static_cast<int>(result.notices.size()) < kMaxListNotices)
+      result.notices.push_back(std::move(notice));
+    else
+      ++result.moreNotices;
+  };
   ServerReactionList &list = result.list;
   const std::vector<std::string_view> lines = listLines(text);
   bool categoryOpen = false;
@@ -104,9 +112,8 @@ ReactionListParse parseReactionList(std::string_view text) {
     }
     const std::string name = fields.empty() ? std::string() : fields[0];
     if (!isSafeRemoteName(name)) {
-      result.notices.push_back("The entry \"" + printableName(name) + "\" on line " +
-                               std::to_string(lineNumber) +
-                               " of the reaction list is not a valid file name; it was left out.");
+      leftOut("The entry \"" + printableName(name) + "\" on line " + std::to_string(lineNumber) +
+              " of the reaction list is not a valid file name; it was left out.");
       continue;
     }
     if (static_cast<int>(list.Names.size()) == kMaxListEntries) {
@@ -114,9 +121,26 @@ ReactionListParse parseReactionList(std::string_view text) {
           "The reaction list holds more than " + std::to_string(kMaxListEntries) + " entries.";
       return result;
     }
+    // The six reaction numbers and the two divisors get the checks of a local import: each
+    // present field is a number that fits a double, and a divisor is not zero.
     std::array<double, 8> numbers{};
-    for (std::size_t k = 0; k < numbers.size() && k + 2 < fields.size(); ++k)
-      numbers[k] = Val(fields[k + 2]);
+    std::string problem;
+    for (std::size_t k = 0; k < numbers.size() && k + 2 < fields.size() && problem.empty(); ++k) {
+      const std::string &field = fields[k + 2];
+      numbers[k] = Val(field);
+      if (!IsNumber(field))
+        problem = "its field " + std::to_string(k + 3) + " (\"" + printableName(field) +
+                  "\") is not a number";
+      else if (!std::isfinite(numbers[k]))
+        problem = "its field " + std::to_string(k + 3) + " holds a number too large for a double";
+      else if (k >= 6 && numbers[k] == 0)
+        problem = "its " + std::string(k == 6 ? "energy" : "S-factor") + " divisor is zero";
+    }
+    if (!problem.empty()) {
+      leftOut("The entry \"" + name + "\" on line " + std::to_string(lineNumber) +
+              " of the reaction list was left out: " + problem + ".");
+      continue;
+    }
     list.Names.push_back(name);
     list.Numbers.push_back(numbers);
     ++list.CategorySize.back();

@@ -16,6 +16,8 @@ namespace tarvena {
 inline constexpr int kMaxListCategories = 11;
 inline constexpr int kMaxListEntries = 101;
 inline constexpr int kMaxListFields = 10;
+// Entries left out that are named one by one; the rest are counted.
+inline constexpr int kMaxListNotices = 20;
 // Categories with a menu in the server window: (p,g) (p,n) (p,d) (p,a) (a,g) (a,n) misc.
 inline constexpr int kShownCategories = 7;
 
@@ -31,7 +33,8 @@ struct ServerReactionList {
 struct ReactionListParse {
   ServerReactionList list;
   std::string error;                // the list cannot be used at all
-  std::vector<std::string> notices; // entries left out, each named
+  std::vector<std::string> notices; // entries left out, each named (the first kMaxListNotices)
+  int moreNotices = 0;              // entries left out beyond those named
   bool ok() const { return error.empty(); }
 };
 

@@ -1,6 +1,8 @@
 // The application shell: launcher choices, the window registry, quitting, the constants window
 // and the headless driver.
+#include "app/batch.h"
 #include "app/ui/shellwindows.h"
+#include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "reaction/reaction.h"
@@ -9,14 +11,17 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMargins>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextStream>
 #include <QToolButton>
 #include <QUrl>
 
@@ -204,6 +209,81 @@ TEST(WindowPlacement, CentredOnTheAnchorAndKeptOnScreen) {
   }
 }
 
+// Cases worked by hand: the client area shrinks to what the screen leaves beside the frame, and
+// the frame's top-left corner is pulled back so that the whole frame lies on the screen.
+TEST(WindowPlacement, WindowsAreFittedIntoTheAvailableScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  struct Case {
+    const char *what;
+    QRect geometry;
+    QMargins frame;
+    QSize minimum;
+    QRect area, expected;
+  } cases[] = {
+      {"1440 x 820 on 1280 x 800: 1280 - 8 = 1272 wide, 800 - 34 = 766 high",
+       {4, 30, 1440, 820},
+       {4, 30, 4, 4},
+       {0, 0},
+       screen,
+       {4, 30, 1272, 766}},
+      {"fits, but sticks out at the bottom right: moved to 1280 - 600, 800 - 400",
+       {1000, 700, 600, 400},
+       {},
+       {0, 0},
+       screen,
+       {680, 400, 600, 400}},
+      {"cannot shrink below its minimum: as small as it may be, top-left on screen",
+       {0, 0, 1440, 820},
+       {},
+       {1300, 500},
+       screen,
+       {0, 0, 1300, 800}},
+      {"a panel takes the top 40 pixels",
+       {100, 10, 800, 600},
+       {},
+       {0, 0},
+       {0, 40, 1280, 760},
+       {100, 40, 800, 600}},
+      {"already inside: unchanged",
+       {50, 60, 700, 500},
+       {2, 20, 2, 2},
+       {0, 0},
+       screen,
+       {50, 60, 700, 500}},
+  };
+  for (const auto &c : cases) {
+    const QRect got = FittedGeometry(c.geometry, c.frame, c.minimum, c.area);
+    EXPECT_EQ(got, c.expected) << c.what << ": got " << got.x() << "," << got.y() << " "
+                               << got.width() << "x" << got.height();
+  }
+}
+
+// The work windows opened on a 1280 x 800 screen (the offscreen platform configured with one):
+// each fits. The R-matrix window alone asks for 1440 x 820.
+TEST(WindowPlacement, EveryWorkWindowOpensWithinA1280By800Screen) {
+  QTemporaryDir dir;
+  QFile config(dir.filePath("screen.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  config.close();
+  for (const char *window : {"frmRmat", "frmpot", "frmRate", "frmMain", "Demarrage"}) {
+    const QString picture = dir.filePath(QString(window) + ".png");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+    env.insert("TARVENA_DATA_DIR", TARVENA_SOURCE_DIR "/data");
+    p.setProcessEnvironment(env);
+    p.start(TARVENA_BATCH, {"--window", window, "--screenshot", picture});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << window << ": " << p.readAllStandardError().toStdString();
+    const QImage shot(picture);
+    ASSERT_FALSE(shot.isNull()) << window;
+    EXPECT_LE(shot.width(), 1280) << window;
+    EXPECT_LE(shot.height(), 800) << window;
+  }
+}
+
 TEST_F(ShellTest, LauncherAndHelpOpenCentred) {
   Demarrage *d = launcher();
   d->show();
@@ -301,6 +381,56 @@ TEST(BatchDriverTest, MessagesGoToStandardError) {
   EXPECT_TRUE(r.err.contains(
       "message: The value of \"Fine structure constant\" () must be a positive number."))
       << r.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A calculation ending in the general fault makes the run's status 1 (the steps all ran, the
+// result cannot be used); any other message leaves it 0.
+TEST(BatchDriverTest, AFaultOfACalculationGivesStatusOne) {
+  Messages::setHeadless(true);
+  WindowRegistry::reset();
+  for (const auto &[name, text] :
+       {std::pair{"frmFaulty", kGeneralFault}, std::pair{"frmNotice", "No bound state"}}) {
+    WindowRegistry::registerWindow(name, [text = QString::fromUtf8(text)] {
+      auto *w = new QWidget;
+      auto *button = new QPushButton("Compute", w);
+      button->setObjectName("Command1");
+      QObject::connect(button, &QPushButton::clicked,
+                       [text] { Messages::show(text, MessageKind::Critical); });
+      return w;
+    });
+  }
+  QString printed;
+  QTextStream out(&printed);
+  EXPECT_EQ(BatchDriver(out).run({"--window", "frmNotice", "--click", "Command1"}), 0);
+  EXPECT_EQ(BatchDriver(out).run({"--window", "frmFaulty", "--click", "Command1"}), 1);
+  // A later run starts clean.
+  EXPECT_EQ(BatchDriver(out).run({"--window", "frmNotice", "--click", "Command1"}), 0);
+  EXPECT_EQ(BatchDriver(out).run({"--window", "frmFaulty", "--print", "Command9"}), 2);
+  WindowRegistry::reset();
+}
+
+} // namespace
+
+namespace {
+
+// An exception leaving the work of a background run (memory exhausted) does not end the
+// program: the window shows the general message and the run ends without a result.
+TEST(BackgroundRunTest, AnExceptionInTheWorkBecomesTheGeneralMessage) {
+  Messages::setHeadless(true);
+  Messages::clearLog();
+  QWidget window;
+  bool delivered = false;
+  ASSERT_TRUE(BackgroundRun::start<int>(
+      &window, {}, [](const RunContext &) -> int { throw std::bad_alloc(); },
+      [&delivered](int &&) { delivered = true; }));
+  BackgroundRun::waitAll();
+  EXPECT_FALSE(delivered);
+  EXPECT_FALSE(BackgroundRun::busy(&window));
+  EXPECT_EQ(Messages::log(), QStringList{kGeneralFault});
 }
 
 } // namespace

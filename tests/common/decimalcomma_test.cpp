@@ -26,3 +26,10 @@ TEST(DecimalComma, NoticeNamesTheFirstOffendingEntry) {
             "S0(MeV.b)= holds \"1,45E-03\" with a decimal comma, which would be read as 1. "
             "Please use a decimal point (\"1.45E-03\").");
 }
+
+// The leading number before the comma may lie beyond a double; the notice still forms.
+TEST(DecimalComma, NoticeForANumberBeyondADouble) {
+  const auto notice = DecimalCommaNotice({{"S0(MeV.b)=", "1e400,5"}});
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("read as a number too large for a double"), std::string::npos) << *notice;
+}

@@ -18,6 +18,8 @@
 #include <linux/fs.h>
 #include <random>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tarvena {
@@ -268,6 +270,99 @@ TEST_F(DocumentIOTest, RefusesFilesThatDoNotMatchAndLeavesTheWindowUnchanged) {
     EXPECT_TRUE(Messages::log().front().contains(path("bad.ttp")));
     EXPECT_TRUE(w.restored.empty());
   }
+}
+
+// An unquoted number beyond the range of a double, above or below, is a damaged value: the
+// refusal names the value and the control it was meant for, not "not a valid record".
+TEST_F(DocumentIOTest, UnquotedNumbersBeyondADoubleAreRefusedAsValuesOfTheirControl) {
+  const QByteArray good = readBytes(kDataDir + "window.ttp");
+  const struct {
+    QByteArray from, to;
+    const char *control, *value;
+  } cases[] = {
+      {"3,1,-2", "3,1,1e-400", "tarvena::Sheet", "1e-400"},
+      {"3,1,-2", "3,1,-1E400", "tarvena::Sheet", "-1E400"},
+      {"3,1,-2", "3,1e-400,-2", "tarvena::Sheet", "1e-400"},
+      {"#TRUE#\r\n0\r\n1\r\n", "#TRUE#\r\n0\r\n1e400\r\n", "QCheckBox", "1e400"},
+      {"\r\n2\r\n3\r\n", "\r\n2\r\n3e-999\r\n", "QListWidget", "3e-999"},
+      {"\"Woods-Saxon\",1", "\"Woods-Saxon\",1E-999", "QComboBox", "1E-999"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.to.toStdString());
+    TestWindow w;
+    fillOtherState(w);
+    const QStringList before = test::snapshot(w);
+    writeBytes(path("range.ttp"), QByteArray(good).replace(c.from, c.to));
+    Messages::clearLog();
+    EXPECT_FALSE(DocumentIO(DocAction::Open, path("range.ttp"), &w));
+    EXPECT_EQ(test::snapshot(w), before);
+    ASSERT_EQ(Messages::log().size(), 1);
+    const QString message = Messages::log().front();
+    EXPECT_TRUE(message.contains(QString("the control %1 the value %2, a number beyond the range "
+                                         "of a double")
+                                     .arg(c.control, c.value)))
+        << message.toStdString();
+  }
+}
+
+// Open looks at the size and kind of a file before reading it: a file of a gigabyte (sparse, so
+// it costs no disk) is refused from its size, a FIFO without a writer does not hang the window.
+TEST_F(DocumentIOTest, OpenRefusesFilesBeyondTheLimitBeforeReadingThem) {
+  const QString big = path("huge.ttp");
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+  }
+  const QString fifo = path("pipe.ttp");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+  const struct {
+    QString file;
+    const char *reason;
+  } cases[] = {
+      {big, "it is larger than 32 MB"},
+      {fifo, "the file ends before the control"},
+      {dir.path(), "it is a folder"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    TestWindow w;
+    fillOtherState(w);
+    const QStringList before = test::snapshot(w);
+    Messages::clearLog();
+    EXPECT_FALSE(DocumentIO(DocAction::Open, c.file, &w));
+    EXPECT_EQ(test::snapshot(w), before);
+    ASSERT_EQ(Messages::log().size(), 1);
+    EXPECT_TRUE(Messages::log().front().contains(c.file));
+    EXPECT_TRUE(Messages::log().front().contains(c.reason))
+        << Messages::log().front().toStdString();
+  }
+}
+
+// Save replaces its target by a new file. A FIFO, a folder or a device node of that name is
+// refused and left as it was (/dev/null once became a regular file).
+TEST_F(DocumentIOTest, SaveRefusesTargetsThatAreNotRegularFiles) {
+  const QString fifo = path("pipe.ttp"), folder = path("folder.ttp"), device = path("null.ttp");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  // A character device of its own (the null device's numbers); creating one needs privileges.
+  const bool haveDevice =
+      ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  QStringList targets = {fifo, folder};
+  if (haveDevice) targets << device;
+  for (const QString &target : targets) {
+    SCOPED_TRACE(target.toStdString());
+    TestWindow w;
+    Messages::clearLog();
+    EXPECT_FALSE(DocumentIO(DocAction::Save, target, &w));
+    ASSERT_EQ(Messages::log().size(), 1);
+    EXPECT_TRUE(Messages::log().front().contains(target));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_FALSE(S_ISREG(info.st_mode)) << "the target was replaced by a regular file";
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList({"*.ttp*"}, QDir::Files | QDir::Hidden).isEmpty())
+      << "no temporary file is left beside the targets";
 }
 
 TEST_F(DocumentIOTest, OlderDocumentsInLatin1AreReadAsLatin1) {

@@ -87,7 +87,6 @@ TEST(RecordReader, RefusesMalformedRecords) {
       {"exponent without digits", "1E+\r\n"},
       {"lower-case Boolean", "#true#\r\n"},
       {"bare sign", "-\r\n"},
-      {"exponent overflow", "1E999\r\n"},
   };
   for (const auto &[name, line] : cases) {
     SCOPED_TRACE(name);
@@ -96,6 +95,22 @@ TEST(RecordReader, RefusesMalformedRecords) {
     EXPECT_TRUE(reader.failed());
     EXPECT_FALSE(reader.next().has_value()) << "a failed reader stays failed";
   }
+}
+
+// A well-formed number beyond the range of a double is no malformed record: it is read as a
+// number marked out of range, so that the control it is meant for can refuse it by name.
+TEST(RecordReader, NumbersBeyondADoubleAreReadAndMarked) {
+  RecordReader reader("1E999,-1e-400,2.5,4.9E-324\r\n");
+  const auto record = reader.next();
+  ASSERT_TRUE(record.has_value());
+  ASSERT_EQ(record->size(), 4u);
+  const bool outOfRange[] = {true, true, false, false}; // 4.9E-324: the smallest subnormal
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE((*record)[i].isNumber()) << i;
+    EXPECT_EQ((*record)[i].outOfRange, outOfRange[i]) << i;
+  }
+  EXPECT_EQ((*record)[0].text, "1E999");
+  EXPECT_FALSE(reader.failed());
 }
 
 TEST(RecordReader, CountsLinesAcrossRecordsAndQuotedLineEnds) {

@@ -105,6 +105,92 @@ TEST(BatchServer, TransfersFinishBeforeTheNextStep) {
   EXPECT_TRUE(leftovers(temp.path()).isEmpty());
 }
 
+// A served list line holding a number beyond a double (1e400 as A1) once ended the program
+// when the window wrote it into its box. The entry is left out with its line named; the other
+// entries load and import.
+TEST(BatchServer, AListLineWithANumberBeyondADoubleIsLeftOut) {
+  QTemporaryDir temp, root;
+  auto write = [&](const QString &name, const QByteArray &bytes) {
+    QFile f(root.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  write("liste_ftp",
+        "huge 0 1e400 1 12 6 1 0 1 1\n"
+        "tiny_factor 0 1 1 12 6 1 0 1 1e-400\n"
+        "good 0 1 1 14 7 1 1 1 1\n"
+        "-\n");
+  write("good", "title\nheading\n0.1 0 0 2.5 0.3 Ref\n");
+  const BatchRun run =
+      runBatch({"--window", "frmMain", "--print", "menupg", "--answer", "import", "--click",
+                "menupg(0)", "--print", "Spreadsheet1", "--print", "Text2(2)"},
+               {{"TARVENA_SERVER_URL", QUrl::fromLocalFile(root.path()).toString()}}, temp.path());
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(
+      run.err.contains("The entry \"huge\" on line 1 of the reaction list was left out: "
+                       "its field 3 holds a number too large for a double."))
+      << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("\"tiny_factor\" on line 2")) << run.err.toStdString();
+  ASSERT_GE(run.out.size(), 4);
+  EXPECT_EQ(run.out[0], "good");
+  EXPECT_EQ(run.out[2], "0.1\t2.5\t0.3\tRef");
+  EXPECT_TRUE(run.out.contains("14"));
+}
+
+// A program ended in the middle of a download (killed, so that nothing of it runs any more)
+// leaves nothing in the temporary folder: the file comes into memory, never onto disk.
+TEST(BatchServer, AProgramKilledMidTransferLeavesNoTemporaryFile) {
+  QTemporaryDir temp, root;
+  QFile list(root.filePath("liste_ftp"));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write(QByteArray(20000, '#'));
+  list.close();
+  test::FtpServer server(root.path(), 2000);
+  ASSERT_TRUE(server.running());
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TARVENA_DATA_DIR", TARVENA_SOURCE_DIR "/data");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TMPDIR", temp.path());
+  env.insert("TARVENA_SERVER_URL", server.url());
+  env.insert("TARVENA_SERVER_USER", server.user());
+  env.insert("TARVENA_SERVER_PASSWORD", server.password());
+  p.setProcessEnvironment(env);
+  p.start(TARVENA_BATCH, {"--window", "frmMain"});
+  ASSERT_TRUE(p.waitForStarted());
+  // 20 000 bytes at 2000 a second: killed about 1.5 s into the 10 s transfer.
+  EXPECT_FALSE(p.waitForFinished(1500));
+  p.kill();
+  p.waitForFinished();
+  EXPECT_TRUE(leftovers(temp.path()).isEmpty()) << leftovers(temp.path()).join(' ').toStdString();
+}
+
+// The server window's export carries the reaction line first, so the rate window's import,
+// which requires it, takes the exported file back: same reaction, same points.
+TEST(BatchServer, AnExportedReactionImportsIntoTheRateWindow) {
+  QTemporaryDir temp, root;
+  QFile list(root.filePath("liste_ftp")), data(root.filePath("good"));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly) && data.open(QIODevice::WriteOnly));
+  list.write("good 0 1 1 14 7 1 1 1 1\n-\n");
+  data.write("title\nheading\n0.1 0 0 2.5 0.3 Ref\n0.2 0 0 2.25 0.2\n");
+  list.close();
+  data.close();
+  const QString exported = temp.filePath("good.nr");
+  const BatchRun run = runBatch(
+      {"--window", "frmMain",        "--answer", "import",    "--click",  "menupg(0)",
+       "--answer", exported,         "--click",  "mnuExport", "--window", "frmRate",
+       "--answer", exported,         "--answer", "import",    "--click",  "mnuFileImport(0)",
+       "--print",  "Text2(0)",       "--print",  "Text2(2)",  "--print",  "Text2(5)",
+       "--print",  "Spreadsheet1(0)"},
+      {{"TARVENA_SERVER_URL", QUrl::fromLocalFile(root.path()).toString()}}, temp.path());
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
+  ASSERT_GE(run.out.size(), 6);
+  EXPECT_EQ(run.out.mid(0, 3), (QStringList{"1", "14", "1"}));
+  EXPECT_TRUE(run.out[4].startsWith("0.1\t2.5\t0.3\tRef")) << run.out[4].toStdString();
+  EXPECT_TRUE(run.out[5].startsWith("0.2\t2.25\t0.2")) << run.out[5].toStdString();
+}
+
 } // namespace
 } // namespace tarvena
 

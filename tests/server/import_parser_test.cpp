@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -128,6 +129,11 @@ TEST(ImportParser, ServerFileErrorsNameTheProblem) {
       {"zero S-factor factor", "t\n1 0 0 2 3 R\n", 1, 0, "factor"},
       {"data line without S and dS", "t\nh\n1 0 0\n", 1, 1, "Line 3"},
       {"S-factor that is not a number", "t\nh\n1 0 0 x 3 R\n", 1, 1, "Line 3"},
+      // A divisor of 1e400 reads as infinity and would make every point 0.
+      {"infinite energy factor", "t\n1 0 0 2 3 R\n", HUGE_VAL, 1, "not a finite number"},
+      {"infinite S-factor factor", "t\n1 0 0 2 3 R\n", 1, -HUGE_VAL, "not a finite number"},
+      // 1e300 / 1e-10 = 1e310 lies beyond the largest double (1.8e308).
+      {"quotient beyond a double", "t\nh\n1 0 0 1e300 3 R\n", 1, 1e-10, "Line 3"},
   };
   for (const auto &[name, text, energyFactor, sFactor, mention] : cases) {
     SCOPED_TRACE(name);

@@ -1,6 +1,7 @@
 #include "server/ui/importdata.h"
 
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "server/ui/importdialog.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace tarvena {
 namespace {
@@ -268,13 +272,15 @@ TEST_F(ImportDataTest, PointsWithoutAPositiveSFactorAreMarkedInTheDialogAndRepor
       << Messages::log().front().toStdString();
 }
 
-TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceTheImportEnds) {
-  const QString downloaded = dir.filePath("tempo");
+// A server file comes through the fetcher as bytes and is named by its reaction, in the
+// dialog's caption and in a refusal, never by a temporary path.
+TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreNamedByTheirReaction) {
+  QFile fixture(kDataDir + "server_two_blocks.dat");
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  QByteArray served = fixture.readAll();
   setServerFetcher([&](const QString &remoteName, FetchDone fetched) {
     EXPECT_EQ(remoteName, "c12pg");
-    QFile::remove(downloaded);
-    QFile::copy(kDataDir + "server_two_blocks.dat", downloaded);
-    fetched(downloaded, {});
+    fetched(served, {});
   });
   ImportRequest request;
   request.source = "c12pg";
@@ -287,7 +293,7 @@ TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceTheImportE
   import(request);
   ASSERT_EQ(calls, 1);
   EXPECT_TRUE(result->cancelled);
-  EXPECT_FALSE(QFile::exists(downloaded)) << "a download is removed once its import has ended";
+  EXPECT_EQ(dialog()->windowTitle(), "Import c12pg");
 
   grid.setText(3, 4, "stale label"); // the server layout clears columns 1 to 5 of written rows
   Messages::queueAnswer("import");
@@ -295,13 +301,107 @@ TEST_F(ImportDataTest, ServerFilesGoThroughTheFetcherAndAreDeletedOnceTheImportE
   ASSERT_EQ(calls, 2);
   EXPECT_FALSE(result->cancelled);
   EXPECT_EQ(result->count, 3);
-  EXPECT_FALSE(QFile::exists(downloaded));
   const double expected[3][3] = {{0.1, 3, 0.2}, {0.2, 2, 0.1}, {0.15, 2.5, 0.3}};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(grid.value(r + 2, c + 1), expected[r][c]);
   EXPECT_EQ(grid.text(2, 4), "SM70");
   EXPECT_EQ(grid.text(3, 4), "");
   EXPECT_EQ(grid.text(4, 4), "JO80");
+
+  served = QByteArray("title\n\x01\x02", 8); // not text: refused before it is shown
+  import(request);
+  ASSERT_EQ(calls, 3);
+  EXPECT_TRUE(result->cancelled);
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_EQ(Messages::log().front(),
+            "The file c12pg cannot be imported: it is not a text file. Nothing was changed.");
+}
+
+// A data file of a megabyte or more is read off the interface thread: the import returns at
+// once and fills the grid when the reading is done; Stop ends it with nothing imported. A file
+// of more rows than a document holds is refused.
+TEST_F(ImportDataTest, LargeFilesAreReadInTheBackgroundAndCanBeStopped) {
+  QMainWindow window;
+  // 19 000 rows of 0.5 to 0.519 MeV, each padded to 64 characters: 1.2 MB.
+  QByteArray text = "12 6 1 1 0 1\n";
+  for (int i = 0; i < 19000; ++i)
+    text += QByteArray::number(0.5 + i * 1e-6, 'f', 6) + " 1.5 0.1 " + QByteArray(43, 'x') + "\n";
+  const QString path = dir.filePath("large.dat");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  ImportRequest request = localRequest();
+  request.parent = &window;
+
+  Messages::queueAnswer(path);
+  Messages::queueAnswer("import");
+  import(request);
+  EXPECT_EQ(calls, 0) << "the import returned before the file was read";
+  EXPECT_TRUE(BackgroundRun::busy(&window));
+  BackgroundRun::waitAll();
+  ASSERT_EQ(calls, 1);
+  EXPECT_FALSE(result->cancelled);
+  EXPECT_EQ(result->count, 19000);
+  EXPECT_EQ(grid.text(2, 1), "0.500000");
+  EXPECT_EQ(grid.text(19001, 1), "0.518999");
+
+  grid.setText(2, 1, "kept");
+  Messages::clearLog();
+  Messages::queueAnswer(path);
+  Messages::queueAnswer("import");
+  // The reading is held at its first progress report until Stop has been pressed.
+  BackgroundRun::setProgressHook(
+      [](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+  import(request);
+  BackgroundRun::stop(&window);
+  BackgroundRun::waitAll();
+  BackgroundRun::setProgressHook({});
+  ASSERT_EQ(calls, 2);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_EQ(grid.text(2, 1), "kept");
+  EXPECT_EQ(Messages::log(), QStringList{kImportStopped});
+
+  // One row more than a document holds (19 999 below the titles) is refused whole.
+  QByteArray tooMany = "12 6 1 1 0 1\n";
+  for (int i = 0; i < 20000; ++i) tooMany += "0.5 1.5 0.1\n";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(tooMany);
+  f.close();
+  Messages::clearLog();
+  Messages::queueAnswer(path);
+  Messages::queueAnswer("import");
+  import(request);
+  BackgroundRun::waitAll();
+  ASSERT_EQ(calls, 3);
+  EXPECT_TRUE(result->cancelled);
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().front().contains("20000 data lines; the window holds at most 19999"))
+      << Messages::log().front().toStdString();
+}
+
+// A local file beyond the input limit is refused from its size, before anything is read or
+// shown (a sparse file of a gigabyte costs no disk).
+TEST_F(ImportDataTest, AFileBeyondTheInputLimitIsRefusedBeforeItIsRead) {
+  const QString path = dir.filePath("huge.dat");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+  }
+  grid.setText(2, 1, "kept");
+  Messages::queueAnswer(path);
+  import(localRequest());
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(result->cancelled);
+  EXPECT_EQ(grid.text(2, 1), "kept");
+  EXPECT_TRUE(dialog() == nullptr || dialog()->isHidden()) << "nothing was shown";
+  EXPECT_EQ(Messages::log(),
+            QStringList{"The file " + path +
+                        " cannot be imported: it is larger than 32 MB, more than any document or "
+                        "data file holds. Nothing was changed."});
 }
 
 TEST_F(ImportDataTest, AServerImportWithoutAConnectionFailsWithAMessage) {

@@ -117,10 +117,66 @@ TEST(ReactionList, NamesThatCouldChangeACommandOrAPathAreLeftOutAndNamed) {
     EXPECT_TRUE(isSafeRemoteName(fine)) << fine;
 }
 
+// Numbers of a list line are checked as a local import checks them: an entry whose reaction
+// numbers or divisors do not fit is left out with its line named, the others stay.
+TEST(ReactionList, EntriesWithNumbersThatDoNotFitAreLeftOutAndNamed) {
+  struct Case {
+    const char *line;
+    const char *problem;
+  };
+  const Case cases[] = {
+      {"bad 0 1e400 1 12 6 1 0 1 1", "field 3 holds a number too large for a double"},
+      {"bad 0 1 1 12 6 1 0 1 -1e999", "field 10 holds a number too large for a double"},
+      {"bad 0 1 1 12 6 1 0 1e400 1", "field 9 holds a number too large for a double"},
+      {"bad 0 1 x 12 6 1 0 1 1", "field 4 (\"x\") is not a number"},
+      {"bad 0 1 1 12 6 1 0 0 1", "energy divisor is zero"},
+      {"bad 0 1 1 12 6 1 0 1 1e-400", "S-factor divisor is zero"},
+  };
+  for (const Case &c : cases) {
+    const std::string text = std::string("good 0 1 1 12 6 1 0 1 1\n") + c.line + "\n-\n";
+    const ReactionListParse parse = parseReactionList(text);
+    ASSERT_TRUE(parse.ok()) << c.line << ": " << parse.error;
+    EXPECT_EQ(parse.list.Names, std::vector<std::string>{"good"}) << c.line;
+    ASSERT_EQ(parse.notices.size(), 1u) << c.line;
+    EXPECT_NE(parse.notices[0].find("\"bad\" on line 2"), std::string::npos) << parse.notices[0];
+    EXPECT_NE(parse.notices[0].find(c.problem), std::string::npos) << parse.notices[0];
+  }
+}
+
+// No part of the user-info is ever shown, whatever characters the password holds: where the
+// authority ends is ambiguous, so an "@" that may belong to a path is stripped with it.
+// 200 000 refused names once made one message of 20 MB: the first 20 are named, the rest
+// counted.
+TEST(ReactionList, LeftOutEntriesAreNamedUpToTwentyThenCounted) {
+  std::string text = "good 0 1 1 12 6 1 0 1 1\n";
+  for (int i = 0; i < 200000; ++i) text += "../x 0 1 1 12 6 1 0 1 1\n";
+  text += "-\n";
+  const ReactionListParse parse = parseReactionList(text);
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  EXPECT_EQ(parse.list.Names, std::vector<std::string>{"good"});
+  ASSERT_EQ(parse.notices.size(), 20u);
+  EXPECT_NE(parse.notices[19].find("line 21 "), std::string::npos) << parse.notices[19];
+  EXPECT_EQ(parse.moreNotices, 200000 - 20);
+}
+
 TEST(Transfer, AddressesAreShownWithoutTheirAccount) {
-  EXPECT_EQ(displayAddress("ftp://user:secret@host:2121/kesto"), "ftp://host:2121/kesto");
-  EXPECT_EQ(displayAddress("ftp://host/a@b"), "ftp://host/a@b");
-  EXPECT_EQ(displayAddress("file:///data/server"), "file:///data/server");
+  const std::pair<const char *, const char *> cases[] = {
+      {"ftp://user:secret@host:2121/kesto", "ftp://host:2121/kesto"},
+      {"ftp://tester:S3cr3t-PW/xyz@host/x", "ftp://host/x"},
+      {"ftp://tester:pa?ss#wo@rd@host/x", "ftp://host/x"},
+      {"ftps://tester:p%40ss@host", "ftps://host"},
+      {"ftp://user@host/kesto", "ftp://host/kesto"},
+      {"ftp:tester:S3cr3t@host/x", "ftp:host/x"},
+      {"tester:S3cr3t@host", "host"},
+      {"ftp://host/a@b", "ftp://b"}, // could be a password "host/a": stripped
+      {"ftp://host:2121/kesto", "ftp://host:2121/kesto"},
+      {"file:///data/server", "file:///data/server"},
+      {"file:///data/a@b", "file:///data/a@b"},
+  };
+  for (const auto &[address, shown] : cases) EXPECT_EQ(displayAddress(address), shown) << address;
+  for (const char *secret : {"S3cr3t", "secret", "p%40ss", "pa?ss", "xyz"})
+    for (const auto &[address, shown] : cases)
+      EXPECT_EQ(displayAddress(address).find(secret), std::string::npos) << address;
 }
 
 // The bundled mirror is read by the transfer code through a file: address. A name holding "%"

@@ -30,10 +30,14 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvena {
 
@@ -130,10 +134,8 @@ class ServerTest : public ::testing::Test {
   // Downloads `remoteName` through the program's transfer and returns its error text.
   QString downloadError(const QString &remoteName) {
     QString error = "not finished";
-    EXPECT_TRUE(DownloadFromServer(remoteName, [&](const QString &path, const QString &e) {
-      error = e;
-      if (!path.isEmpty()) QFile::remove(path);
-    }));
+    EXPECT_TRUE(
+        DownloadFromServer(remoteName, [&](const QByteArray &, const QString &e) { error = e; }));
     settle();
     return error;
   }
@@ -222,7 +224,7 @@ TEST_F(ServerTest, FrmFtpBringsAReactionIntoTheRateWindow) {
   EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(ServerTest, ACancelledImportKeepsTheDownloadOnlyWhileTheDialogIsOpen) {
+TEST_F(ServerTest, ACancelledImportLeavesNoFileAndChangesNothing) {
   FtpServer server(root.path());
   use(server);
   FrmMain *main = serverWindow();
@@ -231,7 +233,7 @@ TEST_F(ServerTest, ACancelledImportKeepsTheDownloadOnlyWhileTheDialogIsOpen) {
   auto *dialog = qobject_cast<ImportDialog *>(WindowRegistry::loaded("frmImport"));
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(dialog->isVisible());
-  EXPECT_EQ(leftovers().size(), 1);
+  EXPECT_TRUE(leftovers().isEmpty()) << "the download is held in memory, not on disk";
   dialog->finish(true);
   settle();
   EXPECT_TRUE(ImportCancelled());
@@ -239,6 +241,16 @@ TEST_F(ServerTest, ACancelledImportKeepsTheDownloadOnlyWhileTheDialogIsOpen) {
   EXPECT_EQ(gridRows(grid, 1, 4), QStringList{"|||"});
   EXPECT_EQ(main->findChild<QLineEdit *>("Text2_0")->text(), "");
   EXPECT_EQ(main->findChild<QTextEdit *>("RichTextBox1")->toPlainText(), "");
+  EXPECT_EQ(main->findChild<Chart *>("ChartSpace1")->title(), "")
+      << "the chart is retitled only when an import goes through";
+
+  // A reaction imported, then one whose download fails: the title stays the first one's.
+  Messages::queueAnswer("import");
+  clickMenu(main, "menupg(0)");
+  EXPECT_EQ(main->findChild<Chart *>("ChartSpace1")->title(), "data for pg_two_blocks");
+  clickMenu(main, "menumisc(0)");
+  ASSERT_FALSE(Messages::log().isEmpty());
+  EXPECT_TRUE(Messages::log().last().contains("misc_missing"));
   EXPECT_EQ(main->findChild<Chart *>("ChartSpace1")->title(), "data for pg_two_blocks");
 }
 
@@ -251,20 +263,28 @@ TEST_F(ServerTest, EveryFailedTransferIsNamedAndLeavesNoFile) {
     const char *message;
     bool wrongPassword = false, closedPort = false, silent = false;
     int rate = 0, stopAfterMs = 0;
+    const char *overall = "30"; // seconds for the whole transfer
   };
   const Case cases[] = {
       {"refused login", "liste_ftp", "refused the login", true},
       {"missing file", "misc_missing", "\"misc_missing\" is not on the server"},
       {"closed port", "liste_ftp", "cannot be reached", false, true},
-      {"no answer", "liste_ftp", "did not answer in time", false, false, true},
+      {"no answer", "liste_ftp", "did not answer or send \"liste_ftp\" in time", false, false,
+       true},
       {"size limit", "big", "larger than 10 MB"},
       {"server stops mid-transfer", "slow", "stopped while sending \"slow\"", false, false, false,
        4000, 1500},
+      // 2 bytes a second never trips an idle timeout; the overall limit of 2 s ends it.
+      {"server trickling 2 bytes a second", "slow", "did not answer or send \"slow\" in time",
+       false, false, false, 2, 0, "2"},
   };
   for (const Case &c : cases) {
     Messages::clearLog();
     // The server answers a refused login after 3 s; a silent one is given up after 2 s.
     qputenv("TARVENA_SERVER_TIMEOUT", c.silent ? "2" : "6");
+    qputenv("TARVENA_SERVER_OVERALL_TIMEOUT", c.overall);
+    QElapsedTimer clock;
+    clock.start();
     FtpServer server(root.path(), c.rate, c.silent);
     use(server, c.wrongPassword ? "wrong" : QString());
     if (c.closedPort) server.stop();
@@ -276,7 +296,56 @@ TEST_F(ServerTest, EveryFailedTransferIsNamedAndLeavesNoFile) {
       EXPECT_FALSE(error.contains("wrong")) << c.what;
     }
     EXPECT_TRUE(leftovers().isEmpty()) << c.what;
+    EXPECT_LT(clock.elapsed(), std::string(c.overall) == "2" ? 5000 : 15000) << c.what;
   }
+  qunsetenv("TARVENA_SERVER_OVERALL_TIMEOUT");
+}
+
+// An address holding the account, its password with an unencoded "/": the failure message
+// names the server without any of it.
+TEST_F(ServerTest, APasswordInTheAddressIsNeverShown) {
+  FtpServer server(root.path());
+  ASSERT_TRUE(server.running());
+  for (const QString &address :
+       {QString("ftp://tester:S3cr3t-PW/xyz@127.0.0.1:%1").arg(server.port()),
+        QString("ftp://tester:S3cr3t-PW@127.0.0.1:%1/x").arg(server.port())}) {
+    qputenv("TARVENA_SERVER_URL", address.toUtf8());
+    const QString error = downloadError("liste_ftp");
+    EXPECT_FALSE(error.isEmpty()) << address.toStdString();
+    EXPECT_FALSE(error.contains("S3cr3t")) << error.toStdString();
+    EXPECT_FALSE(error.contains("xyz")) << error.toStdString();
+    EXPECT_FALSE(error.contains("tester")) << error.toStdString();
+    const auto *wait = WindowRegistry::loaded("frmconnect");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FALSE(wait->findChild<QLabel *>("Label2")->text().contains("S3cr3t"));
+  }
+}
+
+// A file: server whose list is a FIFO: without a writer it is read as empty at once; with a
+// writer that never writes, the overall limit ends the wait. Nothing blocks the program.
+TEST_F(ServerTest, AFileServerListThatIsAFifoObeysTheTimeLimit) {
+  QTemporaryDir served;
+  const QString fifo = served.filePath("liste_ftp");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  qputenv("TARVENA_SERVER_URL", QUrl::fromLocalFile(served.path()).toString().toUtf8());
+  qputenv("TARVENA_SERVER_OVERALL_TIMEOUT", "1");
+  QString error = downloadError("liste_ftp");
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString(); // an empty file, which the list refuses
+
+  const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  QElapsedTimer clock;
+  clock.start();
+  error = downloadError("liste_ftp");
+  ::close(writer);
+  EXPECT_TRUE(error.contains("did not deliver \"liste_ftp\" in time")) << error.toStdString();
+  EXPECT_LT(clock.elapsed(), 10000);
+  // A device is no file of a server folder.
+  ASSERT_TRUE(QFile::link("/dev/zero", served.filePath("zero")));
+  error = downloadError("zero");
+  EXPECT_TRUE(error.contains("larger than 10 MB")) << error.toStdString();
+  qunsetenv("TARVENA_SERVER_OVERALL_TIMEOUT");
+  EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(ServerTest, FailuresOfTheListAndOfAnImportAreReportedToTheUser) {
@@ -331,13 +400,12 @@ TEST_F(ServerTest, TheWindowsStayResponsiveAndOneTransferRunsAtATime) {
   QString error;
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(DownloadFromServer("slow", [&](const QString &path, const QString &e) {
+  ASSERT_TRUE(DownloadFromServer("slow", [&](const QByteArray &, const QString &e) {
     finished = true;
     error = e;
-    if (!path.isEmpty()) QFile::remove(path);
   }));
   EXPECT_TRUE(TransferRunning());
-  EXPECT_FALSE(DownloadFromServer("slow", [](const QString &, const QString &) {}));
+  EXPECT_FALSE(DownloadFromServer("slow", [](const QByteArray &, const QString &) {}));
   Sheet grid;
   Chart chart;
   EXPECT_FALSE(FrmFtp::showtot(nullptr, &grid, &chart)) << "a second start while one runs";
@@ -363,10 +431,7 @@ TEST_F(ServerTest, StopInThePleaseWaitWindowCancelsTheTransfer) {
   FtpServer server(root.path(), 1000);
   use(server);
   QString error = "not finished";
-  ASSERT_TRUE(DownloadFromServer("slow", [&](const QString &path, const QString &e) {
-    error = e;
-    if (!path.isEmpty()) QFile::remove(path);
-  }));
+  ASSERT_TRUE(DownloadFromServer("slow", [&](const QByteArray &, const QString &e) { error = e; }));
   QWidget *wait = WindowRegistry::loaded("frmconnect");
   ASSERT_NE(wait, nullptr);
   EXPECT_EQ(wait->windowTitle(), "Internet connection");

@@ -163,6 +163,18 @@ QWidget *FrmMain::buildCentre() {
   return centre;
 }
 
+std::string FrmMain::exportHeader() const {
+  // The reaction line that an import into the rate window expects first: A1 Z1 A2 Z2 I1 I2.
+  // Without a loaded reaction there is none to write.
+  std::string line;
+  for (const QLineEdit *box : Text2) {
+    const std::string text = Trim(box->text().toStdString());
+    if (!IsNumber(text)) return {};
+    line += (line.empty() ? "" : " ") + text;
+  }
+  return line + "\r\n";
+}
+
 std::vector<TaggedControl> FrmMain::taggedControls() const {
   std::vector<TaggedControl> controls;
   for (QLineEdit *box : Text2) controls.push_back({Tag::Texte, box});
@@ -216,7 +228,6 @@ void FrmMain::menu(int item, const QString &caption) {
   const ServerReactionList &list = serverReactionList();
   if (item < 0 || item >= static_cast<int>(list.Names.size())) return;
   const auto numbers = list.Numbers[item];
-  ChartSpace1->setTitle("data for " + caption);
 
   ImportRequest request;
   request.source = QString::fromStdString(list.Names[item]);
@@ -227,10 +238,12 @@ void FrmMain::menu(int item, const QString &caption) {
   request.parent = this;
   setLoadEnabled(false);
   const QPointer<FrmMain> self(this);
-  ImportData(request, [self, numbers](const ImportResult &result) {
+  ImportData(request, [self, numbers, caption](const ImportResult &result) {
     if (!self) return;
     self->setLoadEnabled(true);
+    // A failed or cancelled import leaves the chart as it was, its title included.
     if (result.cancelled) return;
+    self->ChartSpace1->setTitle("data for " + caption);
     PlotData(self->Spreadsheet1, self->ChartSpace1, self->seriesCount_, false);
     self->RichTextBox1->setPlainText(result.references);
     for (int k = 0; k < 6; ++k)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/windows.h"
+#include "documents/documentio.h"
 #include "server/reactionlist.h"
 
 #include <QMainWindow>
@@ -22,12 +23,14 @@ namespace tarvena {
 class Chart;
 class Sheet;
 
-class FrmMain : public QMainWindow, public TaggedWindow {
+class FrmMain : public QMainWindow, public TaggedWindow, public ExportHeader {
   Q_OBJECT
  public:
   explicit FrmMain(QWidget *parent = nullptr);
 
   std::vector<TaggedControl> taggedControls() const override;
+  // The reaction's six numbers, so that the rate window imports the exported file.
+  std::string exportHeader() const override;
 
   // Captions of the seven category menus from the list (categories 0 to 6, in file order);
   // element 0 of an empty category stays hidden.

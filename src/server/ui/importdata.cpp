@@ -1,13 +1,19 @@
 #include "server/ui/importdata.h"
 
 #include "charts/sheet.h"
+#include "common/backgroundrun.h"
+#include "common/boundedread.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "documents/control_records.h"
 #include "server/ui/importdialog.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <memory>
 
 namespace tarvena {
 
@@ -31,21 +37,28 @@ struct FileText {
 };
 
 // Data files are plain text; a file that is not valid UTF-8 is read as Latin-1. Empty files and
-// files that are not text are refused before anything is shown.
-FileText readText(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {{}, QString("The file %1 cannot be read.").arg(path)};
-  QByteArray bytes = file.readAll();
+// files that are not text are refused before anything is shown. `name` is how messages call
+// the file: its path, or the reaction for a file from the server.
+FileText decodeText(QByteArray bytes, const QString &name) {
   if (const std::string reason = notTextReason(std::string_view(bytes.constData(), bytes.size()));
       !reason.empty())
     return {{},
             QString("The file %1 cannot be imported: %2. Nothing was changed.")
-                .arg(path, QString::fromStdString(reason))};
+                .arg(name, QString::fromStdString(reason))};
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3); // UTF-8 byte order mark
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8.decode(bytes);
   return {utf8.hasError() ? QString::fromLatin1(bytes) : text, {}};
+}
+
+FileText readText(const QString &path) {
+  // Bounded before it is read whole: a file of gigabytes or a device never fills memory.
+  const BoundedRead file = readFileBounded(QFile::encodeName(path).toStdString());
+  if (!file.ok())
+    return {{},
+            QString("The file %1 cannot be imported: %2. Nothing was changed.")
+                .arg(path, QString::fromLocal8Bit(file.reason.c_str()))};
+  return decodeText(QByteArray(file.bytes.data(), qsizetype(file.bytes.size())), path);
 }
 
 ImportDialog *importDialog() {
@@ -65,6 +78,13 @@ void clearCells(Sheet &grid, int row, int columns) {
 }
 
 void fillGrid(Sheet &grid, const ImportPlan &plan) {
+  int lastRow = plan.firstStaleRow, lastColumn = std::max(plan.clearColumns, 1);
+  for (const ImportCell &cell : plan.cells) {
+    lastRow = std::max(lastRow, cell.row);
+    lastColumn = std::max(lastColumn, cell.column);
+  }
+  // Writing the far corner cell as it stands makes the grid take its final size in one step.
+  grid.setText(lastRow, lastColumn, grid.text(lastRow, lastColumn));
   for (const int row : plan.clearedRows) clearCells(grid, row, plan.clearColumns);
   for (const ImportCell &cell : plan.cells) {
     if (cell.numeric)
@@ -80,10 +100,16 @@ void fillGrid(Sheet &grid, const ImportPlan &plan) {
 }
 
 // Imports the text confirmed in the dialog; on an error nothing is written.
-ImportResult importText(const QString &text, const QString &localPath, ImportLayout layout,
+// A grid takes the rows a document can hold again: an import of more rows could be saved but
+// never opened.
+ImportChecks withRowLimit(ImportChecks checks) {
+  constexpr int kMaxImportRows = kMaxDocumentRow - 1; // row 1 holds the column titles
+  if (checks.maxRows <= 0 || checks.maxRows > kMaxImportRows) checks.maxRows = kMaxImportRows;
+  return checks;
+}
+
+ImportResult applyParse(const ImportParse &parse, const QString &localPath,
                         const ImportRequest &request) {
-  const ImportParse parse = parseImport(text.toStdString(), layout, request.energyFactor,
-                                        request.sFactorFactor, request.checks);
   if (!parse.ok()) {
     Messages::show(QString::fromStdString(parse.error), MessageKind::Critical, request.parent);
     return cancelledResult(localPath);
@@ -103,6 +129,37 @@ ImportResult importText(const QString &text, const QString &localPath, ImportLay
   return result;
 }
 
+// A text of a megabyte or more is read in the background runner of the calling window, with
+// progress in its status bar and its Stop button: a data file of megabytes takes seconds to
+// read. The grid is filled afterwards, on the user-interface thread. A shorter text, or one
+// without a window or while the window has a run going, is read at once: it takes milliseconds.
+constexpr qsizetype kBackgroundImportChars = 1 << 20;
+
+void importText(const QString &text, const QString &localPath, ImportLayout layout,
+                const ImportRequest &request, std::function<void(const ImportResult &)> done) {
+  auto bytes = std::make_shared<const std::string>(text.toStdString());
+  const ImportChecks checks = withRowLimit(request.checks);
+  auto parse = [bytes, layout, request, checks](const RunContext &context) {
+    return parseImport(*bytes, layout, request.energyFactor, request.sFactorFactor, checks,
+                       &context);
+  };
+  if (text.size() >= kBackgroundImportChars && request.parent &&
+      !BackgroundRun::busy(request.parent)) {
+    BackgroundOptions options;
+    options.startText = "Importing " + localPath + "...";
+    options.progressText = "Line %1 of %2";
+    const QPointer<QWidget> parent(request.parent);
+    const bool started = BackgroundRun::start<ImportParse>(
+        request.parent, options, parse, [parent, localPath, request, done](ImportParse &&result) {
+          // The window may have gone meanwhile (the runner then calls nothing); its grid too.
+          if (!parent) return;
+          done(applyParse(result, localPath, request));
+        });
+    if (started) return;
+  }
+  done(applyParse(parse(RunContext{}), localPath, request));
+}
+
 } // namespace
 
 bool &ImportCancelled() {
@@ -114,13 +171,15 @@ void setServerFetcher(ServerFetcher fetcher) {
   serverFetcher() = std::move(fetcher);
 }
 
-void ImportFile(const QString &localPath, ImportLayout layout, const ImportRequest &request,
-                std::function<void(const ImportResult &)> done) {
-  ImportCancelled() = false;
-  const FileText file = readText(localPath);
+namespace {
+
+// Shows the text in frmImport under the caption "Import " + name and imports what the user
+// confirms.
+void importShown(const FileText &file, const QString &name, ImportLayout layout,
+                 const ImportRequest &request, std::function<void(const ImportResult &)> done) {
   if (!file.refusal.isEmpty()) {
     Messages::show(file.refusal, MessageKind::Critical, request.parent);
-    done(cancelledResult(localPath));
+    done(cancelledResult(name));
     return;
   }
   ImportDialog *dialog = importDialog();
@@ -132,18 +191,29 @@ void ImportFile(const QString &localPath, ImportLayout layout, const ImportReque
                                     "its uncertainty is not a positive number.")
                                 .arg(marked.size())
                                 .arg(marked.size() == 1 ? "" : "s"));
-  dialog->begin("Import " + localPath, file.text,
-                [dialog, localPath, layout, request, done = std::move(done)](bool cancelled) {
+  dialog->begin("Import " + name, file.text,
+                [dialog, name, layout, request, done = std::move(done)](bool cancelled) {
                   ImportCancelled() = cancelled;
                   if (cancelled) {
-                    done(cancelledResult(localPath)); // a downloaded file is kept
+                    done(cancelledResult(name));
                     return;
                   }
-                  const ImportResult result =
-                      importText(dialog->textBox()->toPlainText(), localPath, layout, request);
-                  if (!result.cancelled && layout == ImportLayout::Server) QFile::remove(localPath);
-                  done(result);
+                  importText(dialog->textBox()->toPlainText(), name, layout, request, done);
                 });
+}
+
+} // namespace
+
+void ImportFile(const QString &localPath, ImportLayout layout, const ImportRequest &request,
+                std::function<void(const ImportResult &)> done) {
+  ImportCancelled() = false;
+  importShown(readText(localPath), localPath, layout, request, std::move(done));
+}
+
+void ImportBytes(const QByteArray &bytes, const QString &name, ImportLayout layout,
+                 const ImportRequest &request, std::function<void(const ImportResult &)> done) {
+  ImportCancelled() = false;
+  importShown(decodeText(bytes, name), name, layout, request, std::move(done));
 }
 
 void ImportData(const ImportRequest &request, std::function<void(const ImportResult &)> done) {
@@ -165,21 +235,16 @@ void ImportData(const ImportRequest &request, std::function<void(const ImportRes
     done(cancelledResult());
     return;
   }
-  serverFetcher()(request.source, [request, done = std::move(done)](const QString &localPath,
+  serverFetcher()(request.source, [request, done = std::move(done)](const QByteArray &bytes,
                                                                     const QString &error) {
-    if (localPath.isEmpty()) {
+    if (!error.isEmpty()) {
       Messages::show(QString("The file %1 could not be downloaded: %2").arg(request.source, error),
                      MessageKind::Critical, request.parent);
       done(cancelledResult());
       return;
     }
-    // The downloaded file is kept while the dialog shows it and removed once the import has
-    // ended, confirmed or cancelled.
-    ImportFile(localPath, ImportLayout::Server, request,
-               [localPath, done](const ImportResult &result) {
-                 QFile::remove(localPath);
-                 done(result);
-               });
+    // The file is named by the reaction it belongs to, in the dialog and in every message.
+    ImportBytes(bytes, request.source, ImportLayout::Server, request, done);
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include "server/import_parser.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -43,22 +44,25 @@ bool &ImportCancelled();
 
 // Lets the user choose a local file (fromServer false) or fetches `source` from the server
 // (fromServer true), shows it in frmImport for editing and imports the edited text. A
-// downloaded file stays on disk while the dialog is open and is removed when the import ends,
-// whether confirmed, cancelled or failed.
+// downloaded file is held in memory only.
 // `done` is always called exactly once, also when the import is cancelled or fails.
 void ImportData(const ImportRequest &request, std::function<void(const ImportResult &)> done);
 
-// The import of a file already on disk (chosen by the user or downloaded): shows it in
-// frmImport with the caption "Import " + localPath and imports the edited text with the given
-// layout (Server uses the request's two divisors). A downloaded file is deleted once imported
-// and kept when the import is cancelled.
+// The import of a file on disk chosen by the user: shows it in frmImport with the caption
+// "Import " + localPath and imports the edited text with the given layout (Server uses the
+// request's two divisors).
 void ImportFile(const QString &localPath, ImportLayout layout, const ImportRequest &request,
                 std::function<void(const ImportResult &)> done);
 
-// The download seam: fetches `remoteName` into a local file and reports the local path, or an
-// empty path and an error text. Installed by the FTP client; until one is installed a server
-// import fails with a message.
-using FetchDone = std::function<void(const QString &localPath, const QString &error)>;
+// The same for a file held in memory (a download), named `name` in the caption and in every
+// message: the reaction, not a temporary path.
+void ImportBytes(const QByteArray &bytes, const QString &name, ImportLayout layout,
+                 const ImportRequest &request, std::function<void(const ImportResult &)> done);
+
+// The download seam: fetches `remoteName` and reports its bytes, or an error text (never empty
+// on failure). Installed by the FTP client; until one is installed a server import fails with a
+// message.
+using FetchDone = std::function<void(const QByteArray &bytes, const QString &error)>;
 using ServerFetcher = std::function<void(const QString &remoteName, FetchDone fetched)>;
 void setServerFetcher(ServerFetcher fetcher);
 

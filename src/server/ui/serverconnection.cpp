@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -95,16 +94,13 @@ bool DownloadFromServer(const QString &remoteName, DownloadDone done) {
   request.remoteName = remoteName.toStdString();
   const long timeout = setting("TARVENA_SERVER_TIMEOUT", "server/timeout", "20").toLong();
   if (timeout > 0) request.connectTimeoutSeconds = request.idleTimeoutSeconds = timeout;
-
-  // A private file of the system's temporary folder (readable by this user only). The download
-  // writes it by name; it is removed here on failure and by the caller after use.
-  auto temporary = std::make_shared<QTemporaryFile>(QDir::temp().filePath("tarvena-XXXXXX"));
-  if (!temporary->open()) {
-    done({}, "No temporary file could be created for " + remoteName + ".");
-    return true;
-  }
-  temporary->close();
-  request.localPath = QFile::encodeName(temporary->fileName()).toStdString();
+  const long overall =
+      setting("TARVENA_SERVER_OVERALL_TIMEOUT", "server/overall_timeout", "300").toLong();
+  if (overall > 0) request.overallTimeoutSeconds = overall;
+  const long speed = setting("TARVENA_SERVER_MIN_SPEED", "server/min_speed", "100").toLong();
+  if (speed > 0) request.minimumBytesPerSecond = speed;
+  // The file comes into memory (at most 10 MB): no temporary file exists during the transfer,
+  // so a program ended in the middle of one leaves nothing behind.
 
   window->setServer(QString::fromStdString(displayAddress(request.serverUrl)));
   // Shown only when the transfer takes a moment: the bundled mirror answers at once and a
@@ -119,15 +115,13 @@ bool DownloadFromServer(const QString &remoteName, DownloadDone done) {
   options.startText = "Connecting...";
   const bool started = BackgroundRun::start<TransferResult>(
       window, options, [request](const RunContext &context) { return fetchFile(request, context); },
-      [temporary, window = QPointer<FrmConnect>(window),
-       done = std::move(done)](TransferResult &&result) {
+      [window = QPointer<FrmConnect>(window), done = std::move(done)](TransferResult &&result) {
         if (window) window->hide();
         if (!result.ok()) {
-          done({}, QString::fromStdString(result.message)); // the temporary file goes with it
+          done({}, QString::fromStdString(result.message));
           return;
         }
-        temporary->setAutoRemove(false); // the caller's now
-        done(temporary->fileName(), {});
+        done(QByteArray(result.data.data(), qsizetype(result.data.size())), {});
       });
   if (!started) window->hide();
   return started;
@@ -139,12 +133,6 @@ ServerReactionList &serverReactionList() {
 }
 
 namespace {
-std::optional<QByteArray> readAll(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
-}
-
 void fillWindows(const QString &mode) {
   if (mode == "main") {
     if (auto *main = qobject_cast<FrmMain *>(WindowRegistry::loaded("frmMain")))
@@ -161,21 +149,14 @@ void GetReactionList(const QString &mode, std::function<void(bool ok)> done) {
     fillWindows(mode);
     if (done) done(ok);
   };
-  const bool started = DownloadFromServer("liste_ftp", [finish](const QString &localPath,
+  const bool started = DownloadFromServer("liste_ftp", [finish](const QByteArray &bytes,
                                                                 const QString &error) {
-    if (localPath.isEmpty()) {
+    if (!error.isEmpty()) {
       Messages::show("The list of reactions could not be loaded. " + error, MessageKind::Critical);
       finish(false);
       return;
     }
-    const auto bytes = readAll(localPath);
-    QFile::remove(localPath);
-    if (!bytes) {
-      Messages::show("The list of reactions could not be read.", MessageKind::Critical);
-      finish(false);
-      return;
-    }
-    const ReactionListParse parse = parseReactionList(bytes->toStdString());
+    const ReactionListParse parse = parseReactionList(bytes.toStdString());
     if (!parse.ok()) {
       Messages::show("The list of reactions cannot be used. " + QString::fromStdString(parse.error),
                      MessageKind::Critical);
@@ -185,6 +166,11 @@ void GetReactionList(const QString &mode, std::function<void(bool ok)> done) {
     // Entries left out are named together in one message.
     QStringList notices;
     for (const std::string &notice : parse.notices) notices << QString::fromStdString(notice);
+    if (parse.moreNotices > 0)
+      notices << QString("%1 more entr%2 of the reaction list %3 left out.")
+                     .arg(parse.moreNotices)
+                     .arg(parse.moreNotices == 1 ? "y" : "ies")
+                     .arg(parse.moreNotices == 1 ? "was" : "were");
     if (!notices.isEmpty()) Messages::show(notices.join('\n'), MessageKind::Info);
     serverReactionList() = parse.list;
     finish(true);

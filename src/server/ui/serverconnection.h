@@ -18,7 +18,10 @@ namespace tarvena {
 // The server and its account: TARVENA_SERVER_URL / _USER / _PASSWORD when set, else the
 // settings "server/url", "server/user", "server/password". With nothing set the address is the
 // mirror shipped under data/server (a file: address) and the account is empty. The seconds to
-// wait for an answer of the server come from TARVENA_SERVER_TIMEOUT or "server/timeout" (20).
+// wait for an answer of the server come from TARVENA_SERVER_TIMEOUT or "server/timeout" (20);
+// a whole transfer takes at most TARVENA_SERVER_OVERALL_TIMEOUT or "server/overall_timeout"
+// seconds (300), and one slower than TARVENA_SERVER_MIN_SPEED or "server/min_speed" bytes a
+// second (100) over the answer time is ended.
 QString serverAddress();
 QString serverUser();
 QString serverPassword();
@@ -39,10 +42,10 @@ class FrmConnect : public QDialog {
   QLabel *serverLabel_;
 };
 
-// Called on the user-interface thread when a download has ended. On success `localPath` names
-// the downloaded file, which the caller removes when done with it; otherwise the temporary file
-// is already gone and `error` says why (a cancel included).
-using DownloadDone = std::function<void(const QString &localPath, const QString &error)>;
+// Called on the user-interface thread when a download has ended: on success `error` is empty
+// and `bytes` holds the file; otherwise `error` says why (a cancel included). Nothing of a
+// download is ever written to disk.
+using DownloadDone = std::function<void(const QByteArray &bytes, const QString &error)>;
 
 // Starts downloading `remoteName` while frmconnect shows. Returns false, and calls nothing, when
 // a transfer is already running: there is one transfer at a time.
