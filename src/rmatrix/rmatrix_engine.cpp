@@ -172,6 +172,7 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
       lo.push_back(b[0]);
       hi.push_back(b[1]);
     }
+    if (const auto refusal = checkBounds(x, vary, lo, hi)) return stop(*refusal);
     const MinimeResult fit = minime(model, data, x, vary, lo, hi, iteration, context);
     result.counters = fit.counters;
     result.iterations = fit.iterations;
