@@ -81,6 +81,7 @@ class FrmRmat : public QMainWindow,
   void connectControls();
   void sizeParameterColumns();
   void clearStaleResults();
+  void repairImpossibleState();
   bool saveDocument(bool askName);
 
   void Command1_Click();
@@ -116,6 +117,7 @@ class FrmRmat : public QMainWindow,
   QAction *mnuFileImport = nullptr;
 
   DocumentState *document_ = nullptr;
+  bool repairedOnOpen_ = false;
   std::vector<double> curveE_, curveS_;
   int resultsHeaderRow_ = 0;
   int resultCount_ = 0;

@@ -234,11 +234,13 @@ void FrmRmat::mnuFileOpen_Click() {
   const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
   const bool wasModified = document_->isModified();
+  repairedOnOpen_ = false;
   if (!DocumentIO(DocAction::Open, fileName, this, rmatDataWindow())) {
     document_->setModified(wasModified); // a refused file leaves the window as it was
     return;
   }
   document_->setFile(fileName);
+  if (repairedOnOpen_) document_->setModified(true);
 }
 
 // Saves under the document's name, or asks one for an untitled document (or with askName).
@@ -377,6 +379,7 @@ void FrmRmat::documentRestored(DocAction action) {
     ChartSpace1->deleteAllSeries();
     return;
   }
+  repairImpossibleState();
   for (int row = rmatrix::kFirstPoleRow; row <= Spreadsheet2->usedRows(); ++row)
     if (Spreadsheet2->text(row, 1) == "E(MeV)") {
       resultsHeaderRow_ = row;
@@ -384,6 +387,47 @@ void FrmRmat::documentRestored(DocAction action) {
       break;
     }
   drawChart();
+}
+
+// A document can put the window into a state no user could reach: several calculation modes
+// chosen at once (or none), boxes hidden. The calculation would then run on values the user
+// cannot see or on a mode not shown. Such a document is repaired to a state the window can show,
+// with a notice, and counts as changed so that Save writes the repaired form.
+void FrmRmat::repairImpossibleState() {
+  QStringList repairs;
+  int checked = 0, first = -1;
+  for (int i = 0; i < 5; ++i)
+    if (Option1[i]->isChecked()) {
+      ++checked;
+      if (first < 0) first = i;
+    }
+  if (checked != 1) {
+    const int keep = first < 0 ? 0 : first;
+    for (int i = 0; i < 5; ++i) {
+      const QSignalBlocker block(Option1[i]);
+      Option1[i]->setChecked(i == keep);
+    }
+    repairs << QString("%1 calculation modes were chosen; \"%2\" is kept")
+                   .arg(checked)
+                   .arg(Option1[keep]->text());
+  }
+  int hidden = 0;
+  std::vector<QWidget *> boxes;
+  for (QLineEdit *b : Text1) boxes.push_back(b);
+  for (QLineEdit *b : Text2) boxes.push_back(b);
+  for (QLineEdit *b : Text3) boxes.push_back(b);
+  for (QRadioButton *b : Option1) boxes.push_back(b);
+  for (QWidget *b : boxes)
+    if (b->isHidden()) {
+      b->setVisible(true);
+      ++hidden;
+    }
+  if (hidden > 0) repairs << QString("%1 hidden boxes are shown again").arg(hidden);
+  repairedOnOpen_ = !repairs.isEmpty();
+  if (repairedOnOpen_)
+    Messages::show("The document put the window into a state it cannot show, and was repaired: " +
+                       repairs.join("; ") + ". Save it to keep the repaired form.",
+                   MessageKind::Info, this);
 }
 
 void FrmRmat::mnuFileImport_Click() {

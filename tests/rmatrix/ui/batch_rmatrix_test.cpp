@@ -45,9 +45,9 @@ TEST(BatchRmatrix, ExampleDocumentReproducesItsFit) {
 
 TEST(BatchRmatrix, ReopenedExampleFitsItsSavedMarks) {
   // The shipped document carries its red marks: a fit straight after Open varies E, G, Gg and C.
-  const BatchRun run = runBatch({"--window", "frmRmat", "--answer", kExample, "--click",
-                                 "mnuFileOpen", "--set", "Option1(4)=1", "--click", "Command1",
-                                 "--print", "Spreadsheet2"});
+  const BatchRun run =
+      runBatch({"--window", "frmRmat", "--answer", kExample, "--click", "mnuFileOpen", "--set",
+                "Option1(4)=1", "--click", "Command1", "--print", "Spreadsheet2"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
   EXPECT_EQ(cell(run.out, 6, 1), "parameter 1");

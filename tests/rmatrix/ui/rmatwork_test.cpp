@@ -218,6 +218,47 @@ TEST_F(RmatWork, FailedFitLeavesNoParameterRowsOfTheLastFit) {
   EXPECT_TRUE(w->curveEnergies().empty());
 }
 
+TEST_F(RmatWork, ImpossibleDocumentIsRepairedWithANotice) {
+  // A saved document altered to choose all five modes and hide every box.
+  const QString file = dir.filePath("impossible.trm");
+  Messages::queueAnswer(file);
+  trigger("mnuFileSaveAs");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+  f.close();
+  int options = 0, hidden = 0;
+  for (QString &line : lines) {
+    if (line == "#FALSE#" || line == "#TRUE#") {
+      line = "#TRUE#";
+      ++options;
+    } else if (line.startsWith('"') && line.endsWith(",#TRUE#")) {
+      line.replace(line.size() - 6, 6, "#FALSE#");
+      ++hidden;
+    }
+  }
+  ASSERT_EQ(options, 5);
+  ASSERT_EQ(hidden, 16);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(lines.join("\r\n").toUtf8());
+  f.close();
+  Messages::clearLog();
+  Messages::queueAnswer(file);
+  trigger("mnuFileOpen");
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_EQ(Messages::log()[0],
+            "The document put the window into a state it cannot show, and was repaired: 5 "
+            "calculation modes were chosen; \"Observed -> calculated\" is kept; 16 hidden boxes "
+            "are shown again. Save it to keep the repaired form.");
+  int checked = 0;
+  for (int i = 0; i < 5; ++i)
+    checked += control<QRadioButton>(w, QString("Option1(%1)").arg(i))->isChecked() ? 1 : 0;
+  EXPECT_EQ(checked, 1);
+  EXPECT_TRUE(control<QRadioButton>(w, "Option1(0)")->isChecked());
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(box(QString("Text1(%1)").arg(i))->isHidden()) << i;
+  EXPECT_TRUE(w->windowTitle().endsWith(" *"));
+}
+
 TEST_F(RmatWork, BoundColumnsAndFullNumbersAreOnScreen) {
   w->resize(1440, 820);
   w->show();
