@@ -115,13 +115,23 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
   buildMenus();
   writeGridLayout();
   connectControls();
-  // The window's own document: typing, choosing a mode and editing either grid (this window's
-  // or the data window's) count as changes.
+  // The window's own document: typing, choosing a mode and editing either grid (this window's,
+  // or the data window's from the first time this window uses it) count as changes.
   document_ = new DocumentState(this, "R-matrix calculation - ", "document1.trm");
   document_->track(taggedControls());
-  if (FrmRmatdata *data = rmatDataWindow()) document_->track(data->taggedControls());
   document_->reset();
   resize(1440, 820);
+}
+
+// The data window, loaded on first use (the launcher opens this window alone); its grid edits
+// count as changes of this window's document from then on.
+FrmRmatdata *FrmRmat::dataWindow() const {
+  FrmRmatdata *data = rmatDataWindow();
+  if (data && data != trackedData_) {
+    trackedData_ = data;
+    document_->track(data->taggedControls());
+  }
+  return data;
 }
 
 // Pole cells carry every digit of their numbers (the general format, up to
@@ -271,8 +281,14 @@ void FrmRmat::writeGridLayout() {
 
 void FrmRmat::connectControls() {
   connect(Command1, &QAbstractButton::clicked, this, &FrmRmat::Command1_Click);
-  connect(Command2, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmRmatdata"); });
-  connect(Command5, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmRmatdata"); });
+  connect(Command2, &QAbstractButton::clicked, this, [this] {
+    dataWindow();
+    showRegisteredWindow("frmRmatdata");
+  });
+  connect(Command5, &QAbstractButton::clicked, this, [this] {
+    dataWindow();
+    showRegisteredWindow("frmRmatdata");
+  });
   connect(Command6, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmrmatmini"); });
   connect(Command4, &QAbstractButton::clicked, this, &FrmRmat::Command4_Click);
   connect(Command3, &QAbstractButton::clicked, this, [this] { ApplyFigureOptions(ChartSpace1); });

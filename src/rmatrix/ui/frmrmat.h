@@ -10,6 +10,7 @@
 #include "rmatrix/rmatrix_engine.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <vector>
@@ -25,6 +26,7 @@ namespace tarvena {
 
 class Chart;
 class DocumentState;
+class FrmRmatdata;
 class Sheet;
 struct ImportResult;
 
@@ -81,6 +83,7 @@ class FrmRmat : public QMainWindow,
   void connectControls();
   void sizeParameterColumns();
   void clearStaleResults();
+  FrmRmatdata *dataWindow() const;
   void repairImpossibleState();
   bool saveDocument(bool askName);
 
@@ -117,6 +120,7 @@ class FrmRmat : public QMainWindow,
   QAction *mnuFileImport = nullptr;
 
   DocumentState *document_ = nullptr;
+  mutable QPointer<FrmRmatdata> trackedData_;
   bool repairedOnOpen_ = false;
   std::vector<double> curveE_, curveS_;
   int resultsHeaderRow_ = 0;

@@ -92,7 +92,7 @@ rmatrix::RMatrixRequest FrmRmat::readRequest() const {
   }
   // Every row of the data window that holds an energy, an S or a dS is a data point (the
   // document saves them all): a point without an energy is refused by name, not skipped.
-  if (FrmRmatdata *data = rmatDataWindow()) {
+  if (FrmRmatdata *data = dataWindow()) {
     const Sheet *d = data->grid();
     for (int row = 2; row <= data->lastPointRow(); ++row) {
       if (!data->holdsPoint(row)) continue;
@@ -158,8 +158,7 @@ void FrmRmat::writeResult(const rmatrix::RMatrixResult &result, bool fit) {
 
 // The data points of the data window, and the computed S-factor as the series "Fit R-matrix".
 void FrmRmat::drawChart() {
-  if (FrmRmatdata *data = rmatDataWindow())
-    PlotData(data->grid(), ChartSpace1, seriesCount_, false);
+  if (FrmRmatdata *data = dataWindow()) PlotData(data->grid(), ChartSpace1, seriesCount_, false);
   if (resultsHeaderRow_ > 0 && resultCount_ > 0) {
     const int first = resultsHeaderRow_ + 1;
     const int last = resultsHeaderRow_ + resultCount_;
@@ -235,7 +234,7 @@ void FrmRmat::mnuFileOpen_Click() {
   if (fileName.isEmpty()) return;
   const bool wasModified = document_->isModified();
   repairedOnOpen_ = false;
-  if (!DocumentIO(DocAction::Open, fileName, this, rmatDataWindow())) {
+  if (!DocumentIO(DocAction::Open, fileName, this, dataWindow())) {
     document_->setModified(wasModified); // a refused file leaves the window as it was
     return;
   }
@@ -250,7 +249,7 @@ bool FrmRmat::saveDocument(bool askName) {
     fileName = FileDialogs::saveFile(this, kDocumentFilter);
     if (fileName.isEmpty()) return false;
   }
-  if (!DocumentIO(DocAction::Save, fileName, this, rmatDataWindow())) return false;
+  if (!DocumentIO(DocAction::Save, fileName, this, dataWindow())) return false;
   document_->setFile(fileName);
   return true;
 }
@@ -309,7 +308,7 @@ std::vector<DocumentSection> FrmRmat::documentSections() const {
       if (parameterCell(row, column) && Spreadsheet2->fontColor(row, column) != 0)
         varied.records.push_back({RecordField::fromInteger(row), RecordField::fromInteger(column)});
   DocumentSection rows{kDataSection, {}};
-  if (const FrmRmatdata *data = rmatDataWindow()) {
+  if (const FrmRmatdata *data = dataWindow()) {
     const Sheet *grid = data->grid();
     const int columns = grid->usedColumns();
     for (int row = firstGapRow(grid); row <= grid->usedRows(); ++row)
@@ -354,7 +353,7 @@ void FrmRmat::applyDocumentSections(const std::vector<DocumentSection> &sections
         Spreadsheet2->setFontColor(r[0].toInt(), r[1].toInt(), kRed);
   }
   if (const DocumentSection *rows = findSection(sections, kDataSection))
-    if (FrmRmatdata *data = rmatDataWindow()) {
+    if (FrmRmatdata *data = dataWindow()) {
       const QSignalBlocker block(data->grid());
       for (const Record &r : rows->records)
         data->grid()->setText(r[0].toInt(), r[1].toInt(), QString::fromStdString(r[2].text));
@@ -432,7 +431,7 @@ void FrmRmat::repairImpossibleState() {
 
 void FrmRmat::mnuFileImport_Click() {
   if (!confirmDiscard()) return;
-  FrmRmatdata *data = rmatDataWindow();
+  FrmRmatdata *data = dataWindow();
   if (!data) return;
   ImportRequest request;
   request.source = "Non-resonant(*.*)|*.*";
@@ -447,7 +446,7 @@ void FrmRmat::mnuFileImport_Click() {
 // "K&esto server...": a reaction of the compilation server becomes the experimental data, drawn
 // as an imported file is. While a list or a file is still loading nothing new is started.
 void FrmRmat::mnuKesto_Click() {
-  FrmRmatdata *data = rmatDataWindow();
+  FrmRmatdata *data = dataWindow();
   if (!data) return;
   const QPointer<FrmRmat> self(this);
   FrmFtp::showtot(this, data->grid(), ChartSpace1, [self](const ImportResult &result) {
@@ -459,7 +458,7 @@ void FrmRmat::mnuKesto_Click() {
 // brings the reaction record on its first line; a server file has a title there and leaves
 // the record as it is.
 void FrmRmat::dataImported(const ImportResult &result) {
-  FrmRmatdata *data = rmatDataWindow();
+  FrmRmatdata *data = dataWindow();
   if (!data) return;
   for (int row = 2; row <= data->grid()->usedRows(); ++row)
     if (!data->grid()->text(row, FrmRmatdata::kSelectionColumn).isEmpty())
