@@ -1,7 +1,8 @@
 #!/bin/bash
 # Rebuilds the shipped 12C(p,g)13N R-matrix example (data/examples/c12pg_rmatrix.trm) and the
 # pictures of its help page (data/help/images/rmatrix_*.png) with the headless driver, exactly
-# as the help page walks through it.
+# as the help page walks through it, and prints the grid of the S-factor run and the fit's log
+# (the numbers the help page quotes).
 # Usage: scripts/make_rmatrix_example.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +36,6 @@ done < <(tail -n +2 "$DATA")
   --click Command1 --screenshot "$IMAGES/rmatrix_fit.png" \
   --window frmrmatmini --screenshot "$IMAGES/rmatrix_log.png" \
   --window frmRmat --answer "$DOC" --click mnuFileSaveAs \
-  --set "Option1(3)=1" --set "Text3(0)=0.02" --set "Text3(1)=1.0" --set "Text3(2)=0.01" \
-  --click Command1 --screenshot "$IMAGES/rmatrix_grid.png" \
-  --click Command4 --window frmRate --set "SSTab1=2" --set "Combo1=#0" --click "Command4(0)" \
-  --screenshot "$IMAGES/rmatrix_rate.png" --print Spreadsheet3
+  --set "Option1(3)=1" --set "Text3(0)=0.01" --set "Text3(1)=1.0" --set "Text3(2)=0.01" \
+  --click Command1 --screenshot "$IMAGES/rmatrix_grid.png" --print Spreadsheet2 \
+  --window frmrmatmini --print Text1

@@ -18,11 +18,15 @@ bool number(const std::string &text, double &x) {
   return std::isfinite(x);
 }
 
-bool integer(const std::string &text, int &n) {
-  double x = 0;
-  if (!number(text, x) || std::fabs(x) > 1000) return false;
-  n = static_cast<int>(std::lround(x));
-  return true;
+// "NAME accepts WHAT; it holds "TEXT"." -- the refusal of a box or cell, as the other windows
+// word it.
+std::string refusal(const std::string &box, const std::string &accepts, const std::string &text) {
+  return "\"" + box + "\" accepts " + accepts + "; it holds \"" + Trim(text) + "\".";
+}
+
+// Spreadsheet address of a cell ("A4").
+std::string cellAddress(int row, int column) {
+  return std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(row);
 }
 
 class Builder {
@@ -43,8 +47,10 @@ std::string resultText(double x) {
   return formatPattern(x, 5, true, "", "");
 }
 
-RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants &constants,
-                         const RunContext *context) {
+namespace {
+
+RMatrixResult Run(const RMatrixRequest &request, const PhysicalConstants &constants,
+                  const RunContext *context) {
   RMatrixResult result;
   Builder out(result);
   auto fault = [&result] {
@@ -70,23 +76,57 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
     if (!number(request.reaction[i], rec[i])) return fault();
   const ReactionQuantities q =
       ReactionConstants(rec[0], rec[2], rec[1], rec[3], rec[4], rec[5], constants);
+  // The transition boxes, each refused by its own name when it cannot be used.
+  static const std::array<const char *, 7> boxes = {"Li=", "Ji=", "L=", "Lf=", "Jf=", "Ef=", "a="};
+  std::array<double, 7> tr{};
+  for (std::size_t i = 0; i < 7; ++i)
+    if (!number(request.transition[i], tr[i]))
+      return stop(refusal(boxes[i], "a number", request.transition[i]));
+  auto wholeIn = [](double v, int lo, int hi) { return v == std::floor(v) && v >= lo && v <= hi; };
+  if (!wholeIn(tr[0], 0, 20))
+    return stop(refusal("Li=", "a whole number from 0 to 20", request.transition[0]));
+  if (!wholeIn(tr[2], 1, 2)) return stop(refusal("L=", "1 or 2 (E1 or E2)", request.transition[2]));
+  if (!wholeIn(tr[3], 0, 20))
+    return stop(refusal("Lf=", "a whole number from 0 to 20", request.transition[3]));
+  if (!(tr[1] >= 0 && tr[1] <= 40))
+    return stop(
+        refusal("Ji=", "a spin from 0 to 40 (doubled if half-integer)", request.transition[1]));
+  if (!(tr[4] >= 0 && tr[4] <= 40))
+    return stop(
+        refusal("Jf=", "a spin from 0 to 40 (doubled if half-integer)", request.transition[4]));
+  if (!(tr[6] > 0))
+    return stop(refusal("a=", "an R-matrix radius greater than 0 fm", request.transition[6]));
   Transition t;
-  double Ji = 0, Jf = 0;
-  if (!integer(request.transition[0], t.Li) || !number(request.transition[1], Ji) ||
-      !integer(request.transition[2], t.L) || !integer(request.transition[3], t.Lf) ||
-      !number(request.transition[4], Jf) || !number(request.transition[5], t.Ef) ||
-      !number(request.transition[6], t.a))
-    return fault();
+  t.Li = static_cast<int>(tr[0]);
+  t.L = static_cast<int>(tr[2]);
+  t.Lf = static_cast<int>(tr[3]);
+  t.Ef = tr[5];
+  t.a = tr[6];
   // Ji and Jf doubled with the compound doubling factor.
-  t.Ji2 = static_cast<int>(std::lround(Ji * q.sJ));
-  t.Jf2 = static_cast<int>(std::lround(Jf * q.sJ));
-  if (t.L < 1 || t.L > 2) return fault();
+  t.Ji2 = static_cast<int>(std::lround(tr[1] * q.sJ));
+  t.Jf2 = static_cast<int>(std::lround(tr[4] * q.sJ));
 
-  int npole = 0;
+  double npoleValue = 0;
   double C = 0;
-  if (!integer(request.npole, npole) || !number(request.C, C)) return fault();
-  if (npole < 0 || npole > kMaxPoles || npole > static_cast<int>(request.poleRows.size()))
-    return fault();
+  const int filled = static_cast<int>(request.poleRows.size());
+  if (!number(request.npole, npoleValue) || !wholeIn(npoleValue, 0, kMaxPoles))
+    return stop(refusal("Npole=", "a whole number of poles from 0 to " + std::to_string(kMaxPoles),
+                        request.npole));
+  const int npole = static_cast<int>(npoleValue);
+  if (npole > filled)
+    return stop(refusal("Npole=",
+                        "at most the number of filled pole rows (" + std::to_string(filled) +
+                            " from row " + std::to_string(kFirstPoleRow) + ")",
+                        request.npole));
+  if (!number(request.C, C)) return stop(refusal("C=", "a number", request.C));
+  if (request.mode == Mode::Minimization && request.CRed && C == 0)
+    return stop(refusal("C=",
+                        "a start other than 0 while it is varied (red): at 0 the direct "
+                        "capture is switched off",
+                        request.C));
+  if (C != 0 && !(t.Ef < 0))
+    return stop(
+        refusal("Ef=", "a binding energy below 0 MeV while C is not 0", request.transition[5]));
 
   Model model;
   const ModelStatus setup = model.setup(q, t, C != 0);
@@ -102,16 +142,24 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
   std::vector<double> x(n, 0.0);
   std::vector<int> vary(n, 0);
   int varied = 0;
+  static const std::array<const char *, 3> kinds = {"E", "G", "Gg"};
   for (int p = 0; p < npole; ++p) {
     const auto &row = request.poleRows[p];
     const int first = toObserved ? 3 : 0;
-    if (!number(row[first], input.E[p]) || !number(row[first + 1], input.W[p]) ||
-        !number(row[first + 2], input.G[p]))
-      return fault();
+    std::array<double *, 3> targets = {&input.E[p], &input.W[p], &input.G[p]};
     for (int k = 0; k < 3; ++k) {
-      double v = 0;
-      if (!toObserved && !number(row[k], v)) return fault();
-      x[3 * p + k] = v;
+      // The input columns of the mode must hold numbers; the observed ones too when not read
+      // as input, as the fit vector starts from them.
+      for (int c : {first + k, k}) {
+        double v = 0;
+        if (c != first + k && toObserved) continue;
+        if (!number(row[c], v))
+          return stop("Cell " + cellAddress(kFirstPoleRow + p, c + 1) + " (" + kinds[k] +
+                      " of pole " + std::to_string(p + 1) + ") accepts a number; it holds \"" +
+                      Trim(row[c]) + "\".");
+        if (c == first + k) *targets[k] = v;
+        if (c == k) x[3 * p + k] = v;
+      }
       vary[3 * p + k] = p < static_cast<int>(request.poleRed.size()) && request.poleRed[p][k];
       varied += vary[3 * p + k];
     }
@@ -125,11 +173,19 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
   std::vector<bool> removed;
   const bool atData = request.mode != Mode::AtEnergies;
   if (atData) {
+    if (request.data.size() > static_cast<std::size_t>(kMaxEnergies))
+      return stop("The experimental data hold " + std::to_string(request.data.size()) +
+                  " points; the calculation takes at most " + std::to_string(kMaxEnergies) + ".");
     for (const DataRow &row : request.data) {
       double E = 0, S = 0, d = 0;
-      if (!number(row.E, E)) return fault();
-      if (!row.S.empty() && !number(row.S, S)) return fault();
-      if (!row.dS.empty() && !number(row.dS, d)) return fault();
+      const std::string where = "Row " + std::to_string(row.row) + " of the experimental data";
+      if (!number(row.E, E))
+        return stop(where + ": \"Ecm(MeV)\" accepts a number; it holds \"" + Trim(row.E) + "\".");
+      if (!row.S.empty() && !number(row.S, S))
+        return stop(where + ": \"S (MeV-b)\" accepts a number; it holds \"" + Trim(row.S) + "\".");
+      if (!row.dS.empty() && !number(row.dS, d))
+        return stop(where + ": \"dS (MeV-b)\" accepts a number; it holds \"" + Trim(row.dS) +
+                    "\".");
       energies.push_back(E);
       Sexp.push_back(S);
       dS.push_back(d);
@@ -140,15 +196,29 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
     result.pointsText = std::to_string(selected) + " points";
     const bool needsData =
         request.mode == Mode::AtExperimentalPoints || request.mode == Mode::Minimization;
-    if (needsData && selected == 0) return fault();
+    if (needsData && selected == 0)
+      return stop(
+          "The experimental data hold no point taking part in the calculation: enter "
+          "or import points, or remove the stars (*) of \"Selection\".");
   } else {
     double lo = 0, hi = 0, step = 0;
-    if (!number(request.energyGrid[0], lo) || !number(request.energyGrid[1], hi) ||
-        !number(request.energyGrid[2], step))
-      return fault();
-    if (hi < lo || (hi > lo && !(step > 0))) return fault();
+    static const std::array<const char *, 3> grid = {"min:", "max", "step"};
+    std::array<double *, 3> values = {&lo, &hi, &step};
+    for (std::size_t i = 0; i < 3; ++i)
+      if (!number(request.energyGrid[i], *values[i]))
+        return stop(refusal(grid[i], "an energy in MeV", request.energyGrid[i]));
+    if (hi < lo)
+      return stop(refusal("max",
+                          "an energy not below \"min:\" (" + Trim(request.energyGrid[0]) + " MeV)",
+                          request.energyGrid[1]));
+    if (hi > lo && !(step > 0))
+      return stop(refusal("step", "an energy step greater than 0", request.energyGrid[2]));
     const double count = hi > lo ? std::floor((hi - lo) / step * (1 + 1e-12)) + 1 : 1;
-    if (count > kMaxEnergies) return fault();
+    if (count > kMaxEnergies)
+      return stop(refusal("step",
+                          "a step that gives at most " + std::to_string(kMaxEnergies) +
+                              " energies from min to max (it gives " + fmtGeneral(count) + ")",
+                          request.energyGrid[2]));
     for (int i = 0; i < static_cast<int>(count); ++i) energies.push_back(lo + i * step);
   }
   if (energies.size() > static_cast<std::size_t>(kMaxEnergies)) return fault();
@@ -172,6 +242,7 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
       lo.push_back(b[0]);
       hi.push_back(b[1]);
     }
+    if (const auto refusal = checkBounds(x, vary, lo, hi)) return stop(*refusal);
     const MinimeResult fit = minime(model, data, x, vary, lo, hi, iteration, context);
     result.counters = fit.counters;
     result.iterations = fit.iterations;
@@ -269,7 +340,25 @@ RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants 
     result.resultsHeaderRow = 0;
     return fault();
   }
+  result.energies = energies;
+  result.sfactor.reserve(energies.size());
+  for (const SPoint &p : s.points) result.sfactor.push_back(p.S);
   return result;
+}
+
+} // namespace
+
+// The entry point of the windows: no exception of the calculation (a value that cannot be
+// written, memory) reaches the interface; it ends as the general message.
+RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants &constants,
+                         const RunContext *context) {
+  try {
+    return Run(request, constants, context);
+  } catch (const std::exception &) {
+    RMatrixResult failed;
+    failed.fault = true;
+    return failed;
+  }
 }
 
 } // namespace tarvena::rmatrix

@@ -36,6 +36,7 @@ inline constexpr int kResultColumns = 6;
 
 struct DataRow {
   std::string E, S, dS, selection; // columns 1, 2, 3 and 5 ("Selection") of the data grid
+  int row = 0;                     // its row in the data grid, for messages
 };
 
 struct RMatrixRequest {
@@ -50,7 +51,7 @@ struct RMatrixRequest {
   std::vector<std::array<bool, 3>> poleRed;
   // Rows 4, 5, ... columns 8 and 9: the bounds by rank.
   std::vector<std::array<std::string, 2>> bounds;
-  std::vector<DataRow> data; // data grid rows from 2 that hold an energy
+  std::vector<DataRow> data; // data grid rows from 2 that hold anything
   bool logMode = false;      // chi-square of ln S
 };
 
@@ -76,6 +77,8 @@ struct RMatrixResult {
   FitCounters counters;
   int iterations = 0;
   long coulombEvaluations = 0; // Coulomb-function calls: channel factors and external integrals
+  // The computed curve at full precision: every energy of the results table and its S th.
+  std::vector<double> energies, sfactor;
 };
 
 // The general number format for pole cells and fitted parameters (Save, Open and a new

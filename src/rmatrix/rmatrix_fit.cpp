@@ -4,16 +4,25 @@
 #include "common/format.h"
 #include "numerics/phystm.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <memory>
 
 namespace tarvena::rmatrix {
 
 namespace {
 
-constexpr int kMaxIterations = 30;
-constexpr double kAcceptTolerance = 0.01; // a trial worse by no more than this is accepted
-constexpr double kMaxDamping = 10.0;
-constexpr double kMaxRelativeStep = 3.0;
+// Convergence: the relative step of every parameter below 1E-8, or the scaled gradient below
+// the cube root of the machine epsilon (GSL's recommended value), whichever comes first.
+constexpr double kStepTolerance = 1e-8;
+const double kGradientTolerance = std::cbrt(GSL_DBL_EPSILON);
+// A trial vector whose poles cannot be converted gets residuals this large: the trust region
+// rejects it like a much worse chi-square and shrinks.
+constexpr double kOutsideResidual = 1e8;
 // Forward-difference step, relative to the parameter. A resonance energy stepped by 1E-3 of
 // itself moves by a tenth of a 30 keV width, and the curvature of the line shape then spoils the
 // derivatives: on the 12C(p,g) 1/2+ resonance the standard error of C came out ten times too
@@ -35,16 +44,90 @@ PoleSet observedPoles(const std::vector<double> &x) {
   return p;
 }
 
-// "Iteration n " and the varied parameters, each followed by a blank; the caller appends
-// " chi2=" and the value.
-std::string logLine(int number, const std::vector<double> &x, const std::vector<int> &vary) {
-  std::string line = "Iteration " + std::to_string(number) + " ";
-  for (std::size_t j = 0; j < x.size(); ++j)
-    if (vary[j] == 1) line += fmtsci3(x[j]) + " ";
-  return line;
+// A number of the log: three decimals in scientific notation, its sign attached.
+std::string logNumber(double x) {
+  return formatPattern(x, 3, true, "", "");
 }
 
+// "Iteration n" and the varied parameters, each followed by a blank, then " chi2=" and the
+// chi-square of exactly this vector.
+std::string logLine(int number, const std::vector<double> &x, const std::vector<int> &vary,
+                    const std::string &chi2) {
+  std::string line = "Iteration " + std::to_string(number) + " ";
+  for (std::size_t j = 0; j < x.size(); ++j)
+    if (vary[j] == 1) line += logNumber(x[j]) + " ";
+  return line + " chi2=" + chi2;
+}
+
+// The map between a varied parameter x and the free variable u of the least-squares solver,
+// keeping x inside its bounds without a kink:
+//   both bounds  x = lo + (hi - lo) (1 + sin u) / 2
+//   lower bound  x = lo - s + sqrt(u^2 + s^2)
+//   upper bound  x = hi + s - sqrt(u^2 + s^2)
+//   none         x = u
+// s is the start's distance from its bound (the scale of the parameter), so that u and x
+// change alike near the start.
+struct Bounded {
+  bool hasLo = false, hasHi = false;
+  double lo = 0, hi = 0, s = 1;
+  double toX(double u) const {
+    if (hasLo && hasHi) return lo + (hi - lo) * (1 + std::sin(u)) / 2;
+    if (hasLo) return lo - s + std::sqrt(u * u + s * s);
+    if (hasHi) return hi + s - std::sqrt(u * u + s * s);
+    return u;
+  }
+  double dxdu(double u) const {
+    if (hasLo && hasHi) return (hi - lo) * std::cos(u) / 2;
+    if (hasLo) return u / std::sqrt(u * u + s * s);
+    if (hasHi) return -u / std::sqrt(u * u + s * s);
+    return 1;
+  }
+  double toU(double x) {
+    if (hasLo && hasHi) return std::asin(std::clamp(2 * (x - lo) / (hi - lo) - 1, -1.0, 1.0));
+    const double d = hasLo ? x - lo : hasHi ? hi - x : 0;
+    if (!hasLo && !hasHi) return x;
+    s = d > 0 ? d : (x != 0 ? std::fabs(x) : 1.0);
+    return std::sqrt(std::max(0.0, (d + s) * (d + s) - s * s));
+  }
+};
+
 } // namespace
+
+std::string parameterName(int index, int n) {
+  if (index == n - 1) return "C";
+  static const std::array<std::string, 3> kinds = {"E", "G", "Gg"};
+  std::string name = kinds[index % 3];
+  name += std::to_string(index / 3 + 1);
+  return name;
+}
+
+std::optional<std::string> checkBounds(const std::vector<double> &x, const std::vector<int> &vary,
+                                       const std::vector<std::string> &lo,
+                                       const std::vector<std::string> &hi) {
+  const int n = static_cast<int>(x.size());
+  for (int j = 0, rank = 0; j < n; ++j) {
+    if (vary[j] != 1) continue;
+    const std::string name =
+        "parameter " + std::to_string(j + 1) + " (" + parameterName(j, n) + ")";
+    const std::string loText = rank < static_cast<int>(lo.size()) ? Trim(lo[rank]) : "";
+    const std::string hiText = rank < static_cast<int>(hi.size()) ? Trim(hi[rank]) : "";
+    ++rank;
+    for (const auto &[which, text] : {std::pair{"min", loText}, std::pair{"max", hiText}}) {
+      if (!text.empty() && (!IsNumber(text) || !std::isfinite(Val(text))))
+        return "The \"" + std::string(which) + "\" bound of " + name +
+               " accepts a number or nothing; it holds \"" + text + "\".";
+    }
+    const bool hasLo = !loText.empty(), hasHi = !hiText.empty();
+    if (hasLo && hasHi && !(Val(loText) < Val(hiText)))
+      return "The bounds of " + name + " are not in order: min (" + loText +
+             ") must be below max (" + hiText + ").";
+    if ((hasLo && x[j] < Val(loText)) || (hasHi && x[j] > Val(hiText)))
+      return "The start of " + name + " (" + fmtGeneral(x[j]) + ") lies outside its bounds " +
+             (hasLo ? loText : std::string("-inf")) + " ... " +
+             (hasHi ? hiText : std::string("+inf")) + ".";
+  }
+  return std::nullopt;
+}
 
 std::string ifailMessage(int ifail) {
   return "Ifail=" + std::to_string(ifail) + ". Try other starting values";
@@ -125,123 +208,226 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
   return out;
 }
 
+namespace {
+
+// What the solver's callbacks see: the model and data, the varied parameters and their maps.
+struct Problem {
+  const Model *model = nullptr;
+  const FitData *data = nullptr;
+  std::vector<double> x; // the full vector; varied entries are overwritten from u
+  std::vector<int> varied;
+  std::vector<Bounded> maps;
+  FitCounters *counters = nullptr;
+  LinkOutcome lastLink;
+  bool fault = false;
+
+  std::vector<double> fullVector(const gsl_vector *u) const {
+    std::vector<double> full = x;
+    for (std::size_t k = 0; k < varied.size(); ++k)
+      full[varied[k]] = maps[k].toX(gsl_vector_get(u, k));
+    return full;
+  }
+  // Weighted residuals (S - Sexp) / dS of the full vector; false when the model has no value.
+  bool residuals(const std::vector<double> &full, std::vector<double> &r) {
+    std::vector<double> y;
+    LinkOutcome link;
+    if (!functAll(*model, *data, full, y, link, counters)) {
+      lastLink = link;
+      return false;
+    }
+    r.resize(y.size());
+    for (std::size_t k = 0; k < y.size(); ++k) r[k] = (y[k] - data->Sexp[k]) / data->dS[k];
+    return true;
+  }
+};
+
+int residualFunction(const gsl_vector *u, void *params, gsl_vector *f) {
+  auto &p = *static_cast<Problem *>(params);
+  std::vector<double> r;
+  const bool ok = p.residuals(p.fullVector(u), r);
+  for (std::size_t k = 0; k < f->size; ++k)
+    gsl_vector_set(f, k, ok && std::isfinite(r[k]) ? r[k] : kOutsideResidual);
+  return GSL_SUCCESS;
+}
+
+// Forward differences in x with the relative step of kRelativeDerivativeStep (backward where
+// the forward point has no value), carried to u by dx/du.
+int jacobianFunction(const gsl_vector *u, void *params, gsl_matrix *J) {
+  auto &p = *static_cast<Problem *>(params);
+  const std::vector<double> full = p.fullVector(u);
+  std::vector<double> r0, r1;
+  if (!p.residuals(full, r0)) {
+    gsl_matrix_set_zero(J);
+    return GSL_EDOM;
+  }
+  for (std::size_t k = 0; k < p.varied.size(); ++k) {
+    const int j = p.varied[k];
+    double h = full[j] != 0 ? kRelativeDerivativeStep * full[j] : kAbsoluteDerivativeStep;
+    std::vector<double> stepped = full;
+    stepped[j] = full[j] + h;
+    if (!p.residuals(stepped, r1)) {
+      h = -h;
+      stepped[j] = full[j] + h;
+      if (!p.residuals(stepped, r1)) {
+        gsl_matrix_set_zero(J);
+        return GSL_EDOM;
+      }
+    }
+    const double chain = p.maps[k].dxdu(gsl_vector_get(u, k));
+    for (std::size_t i = 0; i < r0.size(); ++i)
+      gsl_matrix_set(J, i, k, (r1[i] - r0[i]) / h * chain);
+  }
+  return GSL_SUCCESS;
+}
+
+struct WorkspaceDeleter {
+  void operator()(gsl_multifit_nlinear_workspace *w) const { gsl_multifit_nlinear_free(w); }
+};
+
+} // namespace
+
 MinimeResult minime(const Model &model, const FitData &data, std::vector<double> x,
                     const std::vector<int> &vary, const std::vector<std::string> &lo,
                     const std::vector<std::string> &hi, int &iteration, const RunContext *context) {
   MinimeResult result;
   result.x = x;
   const int n = static_cast<int>(x.size());
-  auto stop = [&result](const Chi2Outcome &c) {
-    result.status = c.status;
-    result.link = c.link;
-    return result;
-  };
+  const int N = data.size();
   auto say = [&](const std::string &line) {
     result.logLines.push_back(line);
     if (context) context->say(line);
   };
-
-  Chi2Outcome current = chi2tot(model, data, x, vary, true, &result.counters);
-  if (current.status != ModelStatus::Ok) return stop(current);
-  double chi2 = current.chi2;
-  say(logLine(1, x, vary) + " chi2=" + fmtGeneral(chi2));
-  double lambda = 0.1;
-
-  // The rank of each varied parameter selects its bounds.
-  std::vector<int> rank(n, -1);
-  for (int j = 0, r = 0; j < n; ++j)
-    if (vary[j] == 1) rank[j] = r++;
-  auto boundText = [](const std::vector<std::string> &texts, int r) -> std::string {
-    return r >= 0 && r < static_cast<int>(texts.size()) ? Trim(texts[r]) : std::string();
+  auto fault = [&result] {
+    result.status = ModelStatus::Fault;
+    return result;
   };
 
-  while (true) {
+  Problem problem;
+  problem.model = &model;
+  problem.data = &data;
+  problem.x = x;
+  problem.counters = &result.counters;
+  result.header = "Iteration n";
+  for (int j = 0, rank = 0; j < n; ++j) {
+    if (vary[j] != 1) continue;
+    Bounded b;
+    const std::string loText = rank < static_cast<int>(lo.size()) ? Trim(lo[rank]) : "";
+    const std::string hiText = rank < static_cast<int>(hi.size()) ? Trim(hi[rank]) : "";
+    ++rank;
+    b.hasLo = !loText.empty();
+    b.hasHi = !hiText.empty();
+    if (b.hasLo) b.lo = Val(loText);
+    if (b.hasHi) b.hi = Val(hiText);
+    problem.varied.push_back(j);
+    problem.maps.push_back(b);
+    result.header += ' ';
+    result.header += parameterName(j, n);
+  }
+  result.header += " chi2";
+  const int p = static_cast<int>(problem.varied.size());
+  if (p == 0 || N == 0) return fault();
+  for (int k = 0; k < N; ++k)
+    if (!(data.dS[k] != 0) || !std::isfinite(data.dS[k])) return fault();
+
+  // The start must have a value: a pole that cannot be converted there is the user's to mend.
+  std::vector<double> r;
+  if (!problem.residuals(x, r)) {
+    result.link = problem.lastLink;
+    result.status =
+        problem.lastLink.status != ModelStatus::Ok ? problem.lastLink.status : ModelStatus::Fault;
+    return result;
+  }
+  auto chi2Of = [N](const std::vector<double> &res) {
+    double sum = 0;
+    for (double v : res) sum += v * v;
+    return sum / N;
+  };
+  result.chi2 = chi2Of(r);
+  if (!std::isfinite(result.chi2)) return fault();
+  say(logLine(1, x, vary, fmtGeneral(result.chi2)));
+
+  gsl_vector *u0 = gsl_vector_alloc(p);
+  for (int k = 0; k < p; ++k) gsl_vector_set(u0, k, problem.maps[k].toU(x[problem.varied[k]]));
+  gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
+  params.trs = gsl_multifit_nlinear_trs_lm;
+  params.scale = gsl_multifit_nlinear_scale_more;
+  gsl_multifit_nlinear_fdf fdf{};
+  fdf.f = residualFunction;
+  fdf.df = jacobianFunction;
+  fdf.fvv = nullptr;
+  fdf.n = static_cast<std::size_t>(N);
+  fdf.p = static_cast<std::size_t>(p);
+  fdf.params = &problem;
+  // The solver reports its faults through return codes: no handler may abort the program.
+  gsl_error_handler_t *previousHandler = gsl_set_error_handler_off();
+  std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceDeleter> w(
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, static_cast<std::size_t>(N),
+                                 static_cast<std::size_t>(p)));
+  int status = gsl_multifit_nlinear_init(u0, &fdf, w.get());
+  gsl_vector_free(u0);
+  bool converged = false;
+  while (status == GSL_SUCCESS) {
     ++iteration;
     result.iterations = iteration;
     if (context) context->report(iteration, kMaxIterations);
     if (iteration > kMaxIterations) {
       result.ifail = 2;
-      return result;
-    }
-    Matrix damped(n);
-    for (int j = 0; j < n; ++j)
-      for (int l = 0; l < n; ++l)
-        damped(j + 1, l + 1) = current.alpha[j][l] * (j == l ? 1 + lambda : 1.0);
-    double det = 0;
-    if (MatrixInvert(damped, n, det) != NumStatus::Ok) {
-      result.status = ModelStatus::Fault;
-      return result;
-    }
-    std::vector<double> trial = x;
-    for (int j = 0; j < n; ++j) {
-      if (vary[j] != 1) continue;
-      double delta = 0;
-      for (int l = 0; l < n; ++l) delta += damped(j + 1, l + 1) * current.beta[l];
-      // A varied parameter at zero leaves no relative step to judge.
-      if (x[j] == 0 || !std::isfinite(delta)) {
-        result.status = ModelStatus::Fault;
-        return result;
-      }
-      if (std::fabs(delta / x[j]) > kMaxRelativeStep) {
-        result.ifail = 3;
-        return result;
-      }
-      trial[j] = x[j] + delta;
-      const std::string hiText = boundText(hi, rank[j]);
-      const std::string loText = boundText(lo, rank[j]);
-      if (!hiText.empty() && trial[j] > Val(hiText)) trial[j] = Val(hiText);
-      if (!loText.empty() && trial[j] < Val(loText)) trial[j] = Val(loText);
-    }
-    Chi2Outcome attempt = chi2tot(model, data, trial, vary, true, &result.counters);
-    if (attempt.status == ModelStatus::Fault) return stop(attempt);
-    // A trial whose poles cannot be converted (a width beyond what the channel allows) lies
-    // outside the physical region: it is rejected like a worse chi-square.
-    const bool outside = attempt.status != ModelStatus::Ok;
-    say(outside ? logLine(iteration + 1, x, vary) + " chi2=(" + attempt.link.message() + ")"
-                : logLine(iteration + 1, x, vary) + " chi2=" + fmtGeneral(attempt.chi2));
-    const double previous = chi2;
-    const double trialChi2 = attempt.chi2;
-    if (outside || trialChi2 > chi2 + kAcceptTolerance) {
-      lambda *= 10;
-    } else {
-      lambda /= 10;
-      x = trial;
-      result.x = x;
-      current = std::move(attempt);
-    }
-    // The reference of the next acceptance test is the chi-square of the accepted vector: a
-    // rejected trial must not lower the bar for the next one.
-    chi2 = current.chi2;
-    result.chi2 = chi2;
-    if ((!outside && std::fabs(trialChi2 - previous) < kAcceptTolerance) || lambda > kMaxDamping)
       break;
+    }
+    status = gsl_multifit_nlinear_iterate(w.get());
+    if (status != GSL_SUCCESS && status != GSL_ENOPROG) break;
+    const std::vector<double> now = problem.fullVector(gsl_multifit_nlinear_position(w.get()));
+    const double chi2 =
+        chi2Of(std::vector<double>(gsl_multifit_nlinear_residual(w.get())->data,
+                                   gsl_multifit_nlinear_residual(w.get())->data + N));
+    result.x = now;
+    result.chi2 = chi2;
+    say(logLine(iteration + 1, now, vary, fmtGeneral(chi2)));
+    int info = 0;
+    if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, 0.0, &info, w.get()) ==
+        GSL_SUCCESS) {
+      converged = true;
+      break;
+    }
+    if (status == GSL_ENOPROG) {
+      // No step of any size lowers the chi-square, yet the tests above are not met.
+      result.ifail = 1;
+      break;
+    }
     if (context && context->cancelled()) {
       result.cancelled = true;
-      return result;
+      break;
     }
   }
-  if (lambda > kMaxDamping) {
-    result.ifail = 1;
+  gsl_set_error_handler(previousHandler);
+  if (!converged) {
+    if (result.ifail == 0 && !result.cancelled) return fault();
     return result;
   }
-  Matrix covariance(n);
-  for (int j = 0; j < n; ++j)
-    for (int l = 0; l < n; ++l) covariance(j + 1, l + 1) = current.alpha[j][l];
-  double det = 0;
-  if (MatrixInvert(covariance, n, det) != NumStatus::Ok) {
-    result.status = ModelStatus::Fault;
-    return result;
-  }
+
+  // Errors from the covariance at the minimum, in the parameters themselves: the Jacobian of the
+  // weighted residuals in x (not in u, whose map flattens at a bound).
+  gsl_matrix *J = gsl_matrix_alloc(N, p);
+  gsl_matrix *covariance = gsl_matrix_alloc(p, p);
+  std::vector<Bounded> plain(p);
+  problem.maps.swap(plain);
+  gsl_vector *xv = gsl_vector_alloc(p);
+  for (int k = 0; k < p; ++k) gsl_vector_set(xv, k, result.x[problem.varied[k]]);
+  const int jstatus = jacobianFunction(xv, &problem, J);
+  int cstatus = GSL_EDOM;
+  if (jstatus == GSL_SUCCESS) cstatus = gsl_multifit_nlinear_covar(J, 0.0, covariance);
   result.err.assign(n, 0.0);
-  for (int j = 0; j < n; ++j) {
-    const double v = covariance(j + 1, j + 1);
-    if (!(v >= 0) || !std::isfinite(v)) {
-      result.status = ModelStatus::Fault;
-      return result;
-    }
-    result.err[j] = std::sqrt(v);
+  bool finiteErrors = cstatus == GSL_SUCCESS;
+  for (int k = 0; k < p && finiteErrors; ++k) {
+    const double v = gsl_matrix_get(covariance, k, k);
+    finiteErrors = v >= 0 && std::isfinite(v);
+    result.err[problem.varied[k]] = finiteErrors ? std::sqrt(v) : 0;
   }
-  result.chi2 = chi2;
+  gsl_vector_free(xv);
+  gsl_matrix_free(J);
+  gsl_matrix_free(covariance);
+  if (!finiteErrors) return fault();
+  result.log = result.header + "\r\n";
   for (const std::string &line : result.logLines) result.log += line + "\r\n";
   return result;
 }

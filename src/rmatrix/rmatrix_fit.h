@@ -1,5 +1,7 @@
-// Chi-square minimisation of the pole parameters and the bound-state amplitude C by a damped
-// least-squares (Levenberg-Marquardt) iteration with forward-difference derivatives.
+// Chi-square minimisation of the pole parameters and the bound-state amplitude C: a scaled
+// trust-region Levenberg-Marquardt iteration (GSL's nonlinear least squares) on the weighted
+// residuals, with forward-difference derivatives, converged on the relative step and the
+// gradient. Bounds are kept by a smooth change of variables inside them.
 //
 // Parameter vector x (from 0 here): for pole p (from 0) x[3p] its resonance energy, x[3p+1] its
 // width entry, x[3p+2] its gamma width, all in the observed form; the last entry is C.
@@ -8,6 +10,7 @@
 #include "common/runcontext.h"
 #include "rmatrix/rmatrix_model.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,19 +57,34 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
 struct MinimeResult {
   ModelStatus status = ModelStatus::Ok; // Fault, or a pole-conversion failure (see link)
   LinkOutcome link;
-  int ifail = 0;           // 1 damping above 10, 2 more than 30 iterations, 3 step too large
+  int ifail = 0;           // 1 no further progress possible, 2 more than kMaxIterations
   bool cancelled = false;  // stopped by the user: x holds the last accepted vector
   std::vector<double> x;   // fitted (or last accepted) parameters
-  std::vector<double> err; // standard errors (only on success)
+  std::vector<double> err; // standard errors of the varied parameters, 0 for fixed ones
   double chi2 = 0;
-  std::vector<std::string> logLines; // one line per iteration
-  std::string log;                   // the lines, each ended by "\r\n" (only on success)
+  std::string header;                // the log's column titles
+  std::vector<std::string> logLines; // one line per iteration, the first for the start
+  std::string log;                   // header and lines, each ended by "\r\n" (only on success)
   int iterations = 0;
   FitCounters counters;
 };
 
-// `minime`. `lo`, `hi`: bound texts by rank among the varied parameters, empty = no bound.
-// `iteration` is the window's counter (reset by the calculation before the call).
+inline constexpr int kMaxIterations = 100;
+
+// Names of the parameters in messages and in the log: "E1", "G1", "Gg1", ..., "C".
+std::string parameterName(int index, int n);
+
+// The bounds of the varied parameters (texts by rank, empty = none) checked before a fit: a
+// message naming the parameter when a bound is not a number, when min is not below max, or when
+// the start lies outside its bounds; nothing when the fit can start.
+std::optional<std::string> checkBounds(const std::vector<double> &x, const std::vector<int> &vary,
+                                       const std::vector<std::string> &lo,
+                                       const std::vector<std::string> &hi);
+
+// `minime`. `lo`, `hi`: bound texts by rank among the varied parameters, empty = no bound; they
+// must have passed checkBounds. `iteration` is the window's counter (reset by the calculation
+// before the call). The errors are those of the covariance (J^T W J)^-1 at the minimum, not
+// scaled by the chi-square.
 MinimeResult minime(const Model &model, const FitData &data, std::vector<double> x,
                     const std::vector<int> &vary, const std::vector<std::string> &lo,
                     const std::vector<std::string> &hi, int &iteration,

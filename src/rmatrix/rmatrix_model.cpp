@@ -136,7 +136,11 @@ bool Model::coul(double E, ChannelFactors &out) const {
     const double d = v.F * v.F + v.G * v.G;
     out.P = rho / d;
     out.S = rho * (v.F * v.Fp + v.G * v.Gp) / d;
-    out.phi = -std::atan(v.F / v.G);
+    const double t = v.F / v.G;
+    out.phi = -std::atan(t);
+    const double h = std::hypot(1.0, t);
+    out.cosPhi = 1 / h;
+    out.sinPhi = -t / h;
   } else {
     double W = 0, dW = 0;
     if (WhittakerW(-eta, t_.Li + 0.5, 2 * rho, W, dW) != NumStatus::Ok || W == 0) return false;
@@ -380,28 +384,42 @@ bool Model::sfactor(int i, const PoleSet &formal, double C, bool wantS, SPoint &
   }
   const double denominator = 1 - S * R;
   // The resonant phase is the argument of 1 / (1 - (S - iP) R), whose modulus is the internal
-  // amplitude's denominator below: taken with atan2 it passes continuously through 90 degrees at
-  // the resonance energy (where 1 - S R vanishes, delta = phi + 90 degrees) instead of jumping
-  // by 180 degrees there, which would flip the sign of the external amplitude against the
-  // internal one and break the S-factor at the resonance energy. Its jump of 180 degrees at a
-  // formal pole energy goes with the sign change of A there, so the S-factor stays continuous.
-  const double delta = row.c.phi + std::atan2(P * R, denominator);
+  // amplitude's denominator below: it passes continuously through 90 degrees at the resonance
+  // energy (where 1 - S R vanishes, delta = phi + 90 degrees) instead of jumping by 180 degrees
+  // there, which would flip the sign of the external amplitude against the internal one. Its
+  // jump of 180 degrees at a formal pole energy goes with the sign change of A there, so the
+  // S-factor stays continuous.
+  //
+  // The external amplitude needs cos delta and sin delta, formed by angle addition from
+  // (1 - S R, P R) / |...| and (cos phi, sin phi), never from the angle itself: far below the
+  // barrier P R and phi are of the order of exp(-2 pi eta) (1E-35 at 5 keV for p + 12C), and
+  // where 1 - S R < 0 the angle is pi plus that phase, which a double cannot hold. sin delta
+  // multiplies Y, the overlap with the irregular function G ~ exp(pi eta), and carries the
+  // whole external amplitude.
+  const double modulus = std::hypot(denominator, P * R);
+  if (!(modulus > 0)) return false;
+  const double cosResonant = denominator / modulus, sinResonant = P * R / modulus;
+  const double cosDelta = row.c.cosPhi * cosResonant - row.c.sinPhi * sinResonant;
+  const double sinDelta = row.c.sinPhi * cosResonant + row.c.cosPhi * sinResonant;
   // The phase shift shown is taken modulo 180 degrees within +-90 of phi, as the principal
   // value of atan(P R / (1 - S R)); at the resonance energy it is phi + 90 degrees.
   const double shown = denominator == 0 ? row.c.phi + (P * R < 0 ? -kPi / 2 : kPi / 2)
                                         : row.c.phi + std::atan(P * R / denominator);
   out.deltaDeg = shown * 180.0 / kPi;
   if (wantS) {
-    const double Uint = A * std::sqrt(2 * P / (denominator * denominator + P * R * P * R));
+    // Both amplitudes are of the order of exp(-pi eta) and K of exp(2 pi eta): each amplitude
+    // is scaled by exp(pi eta) before squaring, so that K never overflows before the product.
+    const double eta = q_.Ceta / std::sqrt(std::fabs(E));
+    const double scale = std::exp(kTwoPi * eta / 2);
+    const double Uint = scale * A * std::sqrt(2 * P) / modulus;
     double Uext = 0;
     if (C != 0 && external_) {
       const double theta = C * bound_.T;
-      Uext = (row.X * std::cos(delta) + row.Y * std::sin(delta)) * theta /
+      Uext = scale * (row.X * cosDelta + row.Y * sinDelta) * theta /
              std::sqrt(1 + bound_.J * theta * theta);
     }
-    const double eta = q_.Ceta / std::sqrt(std::fabs(E));
     // K = pi (2Ji+1) Kh E exp(2 pi eta) / (100 E gI): the energy cancels.
-    const double K = spinFactorK() * std::exp(kTwoPi * eta);
+    const double K = spinFactorK();
     out.Sint = K * Uint * Uint;
     out.Sext = K * Uext * Uext;
     out.S = K * (Uint + Uext) * (Uint + Uext);

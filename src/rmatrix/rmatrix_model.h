@@ -57,8 +57,12 @@ struct BoundState {
 };
 
 // Shift factor, penetration factor and hard-sphere phase of the entrance channel at one energy.
+// cos phi and sin phi are kept beside phi, formed from F and G directly: far below the barrier
+// phi = -atan(F/G) is of the order of exp(-2 pi eta), and the amplitude needs its sine at full
+// relative precision.
 struct ChannelFactors {
   double S = 0, P = 0, phi = 0;
+  double cosPhi = 1, sinPhi = 0;
 };
 
 // One row of the per-energy table: everything of an energy that does not depend on the poles.

@@ -231,35 +231,105 @@ TEST(RunRMatrix, MessagesOfTheCalculation) {
   EXPECT_FALSE(r.notices.empty());
 }
 
-TEST(RunRMatrix, BadInputEndsWithTheGeneralMessage) {
+TEST(RunRMatrix, InputsAreRefusedByTheirBoxBeforeComputing) {
   struct Case {
     std::string name;
     std::function<void(RMatrixRequest &)> change;
+    std::string message;
   };
   const std::vector<Case> cases = {
-      {"empty Li", [](RMatrixRequest &q) { q.transition[0] = ""; }},
-      {"non-numeric radius", [](RMatrixRequest &q) { q.transition[6] = "five"; }},
-      {"L = 0", [](RMatrixRequest &q) { q.transition[2] = "0"; }},
-      {"L = 3", [](RMatrixRequest &q) { q.transition[2] = "3"; }},
-      {"empty C", [](RMatrixRequest &q) { q.C = ""; }},
+      {"empty Li", [](RMatrixRequest &q) { q.transition[0] = ""; },
+       "\"Li=\" accepts a number; it holds \"\"."},
+      {"non-numeric radius", [](RMatrixRequest &q) { q.transition[6] = "five"; },
+       "\"a=\" accepts a number; it holds \"five\"."},
+      {"radius 0", [](RMatrixRequest &q) { q.transition[6] = "0"; },
+       "\"a=\" accepts an R-matrix radius greater than 0 fm; it holds \"0\"."},
+      {"L = 0", [](RMatrixRequest &q) { q.transition[2] = "0"; },
+       "\"L=\" accepts 1 or 2 (E1 or E2); it holds \"0\"."},
+      {"L = 9", [](RMatrixRequest &q) { q.transition[2] = "9"; },
+       "\"L=\" accepts 1 or 2 (E1 or E2); it holds \"9\"."},
+      {"empty C", [](RMatrixRequest &q) { q.C = ""; }, "\"C=\" accepts a number; it holds \"\"."},
+      {"C = 0 while varied",
+       [](RMatrixRequest &q) {
+         q.mode = Mode::Minimization;
+         q.C = "0";
+         q.CRed = true;
+       },
+       "\"C=\" accepts a start other than 0 while it is varied (red): at 0 the direct capture is "
+       "switched off; it holds \"0\"."},
       {"Npole 9",
        [](RMatrixRequest &q) {
          q.npole = "9";
          q.poleRows.resize(9, q.poleRows[0]);
-       }},
-      {"Npole beyond the rows filled", [](RMatrixRequest &q) { q.npole = "2"; }},
-      {"non-numeric pole cell", [](RMatrixRequest &q) { q.poleRows[0][2] = "abc"; }},
-      {"non-numeric energy", [](RMatrixRequest &q) { q.data[0].E = "x"; }},
+       },
+       "\"Npole=\" accepts a whole number of poles from 0 to 8; it holds \"9\"."},
+      {"Npole beyond the rows filled", [](RMatrixRequest &q) { q.npole = "2"; },
+       "\"Npole=\" accepts at most the number of filled pole rows (1 from row 4); it holds "
+       "\"2\"."},
+      {"non-numeric pole cell", [](RMatrixRequest &q) { q.poleRows[0][2] = "abc"; },
+       "Cell C4 (Gg of pole 1) accepts a number; it holds \"abc\"."},
+      {"non-numeric energy",
+       [](RMatrixRequest &q) {
+         q.data[0].E = "x";
+         q.data[0].row = 2;
+       },
+       "Row 2 of the experimental data: \"Ecm(MeV)\" accepts a number; it holds \"x\"."},
+      {"a point without energy",
+       [](RMatrixRequest &q) {
+         q.data[1].E = "";
+         q.data[1].row = 7;
+       },
+       "Row 7 of the experimental data: \"Ecm(MeV)\" accepts a number; it holds \"\"."},
       {"every point removed",
        [](RMatrixRequest &q) {
          for (auto &d : q.data) d.selection.assign(1, '*');
-       }},
+       },
+       "The experimental data hold no point taking part in the calculation: enter or import "
+       "points, or remove the stars (*) of \"Selection\"."},
       {"more than 500 points",
        [](RMatrixRequest &q) {
          q.data.clear();
          for (int i = 0; i < 501; ++i)
            q.data.push_back({std::to_string(0.1 + 0.001 * i), "0.01", "0.001", ""});
-       }},
+       },
+       "The experimental data hold 501 points; the calculation takes at most 500."},
+      {"500 energies from the grid",
+       [](RMatrixRequest &q) {
+         q.mode = Mode::AtEnergies;
+         q.energyGrid = {"0.1", "1.0", "0.001"};
+       },
+       "\"step\" accepts a step that gives at most 500 energies from min to max (it gives 901); "
+       "it holds \"0.001\"."},
+      {"a step of 0",
+       [](RMatrixRequest &q) {
+         q.mode = Mode::AtEnergies;
+         q.energyGrid = {"0.1", "1.0", "0"};
+       },
+       "\"step\" accepts an energy step greater than 0; it holds \"0\"."},
+      {"max below min",
+       [](RMatrixRequest &q) {
+         q.mode = Mode::AtEnergies;
+         q.energyGrid = {"0.5", "0.1", "0.1"};
+       },
+       "\"max\" accepts an energy not below \"min:\" (0.5 MeV); it holds \"0.1\"."},
+  };
+  for (const Case &c : cases) {
+    RMatrixRequest q = C12pg(Mode::AtExperimentalPoints);
+    c.change(q);
+    const RMatrixResult r = RunRMatrix(q, PhysicalConstants{});
+    EXPECT_FALSE(r.fault) << c.name;
+    EXPECT_TRUE(r.stopped) << c.name;
+    EXPECT_EQ(r.notices, std::vector<std::string>{c.message}) << c.name;
+    EXPECT_TRUE(r.cells.empty()) << c.name;
+  }
+}
+
+TEST(RunRMatrix, ValuesWithoutANumberEndWithTheGeneralMessage) {
+  struct Case {
+    std::string name;
+    std::function<void(RMatrixRequest &)> change;
+  };
+  const std::vector<Case> cases = {
       {"an energy at the formal pole energy",
        [](RMatrixRequest &q) {
          q.C = "0";
@@ -279,15 +349,6 @@ TEST(RunRMatrix, BadInputEndsWithTheGeneralMessage) {
     const RMatrixResult r = RunRMatrix(q, PhysicalConstants{});
     EXPECT_TRUE(r.fault) << c.name;
     EXPECT_TRUE(r.cells.empty()) << c.name;
-  }
-  // The energy grid: more than 500 energies, a step of 0, max below min.
-  for (const std::array<std::string, 3> &grid : {std::array<std::string, 3>{"0.1", "1.0", "0.001"},
-                                                 {"0.1", "1.0", "0"},
-                                                 {"0.5", "0.1", "0.1"}}) {
-    RMatrixRequest q = C12pg(Mode::AtEnergies);
-    q.energyGrid = grid;
-    EXPECT_TRUE(RunRMatrix(q, PhysicalConstants{}).fault)
-        << grid[0] << " " << grid[1] << " " << grid[2];
   }
 }
 

@@ -84,42 +84,86 @@ TEST(RmatrixMinime, RecoversSyntheticParametersWithinErrors) {
         << r.logLines[k];
   EXPECT_EQ(statuses, r.logLines);
   EXPECT_NE(r.logLines[0].find(" chi2="), std::string::npos);
-  std::string joined;
+  // The header names the varied parameters; each line carries the vector its chi-square belongs
+  // to, its minus signs attached.
+  EXPECT_EQ(r.header, "Iteration n E1 G1 Gg1 C chi2");
+  std::string joined = r.header + "\r\n";
   for (const auto &l : r.logLines) joined += l + "\r\n";
   EXPECT_EQ(r.log, joined);
+  EXPECT_EQ(r.logLines[0].rfind("Iteration 1 4.250E-01 -3.500E-02 4.000E-07 3.000E-01  chi2=", 0),
+            0u)
+      << r.logLines[0];
+  const Chi2Outcome last = chi2tot(f.model, f.data, r.x, {1, 1, 1, 1}, false);
+  EXPECT_NEAR(last.chi2, r.chi2, 1e-12 * r.chi2);
 }
 
 TEST(RmatrixMinime, FixedParametersBoundsAndFailureCodes) {
   const Synthetic s = LoadSynthetic();
   Fixture f = Make(s);
-  // C fixed: it keeps its value and its identity row gives an error of 1.
+  // C fixed: it keeps its value and has no error of its own.
   int iteration = 0;
   MinimeResult r =
       minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, {}, iteration);
   ASSERT_EQ(r.status, ModelStatus::Ok);
   ASSERT_EQ(r.ifail, 0);
   EXPECT_EQ(r.x[3], 0.35);
-  EXPECT_EQ(r.err[3], 1.0);
+  EXPECT_EQ(r.err[3], 0.0);
   EXPECT_NEAR(r.x[0], 0.4215, 0.002);
-  // A bound on the first varied parameter (by rank) holds the energy at 0.43; "0" is a real
-  // bound, an empty text none.
+  // A bound on the first varied parameter (by rank) holds the energy at 0.43 or above, from a
+  // start on the other side of the minimum; "0" is a real bound, an empty text none.
   iteration = 0;
   r = minime(f.model, f.data, {0.44, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {"0.43"}, {""},
              iteration);
   EXPECT_GE(r.x[0], 0.43);
-  // A step more than 3 times the parameter: ifail 3, parameters as given.
+  EXPECT_LT(r.x[0], 0.4302);
   iteration = 0;
-  r = minime(f.model, f.data, {0.4215, -0.0317, 1e-12, 0.35}, {0, 0, 1, 0}, {}, {}, iteration);
-  EXPECT_EQ(r.ifail, 3);
-  EXPECT_EQ(r.x[2], 1e-12);
-  // The counter beyond 30: ifail 2 at once.
-  iteration = 30;
+  r = minime(f.model, f.data, {0.4215, -0.0317, 4.5e-7, 0.5}, {0, 0, 0, 1}, {}, {"0.4"}, iteration);
+  EXPECT_LE(r.x[3], 0.4);
+  // The counter beyond its limit: ifail 2 at once, parameters as given.
+  iteration = kMaxIterations;
   r = minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, {}, iteration);
   EXPECT_EQ(r.ifail, 2);
-  // A varied parameter at zero leaves no relative step: a fault, not a number.
-  iteration = 0;
-  r = minime(f.model, f.data, {0.4215, -0.0317, 4.5e-7, 0.0}, {0, 0, 0, 1}, {}, {}, iteration);
-  EXPECT_EQ(r.status, ModelStatus::Fault);
+  EXPECT_EQ(r.x[0], 0.425);
+}
+
+TEST(RmatrixMinime, BoundsAreCheckedBeforeTheFit) {
+  const std::vector<double> x = {0.42, -0.035, 6.7e-7, 0.4};
+  const std::vector<int> vary = {1, 0, 1, 1}; // ranks: E1 -> 1, Gg1 -> 2, C -> 3
+  struct Case {
+    std::vector<std::string> lo, hi;
+    std::string message; // empty: the fit may start
+  };
+  const std::vector<Case> cases = {
+      {{"0.4", "", "0"}, {"0.5", "", ""}, ""},
+      {{"", "abc"},
+       {},
+       "The \"min\" bound of parameter 3 (Gg1) accepts a number or nothing; "
+       "it holds \"abc\"."},
+      {{},
+       {"", "", " 1e400 "},
+       "The \"max\" bound of parameter 4 (C) accepts a number or "
+       "nothing; it holds \"1e400\"."},
+      {{"0.5"},
+       {"0.4"},
+       "The bounds of parameter 1 (E1) are not in order: min (0.5) must be "
+       "below max (0.4)."},
+      {{"0.4"},
+       {"0.4"},
+       "The bounds of parameter 1 (E1) are not in order: min (0.4) must be "
+       "below max (0.4)."},
+      {{"", "", "0.5"},
+       {},
+       "The start of parameter 4 (C) (0.4) lies outside its bounds "
+       "0.5 ... +inf."},
+      {{},
+       {"", "1e-7"},
+       "The start of parameter 3 (Gg1) (6.7E-07) lies outside its bounds "
+       "-inf ... 1e-7."},
+  };
+  for (const Case &c : cases) {
+    const std::optional<std::string> m = checkBounds(x, vary, c.lo, c.hi);
+    EXPECT_EQ(m.value_or(""), c.message);
+  }
 }
 
 TEST(RmatrixMinime, StopKeepsTheLastAcceptedParameters) {
@@ -205,6 +249,80 @@ TEST(RmatrixMinime, PoleConversionFailureStopsTheFit) {
   EXPECT_EQ(r.status, ModelStatus::WidthTooLarge);
   EXPECT_EQ(r.link.message(), "Pole 1: width too large");
   EXPECT_EQ(r.x[1], 5.0);
+}
+
+} // namespace
+} // namespace tarvena::rmatrix
+
+namespace tarvena::rmatrix {
+namespace {
+
+// The fixture of tests/data/rmatrix/fit22.py: 22 points from E_r = 0.42 MeV, Gamma = 35 keV,
+// Gamma_gamma = 0.67 eV, C = 0.4 with 5 % noise, and the true minimum found there by scipy
+// from the mpmath model, with its covariance errors.
+struct Minimum {
+  std::vector<double> x, err;
+  double chi2 = 0;
+};
+
+Minimum LoadMinimum() {
+  Minimum m;
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/fit22_minimum.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string key;
+    f >> key;
+    double v = 0;
+    if (key == "x")
+      while (f >> v) m.x.push_back(v);
+    if (key == "err")
+      while (f >> v) m.err.push_back(v);
+    if (key == "chi2_per_point") f >> m.chi2;
+  }
+  return m;
+}
+
+TEST(RmatrixMinime, ReachesTheTrueMinimumFromDistantStarts) {
+  Synthetic s;
+  {
+    std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/fit22.dat");
+    std::string line;
+    std::getline(in, line);
+    double e = 0, S = 0, d = 0;
+    while (in >> e >> S >> d) {
+      s.E.push_back(e);
+      s.S.push_back(S);
+      s.dS.push_back(d);
+    }
+  }
+  ASSERT_EQ(s.E.size(), 22u);
+  const Minimum truth = LoadMinimum();
+  ASSERT_EQ(truth.x.size(), 4u);
+  ASSERT_EQ(truth.err.size(), 4u);
+  Fixture f = Make(s);
+  // Starts: the one the old stopping rule left at 18 per point, starts 3 standard errors away in
+  // every parameter at once, and one with the resonance energy a whole width (35 keV) above.
+  // (From a width below, the width entry crosses zero, where its meaning changes from a total
+  // to a reduced width: that start needs a bound on it.)
+  const std::vector<std::vector<double>> starts = {
+      {0.425, -0.040, 6.0e-7, 0.45},     {0.4218, -0.0372, 7.3e-7, 0.42},
+      {0.4188, -0.0319, 5.98e-7, 0.375}, {0.455, -0.030, 8.0e-7, 0.35},
+      {0.4218, -0.0319, 5.98e-7, 0.42},
+  };
+  for (const auto &start : starts) {
+    int iteration = 0;
+    const MinimeResult r = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, {}, iteration);
+    ASSERT_EQ(r.status, ModelStatus::Ok) << "start E = " << start[0];
+    ASSERT_EQ(r.ifail, 0) << "start E = " << start[0];
+    EXPECT_NEAR(r.chi2, truth.chi2, 1e-3 * truth.chi2) << "start E = " << start[0];
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_LT(std::fabs(r.x[j] - truth.x[j]), 0.2 * truth.err[j])
+          << "start E = " << start[0] << ", parameter " << j + 1 << " = " << r.x[j];
+      EXPECT_NEAR(r.err[j], truth.err[j], 0.1 * truth.err[j])
+          << "start E = " << start[0] << ", error of parameter " << j + 1;
+    }
+  }
 }
 
 } // namespace

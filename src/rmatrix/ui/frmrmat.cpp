@@ -6,15 +6,19 @@
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
 #include "common/windows.h"
+#include "documents/documentstate.h"
 #include "reaction/ui/reactionui.h"
 #include "rmatrix/ui/frmrmatdata.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -77,26 +81,30 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(ReactionRecordRow(Text2));
 
-  auto *inputs = new QHBoxLayout;
+  // Above: the inputs and the chart beside them; below, over the whole width: the parameter
+  // grid, whose pole columns hold every digit and whose bound columns H and I stay in view.
+  auto *top = new QWidget;
+  auto *inputs = new QHBoxLayout(top);
+  inputs->setContentsMargins(0, 0, 0, 0);
   inputs->addWidget(buildTransition());
-  inputs->addWidget(buildModes(), 1);
+  inputs->addWidget(buildModes());
   inputs->addWidget(buildCommands());
-  layout->addLayout(inputs);
+  ChartSpace1 = named(new Chart, "ChartSpace1");
+  ChartSpace1->setMinimumWidth(320);
+  inputs->addWidget(ChartSpace1, 1);
 
   Spreadsheet2 = named(new Sheet(nullptr, 600, 12), "Spreadsheet2");
   // A double click toggles a parameter between fixed and varied; F2 or typing edits a cell.
   Spreadsheet2->setEditTriggers(QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed |
                                 QAbstractItemView::SelectedClicked);
-  // Pole cells carry every digit of their numbers (general format): wide enough to read them.
-  for (int c = 0; c < 6; ++c) Spreadsheet2->setColumnWidth(c, 168);
-  ChartSpace1 = named(new Chart, "ChartSpace1");
-  auto *splitter = new QSplitter(Qt::Horizontal);
+  sizeParameterColumns();
+  auto *splitter = new QSplitter(Qt::Vertical);
+  splitter->addWidget(top);
   splitter->addWidget(Spreadsheet2);
-  splitter->addWidget(ChartSpace1);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitter->setSizes({1000, 400});
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  splitter->setSizes({320, 440});
   layout->addWidget(splitter, 1);
   setCentralWidget(central);
 
@@ -107,13 +115,37 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
   buildMenus();
   writeGridLayout();
   connectControls();
-  currentDocumentName() = "document1.trm";
-  updateCaption();
+  // The window's own document: typing, choosing a mode and editing either grid (this window's,
+  // or the data window's from the first time this window uses it) count as changes.
+  document_ = new DocumentState(this, "R-matrix calculation - ", "document1.trm");
+  document_->track(taggedControls());
+  document_->reset();
   resize(1440, 820);
 }
 
-void FrmRmat::updateCaption() {
-  setWindowTitle("R-matrix calculation - " + currentDocumentName());
+// The data window, loaded on first use (the launcher opens this window alone); its grid edits
+// count as changes of this window's document from then on.
+FrmRmatdata *FrmRmat::dataWindow() const {
+  FrmRmatdata *data = rmatDataWindow();
+  if (data && data != trackedData_) {
+    trackedData_ = data;
+    document_->track(data->taggedControls());
+  }
+  return data;
+}
+
+// Pole cells carry every digit of their numbers (the general format, up to
+// "-1.23456789012345E-09"): columns A-F are as wide as such a number in the grid's font, so that
+// no exponent is cut; G is a narrow gap, and the bound columns H and I ("min", "max") follow
+// within the window's width.
+void FrmRmat::sizeParameterColumns() {
+  const QFontMetrics metrics(Spreadsheet2->font());
+  const int number = metrics.horizontalAdvance("-8.88888888888888E-88") + 12;
+  for (int c = 0; c < 6; ++c) Spreadsheet2->setColumnWidth(c, number);
+  Spreadsheet2->setColumnWidth(6, 16);
+  const int bound = metrics.horizontalAdvance("-8.888E-88") + 12;
+  Spreadsheet2->setColumnWidth(rmatrix::kBoundMinColumn - 1, bound);
+  Spreadsheet2->setColumnWidth(rmatrix::kBoundMaxColumn - 1, bound);
 }
 
 QWidget *FrmRmat::buildTransition() {
@@ -192,10 +224,15 @@ void FrmRmat::buildMenus() {
   file->setObjectName("mnuFile");
   connect(namedAction(file, "mnuNewcalc", "New application..."), &QAction::triggered, this,
           &FrmRmat::mnuNewcalc_Click);
-  connect(namedAction(file, "mnuFileNew", "&New R-matrix..."), &QAction::triggered, this,
-          &FrmRmat::mnuFileNew_Click);
-  connect(namedAction(file, "mnuFileOpen", "&Open..."), &QAction::triggered, this,
-          &FrmRmat::mnuFileOpen_Click);
+  QAction *fileNew = namedAction(file, "mnuFileNew", "&New R-matrix...");
+  fileNew->setShortcut(QKeySequence::New);
+  connect(fileNew, &QAction::triggered, this, &FrmRmat::mnuFileNew_Click);
+  QAction *fileOpen = namedAction(file, "mnuFileOpen", "&Open...");
+  fileOpen->setShortcut(QKeySequence::Open);
+  connect(fileOpen, &QAction::triggered, this, &FrmRmat::mnuFileOpen_Click);
+  QAction *fileSave = namedAction(file, "mnuFileSave", "&Save");
+  fileSave->setShortcut(QKeySequence::Save);
+  connect(fileSave, &QAction::triggered, this, &FrmRmat::mnuFileSave_Click);
   connect(namedAction(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
           &FrmRmat::mnuFileSaveAs_Click);
   file->addSeparator();
@@ -216,8 +253,9 @@ void FrmRmat::buildMenus() {
 
   QMenu *help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuHelp");
-  connect(namedAction(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
-          [] { showRegisteredWindow("frmHelp"); });
+  QAction *helpContents = namedAction(help, "mnuHelpContents", "Help");
+  helpContents->setShortcut(QKeySequence::HelpContents);
+  connect(helpContents, &QAction::triggered, this, [] { showRegisteredWindow("frmHelp"); });
   connect(namedAction(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
           [] { showRegisteredWindow("frmBrowser", true); });
   connect(namedAction(help, "mnuHelpAbout", "About"), &QAction::triggered, this,
@@ -243,8 +281,14 @@ void FrmRmat::writeGridLayout() {
 
 void FrmRmat::connectControls() {
   connect(Command1, &QAbstractButton::clicked, this, &FrmRmat::Command1_Click);
-  connect(Command2, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmRmatdata"); });
-  connect(Command5, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmRmatdata"); });
+  connect(Command2, &QAbstractButton::clicked, this, [this] {
+    dataWindow();
+    showRegisteredWindow("frmRmatdata");
+  });
+  connect(Command5, &QAbstractButton::clicked, this, [this] {
+    dataWindow();
+    showRegisteredWindow("frmRmatdata");
+  });
   connect(Command6, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmrmatmini"); });
   connect(Command4, &QAbstractButton::clicked, this, &FrmRmat::Command4_Click);
   connect(Command3, &QAbstractButton::clicked, this, [this] { ApplyFigureOptions(ChartSpace1); });
@@ -263,7 +307,13 @@ std::vector<TaggedControl> FrmRmat::taggedControls() const {
   return list;
 }
 
+// Closing by the frame: unsaved changes are offered for saving first. While every window is
+// being unloaded (Quit) the question was already asked.
 void FrmRmat::closeEvent(QCloseEvent *event) {
+  if (!WindowRegistry::closingAll() && !confirmDiscard()) {
+    event->ignore();
+    return;
+  }
   WindowRegistry::showLauncher();
   event->accept();
 }

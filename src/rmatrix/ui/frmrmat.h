@@ -10,8 +10,10 @@
 #include "rmatrix/rmatrix_engine.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -23,6 +25,8 @@ class QTextEdit;
 namespace tarvena {
 
 class Chart;
+class DocumentState;
+class FrmRmatdata;
 class Sheet;
 struct ImportResult;
 
@@ -38,18 +42,34 @@ class FrmRmatmini : public QWidget {
   QTextEdit *Text1 = nullptr;
 };
 
-class FrmRmat : public QMainWindow, public TaggedWindow, public DocumentListener {
+class FrmRmat : public QMainWindow,
+                public TaggedWindow,
+                public DocumentListener,
+                public DocumentSections,
+                public UnsavedWork {
   Q_OBJECT
  public:
   explicit FrmRmat(QWidget *parent = nullptr);
 
   // The document format: Spreadsheet2, Text2(0..5), Option1(0..4), Text3(0..2), Text1(0..6),
-  // ChartSpace1, in this order; the data window's grid follows as the companion.
+  // ChartSpace1, in this order; the data window's grid follows as the companion. Sections after
+  // them: the varied (red) parameter cells, and the data rows below an empty energy cell, which
+  // the companion records end before.
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
+  std::vector<DocumentSection> documentSections() const override;
+  QString checkDocumentSections(const std::vector<DocumentSection> &sections) const override;
+  void applyDocumentSections(const std::vector<DocumentSection> &sections) override;
+
+  // "Save changes?" before the work goes (Quit asks every window through this).
+  bool confirmDiscard() override;
 
   // The header row of the last results table (0 before any calculation).
   int resultsHeaderRow() const { return resultsHeaderRow_; }
+  // The S-factor curve of the last calculation, as computed (empty before one, after a failed
+  // one, and after New or Open).
+  const std::vector<double> &curveEnergies() const { return curveE_; }
+  const std::vector<double> &curveSFactors() const { return curveS_; }
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -61,11 +81,15 @@ class FrmRmat : public QMainWindow, public TaggedWindow, public DocumentListener
   void buildMenus();
   void writeGridLayout();
   void connectControls();
-  void updateCaption();
+  void sizeParameterColumns();
+  void clearStaleResults();
+  FrmRmatdata *dataWindow() const;
+  void repairImpossibleState();
+  bool saveDocument(bool askName);
 
   void Command1_Click();
   rmatrix::RMatrixRequest readRequest() const;
-  void writeResult(const rmatrix::RMatrixResult &result);
+  void writeResult(const rmatrix::RMatrixResult &result, bool fit);
   void drawChart();
   void Spreadsheet2_DblClick(int row, int column);
   void Command4_Click();
@@ -73,6 +97,7 @@ class FrmRmat : public QMainWindow, public TaggedWindow, public DocumentListener
   void mnuNewcalc_Click();
   void mnuFileNew_Click();
   void mnuFileOpen_Click();
+  void mnuFileSave_Click();
   void mnuFileSaveAs_Click();
   void mnuFileImport_Click();
   void mnuKesto_Click();
@@ -94,6 +119,10 @@ class FrmRmat : public QMainWindow, public TaggedWindow, public DocumentListener
   std::array<QAction *, 2> mnuload{};
   QAction *mnuFileImport = nullptr;
 
+  DocumentState *document_ = nullptr;
+  mutable QPointer<FrmRmatdata> trackedData_;
+  bool repairedOnOpen_ = false;
+  std::vector<double> curveE_, curveS_;
   int resultsHeaderRow_ = 0;
   int resultCount_ = 0;
   int seriesCount_ = -1;

@@ -4,8 +4,10 @@
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
+#include "common/handover.h"
 #include "common/messages.h"
-#include "rate/ui/ratehandover.h"
+#include "documents/control_records.h"
+#include "documents/documentstate.h"
 #include "reaction/reaction.h"
 #include "rmatrix/ui/frmrmat.h"
 #include "rmatrix/ui/frmrmatdata.h"
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 namespace tarvena {
@@ -52,6 +55,7 @@ void FrmRmat::Spreadsheet2_DblClick(int row, int column) {
                         row < rmatrix::kFirstPoleRow + rmatrix::kMaxPoles;
   if (!cCell && !poleCell) return;
   Spreadsheet2->setFontColor(row, column, Spreadsheet2->fontColor(row, column) == 0 ? kRed : 0);
+  document_->setModified(true);
 }
 
 rmatrix::RMatrixRequest FrmRmat::readRequest() const {
@@ -86,14 +90,16 @@ rmatrix::RMatrixRequest FrmRmat::readRequest() const {
     q.bounds.push_back(
         {str(g->text(row, rmatrix::kBoundMinColumn)), str(g->text(row, rmatrix::kBoundMaxColumn))});
   }
-  if (FrmRmatdata *data = rmatDataWindow()) {
+  // Every row of the data window that holds an energy, an S or a dS is a data point (the
+  // document saves them all): a point without an energy is refused by name, not skipped.
+  if (FrmRmatdata *data = dataWindow()) {
     const Sheet *d = data->grid();
-    for (int row = 2; row <= data->lastDataRow(); ++row) {
-      if (d->text(row, FrmRmatdata::kEnergyColumn).trimmed().isEmpty()) continue;
+    for (int row = 2; row <= data->lastPointRow(); ++row) {
+      if (!data->holdsPoint(row)) continue;
       q.data.push_back({str(d->text(row, FrmRmatdata::kEnergyColumn)),
                         str(d->text(row, FrmRmatdata::kSColumn)),
                         str(d->text(row, FrmRmatdata::kDsColumn)),
-                        str(d->text(row, FrmRmatdata::kSelectionColumn))});
+                        str(d->text(row, FrmRmatdata::kSelectionColumn)), row});
     }
   }
   return q;
@@ -115,17 +121,20 @@ void FrmRmat::Command1_Click() {
       [request, constants](const RunContext &context) {
         return rmatrix::RunRMatrix(request, constants, &context);
       },
-      [self](rmatrix::RMatrixResult &&result) {
-        if (self) self->writeResult(result);
+      [self, fit = request.mode == rmatrix::Mode::Minimization](rmatrix::RMatrixResult &&result) {
+        if (self) self->writeResult(result, fit);
       });
 }
 
-void FrmRmat::writeResult(const rmatrix::RMatrixResult &result) {
+void FrmRmat::writeResult(const rmatrix::RMatrixResult &result, bool fit) {
   for (const std::string &notice : result.notices)
     Messages::show(qstr(notice), MessageKind::Info, this);
   if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
   if (result.fault || result.stopped) {
+    // A refused input leaves the grid as it was; a failed fit leaves no "parameter n" rows of an
+    // earlier fit beside the inputs, as if they were its results.
     statusPanel_->clear();
+    if (fit) clearStaleResults();
     return;
   }
   if (result.clearFrom > 0) clearResults(Spreadsheet2, result.clearFrom);
@@ -133,6 +142,10 @@ void FrmRmat::writeResult(const rmatrix::RMatrixResult &result) {
     Spreadsheet2->setText(cell.row, cell.column, qstr(cell.text));
   resultsHeaderRow_ = result.resultsHeaderRow;
   resultCount_ = result.resultCount;
+  curveE_ = result.energies;
+  curveS_ = result.sfactor;
+  // New parameters, results and marks belong to the document.
+  document_->setModified(true);
   QString status = qstr(result.pointsText);
   if (result.cancelled) status += (status.isEmpty() ? "" : " - ") + QString("Stopped");
   statusPanel_->setText(status);
@@ -145,8 +158,7 @@ void FrmRmat::writeResult(const rmatrix::RMatrixResult &result) {
 
 // The data points of the data window, and the computed S-factor as the series "Fit R-matrix".
 void FrmRmat::drawChart() {
-  if (FrmRmatdata *data = rmatDataWindow())
-    PlotData(data->grid(), ChartSpace1, seriesCount_, false);
+  if (FrmRmatdata *data = dataWindow()) PlotData(data->grid(), ChartSpace1, seriesCount_, false);
   if (resultsHeaderRow_ > 0 && resultCount_ > 0) {
     const int first = resultsHeaderRow_ + 1;
     const int last = resultsHeaderRow_ + resultCount_;
@@ -161,23 +173,41 @@ void FrmRmat::drawChart() {
   ChartSpace1->setAxisTitle(Chart::Axis::Y, "S (MeV-b)");
 }
 
-// The computed S-factor (columns "E(MeV)" and "S th (MeV-b)" of the results table) becomes the
-// data of the rate window, with this window's reaction record.
+// The results below the pole rows (parameter rows, chi-square, results table), the computed
+// curve and its chart series.
+void FrmRmat::clearStaleResults() {
+  int first = 0;
+  for (int row = rmatrix::kFirstPoleRow; row <= Spreadsheet2->usedRows() && first == 0; ++row) {
+    const QString head = Spreadsheet2->text(row, 1);
+    if (head.startsWith("parameter ") || head == "chi2=" || head == "E(MeV)") first = row;
+  }
+  if (first > 0) {
+    // The empty row that separates the results from the poles goes too, as a run writes it.
+    clearResults(Spreadsheet2, first);
+  }
+  resultsHeaderRow_ = 0;
+  resultCount_ = 0;
+  curveE_.clear();
+  curveS_.clear();
+  drawChart();
+}
+
+// The S-factor of the last calculation, at full precision, with this window's reaction record,
+// is handed to the rate calculation. Without a computed curve nothing is handed over.
 void FrmRmat::Command4_Click() {
-  int header = 0;
-  for (int row = rmatrix::kFirstPoleRow; row <= Spreadsheet2->usedRows(); ++row)
-    if (Spreadsheet2->text(row, 1) == "E(MeV)") {
-      header = row;
-      break;
-    }
-  if (header == 0 || Spreadsheet2->text(header + 1, 1).trimmed().isEmpty()) {
-    Messages::show(kGeneralFault, MessageKind::Critical, this);
+  if (curveE_.empty() || curveE_.size() != curveS_.size()) {
+    Messages::show(
+        "There is no computed S-factor to hand over: run the R-matrix calculation "
+        "first (\"R-matrix\").",
+        MessageKind::Info, this);
     return;
   }
-  QStringList record;
-  for (const QLineEdit *box : Text2) record << box->text();
-  CopyReactionToRateWindow(record);
-  HandCurveToRateWindow(header, 3, Spreadsheet2);
+  HandedCurve curve;
+  curve.energy = curveE_;
+  curve.sfactor = curveS_;
+  for (int i = 0; i < 6; ++i) curve.reaction[i] = Text2[i]->text();
+  curve.source = "R-matrix";
+  handCurveToRate(curve);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,25 +223,141 @@ void FrmRmat::mnuNewcalc_Click() {
 }
 
 void FrmRmat::mnuFileNew_Click() {
-  currentDocumentName() = "document1.trm";
-  DocumentIO(DocAction::New, currentDocumentName(), this);
-  updateCaption();
+  if (!confirmDiscard()) return;
+  DocumentIO(DocAction::New, document_->defaultName(), this);
+  document_->reset();
 }
 
 void FrmRmat::mnuFileOpen_Click() {
+  if (!confirmDiscard()) return;
   const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
-  if (!DocumentIO(DocAction::Open, fileName, this, rmatDataWindow())) return;
-  currentDocumentName() = fileName;
-  updateCaption();
+  const bool wasModified = document_->isModified();
+  repairedOnOpen_ = false;
+  if (!DocumentIO(DocAction::Open, fileName, this, dataWindow())) {
+    document_->setModified(wasModified); // a refused file leaves the window as it was
+    return;
+  }
+  document_->setFile(fileName);
+  if (repairedOnOpen_) document_->setModified(true);
+}
+
+// Saves under the document's name, or asks one for an untitled document (or with askName).
+bool FrmRmat::saveDocument(bool askName) {
+  QString fileName = document_->name();
+  if (askName || document_->isUntitled()) {
+    fileName = FileDialogs::saveFile(this, kDocumentFilter);
+    if (fileName.isEmpty()) return false;
+  }
+  if (!DocumentIO(DocAction::Save, fileName, this, dataWindow())) return false;
+  document_->setFile(fileName);
+  return true;
+}
+
+void FrmRmat::mnuFileSave_Click() {
+  saveDocument(false);
 }
 
 void FrmRmat::mnuFileSaveAs_Click() {
-  const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
-  if (fileName.isEmpty()) return;
-  if (DocumentIO(DocAction::Save, fileName, this, rmatDataWindow()))
-    currentDocumentName() = fileName;
-  updateCaption();
+  saveDocument(true);
+}
+
+bool FrmRmat::confirmDiscard() {
+  return document_->confirmDiscard([this] { return saveDocument(false); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document sections: the varied parameters (red cells of the parameter grid) and the data rows
+// that follow an empty energy cell.
+
+namespace {
+
+const char *const kVariedSection = "varied parameters";
+const char *const kDataSection = "data rows";
+
+const DocumentSection *findSection(const std::vector<DocumentSection> &sections, const char *name) {
+  for (const DocumentSection &s : sections)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+bool integerIn(const RecordField &f, int low, int high) {
+  return f.isInteger() && f.toInt() >= low && f.toInt() <= high;
+}
+
+// The cells a double click can make red: C and the observed columns of the pole rows.
+bool parameterCell(int row, int column) {
+  return (row == 1 && column == 4) ||
+         (row >= rmatrix::kFirstPoleRow && row < rmatrix::kFirstPoleRow + rmatrix::kMaxPoles &&
+          column >= 1 && column <= 3);
+}
+
+// The first data row whose energy cell is empty: the document's companion records end above it.
+int firstGapRow(const Sheet *grid) {
+  int row = 1;
+  while (!grid->text(row, 1).isEmpty()) ++row;
+  return row;
+}
+
+} // namespace
+
+std::vector<DocumentSection> FrmRmat::documentSections() const {
+  DocumentSection varied{kVariedSection, {}};
+  for (int row = 1; row < rmatrix::kFirstPoleRow + rmatrix::kMaxPoles; ++row)
+    for (int column = 1; column <= 4; ++column)
+      if (parameterCell(row, column) && Spreadsheet2->fontColor(row, column) != 0)
+        varied.records.push_back({RecordField::fromInteger(row), RecordField::fromInteger(column)});
+  DocumentSection rows{kDataSection, {}};
+  if (const FrmRmatdata *data = dataWindow()) {
+    const Sheet *grid = data->grid();
+    const int columns = grid->usedColumns();
+    for (int row = firstGapRow(grid); row <= grid->usedRows(); ++row)
+      for (int column = 1; column <= columns; ++column)
+        if (const QString text = grid->text(row, column); !text.isEmpty())
+          rows.records.push_back({RecordField::fromInteger(row), RecordField::fromInteger(column),
+                                  RecordField::fromString(text.toStdString())});
+  }
+  return {std::move(varied), std::move(rows)};
+}
+
+QString FrmRmat::checkDocumentSections(const std::vector<DocumentSection> &sections) const {
+  if (const DocumentSection *varied = findSection(sections, kVariedSection))
+    for (std::size_t i = 0; i < varied->records.size(); ++i) {
+      const Record &r = varied->records[i];
+      if (r.size() != 2 || !integerIn(r[0], 1, kMaxDocumentRow) ||
+          !integerIn(r[1], 1, kMaxDocumentColumn) || !parameterCell(r[0].toInt(), r[1].toInt()))
+        return QString("record %1 of the varied parameters is not a parameter cell").arg(i + 1);
+    }
+  if (const DocumentSection *rows = findSection(sections, kDataSection))
+    for (std::size_t i = 0; i < rows->records.size(); ++i) {
+      const Record &r = rows->records[i];
+      if (r.size() != 3 || !integerIn(r[0], 2, kMaxDocumentRow) ||
+          !integerIn(r[1], 1, kMaxDocumentColumn) || !r[2].isString() ||
+          r[2].text.size() > static_cast<std::size_t>(kMaxDocumentCellText))
+        return QString("record %1 of the data rows is not a cell of the data grid").arg(i + 1);
+    }
+  return {};
+}
+
+// A document without the varied section (written before it existed) varies nothing: no mark of
+// the previous document stays.
+void FrmRmat::applyDocumentSections(const std::vector<DocumentSection> &sections) {
+  {
+    const QSignalBlocker block(Spreadsheet2);
+    for (int row = 1; row < rmatrix::kFirstPoleRow + rmatrix::kMaxPoles; ++row)
+      for (int column = 1; column <= 4; ++column)
+        if (parameterCell(row, column) && Spreadsheet2->fontColor(row, column) != 0)
+          Spreadsheet2->setFontColor(row, column, 0);
+    if (const DocumentSection *varied = findSection(sections, kVariedSection))
+      for (const Record &r : varied->records)
+        Spreadsheet2->setFontColor(r[0].toInt(), r[1].toInt(), kRed);
+  }
+  if (const DocumentSection *rows = findSection(sections, kDataSection))
+    if (FrmRmatdata *data = dataWindow()) {
+      const QSignalBlocker block(data->grid());
+      for (const Record &r : rows->records)
+        data->grid()->setText(r[0].toInt(), r[1].toInt(), QString::fromStdString(r[2].text));
+    }
 }
 
 // After New the grid gets its layout back; after Open the results table is found again and the
@@ -220,6 +366,8 @@ void FrmRmat::documentRestored(DocAction action) {
   writeGridLayout();
   resultsHeaderRow_ = 0;
   resultCount_ = 0;
+  curveE_.clear();
+  curveS_.clear();
   if (action == DocAction::New) {
     // A new calculation starts as the window first opens: first mode, the default energy grid.
     Option1[0]->setChecked(true);
@@ -230,6 +378,7 @@ void FrmRmat::documentRestored(DocAction action) {
     ChartSpace1->deleteAllSeries();
     return;
   }
+  repairImpossibleState();
   for (int row = rmatrix::kFirstPoleRow; row <= Spreadsheet2->usedRows(); ++row)
     if (Spreadsheet2->text(row, 1) == "E(MeV)") {
       resultsHeaderRow_ = row;
@@ -239,8 +388,50 @@ void FrmRmat::documentRestored(DocAction action) {
   drawChart();
 }
 
+// A document can put the window into a state no user could reach: several calculation modes
+// chosen at once (or none), boxes hidden. The calculation would then run on values the user
+// cannot see or on a mode not shown. Such a document is repaired to a state the window can show,
+// with a notice, and counts as changed so that Save writes the repaired form.
+void FrmRmat::repairImpossibleState() {
+  QStringList repairs;
+  int checked = 0, first = -1;
+  for (int i = 0; i < 5; ++i)
+    if (Option1[i]->isChecked()) {
+      ++checked;
+      if (first < 0) first = i;
+    }
+  if (checked != 1) {
+    const int keep = first < 0 ? 0 : first;
+    for (int i = 0; i < 5; ++i) {
+      const QSignalBlocker block(Option1[i]);
+      Option1[i]->setChecked(i == keep);
+    }
+    repairs << QString("%1 calculation modes were chosen; \"%2\" is kept")
+                   .arg(checked)
+                   .arg(Option1[keep]->text());
+  }
+  int hidden = 0;
+  std::vector<QWidget *> boxes;
+  for (QLineEdit *b : Text1) boxes.push_back(b);
+  for (QLineEdit *b : Text2) boxes.push_back(b);
+  for (QLineEdit *b : Text3) boxes.push_back(b);
+  for (QRadioButton *b : Option1) boxes.push_back(b);
+  for (QWidget *b : boxes)
+    if (b->isHidden()) {
+      b->setVisible(true);
+      ++hidden;
+    }
+  if (hidden > 0) repairs << QString("%1 hidden boxes are shown again").arg(hidden);
+  repairedOnOpen_ = !repairs.isEmpty();
+  if (repairedOnOpen_)
+    Messages::show("The document put the window into a state it cannot show, and was repaired: " +
+                       repairs.join("; ") + ". Save it to keep the repaired form.",
+                   MessageKind::Info, this);
+}
+
 void FrmRmat::mnuFileImport_Click() {
-  FrmRmatdata *data = rmatDataWindow();
+  if (!confirmDiscard()) return;
+  FrmRmatdata *data = dataWindow();
   if (!data) return;
   ImportRequest request;
   request.source = "Non-resonant(*.*)|*.*";
@@ -255,7 +446,7 @@ void FrmRmat::mnuFileImport_Click() {
 // "K&esto server...": a reaction of the compilation server becomes the experimental data, drawn
 // as an imported file is. While a list or a file is still loading nothing new is started.
 void FrmRmat::mnuKesto_Click() {
-  FrmRmatdata *data = rmatDataWindow();
+  FrmRmatdata *data = dataWindow();
   if (!data) return;
   const QPointer<FrmRmat> self(this);
   FrmFtp::showtot(this, data->grid(), ChartSpace1, [self](const ImportResult &result) {
@@ -267,20 +458,21 @@ void FrmRmat::mnuKesto_Click() {
 // brings the reaction record on its first line; a server file has a title there and leaves
 // the record as it is.
 void FrmRmat::dataImported(const ImportResult &result) {
-  FrmRmatdata *data = rmatDataWindow();
+  FrmRmatdata *data = dataWindow();
   if (!data) return;
   for (int row = 2; row <= data->grid()->usedRows(); ++row)
     if (!data->grid()->text(row, FrmRmatdata::kSelectionColumn).isEmpty())
       data->grid()->setText(row, FrmRmatdata::kSelectionColumn, QString());
   data->writeHeaders();
   if (!result.titles.isEmpty()) {
-    QStringList record;
+    ReactionRecordTexts record;
     for (int i = 0; i < 6 && i < result.titles.size(); ++i) {
-      record << result.titles[i].trimmed();
-      Text2[i]->setText(record.back());
+      record[i] = result.titles[i].trimmed();
+      Text2[i]->setText(record[i]);
     }
-    CopyReactionToRateWindow(record);
+    handReactionToRate(record);
   }
+  document_->setModified(true);
   drawChart();
 }
 

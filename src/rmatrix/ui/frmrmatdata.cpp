@@ -44,6 +44,18 @@ int FrmRmatdata::lastDataRow() const {
   return 1;
 }
 
+bool FrmRmatdata::holdsPoint(int row) const {
+  for (int c : {kEnergyColumn, kSColumn, kDsColumn})
+    if (!Spreadsheet1->text(row, c).trimmed().isEmpty()) return true;
+  return false;
+}
+
+int FrmRmatdata::lastPointRow() const {
+  for (int row = Spreadsheet1->usedRows(); row >= 2; --row)
+    if (holdsPoint(row)) return row;
+  return 1;
+}
+
 std::vector<TaggedControl> FrmRmatdata::taggedControls() const {
   return {{Tag::Sheet, Spreadsheet1}};
 }

@@ -33,6 +33,10 @@ class FrmRmatdata : public QWidget, public TaggedWindow, public DocumentListener
   bool removed(int row) const;
   // The last row from 2 down that holds an energy (1 when there is none).
   int lastDataRow() const;
+  // A row holds a data point when its energy, S or dS cell holds anything.
+  bool holdsPoint(int row) const;
+  // The last row from 2 down that holds a point (1 when there is none).
+  int lastPointRow() const;
 
   // A document saves the grid of this window after the controls of the calculation window.
   std::vector<TaggedControl> taggedControls() const override;

@@ -194,95 +194,100 @@ def breit_wigner(r, t, Er, Gamma, Gg, E):
     return sigma * E * mp.exp(2 * mp.pi * r.Ceta / mp.sqrt(E))
 
 
-r = Reaction(1, 1, 12, 6, 1, 0)
-# 1/2+ capture (Li = 0, Ji = 1/2) by E1 to the 1/2- ground state of 13N (Lf = 1, Jf = 1/2).
-t = Transition(0, 1, 1, 1, 1, '-1.9435', '5.0')
-s = 1  # channel spin 1/2
-put('Kh', r.Kh)
-put('Ceta', r.Ceta)
+def main():
+    r = Reaction(1, 1, 12, 6, 1, 0)
+    # 1/2+ capture (Li = 0, Ji = 1/2) by E1 to the 1/2- ground state of 13N (Lf = 1, Jf = 1/2).
+    t = Transition(0, 1, 1, 1, 1, '-1.9435', '5.0')
+    s = 1  # channel spin 1/2
+    put('Kh', r.Kh)
+    put('Ceta', r.Ceta)
 
-for E in ['0.1', '0.42', '1.0', '-0.5']:
-    S, P, phi = coul(r, t, E)
-    put('coul_L0_%s_S' % E, S)
-    put('coul_L0_%s_P' % E, P)
-    put('coul_L0_%s_phi' % E, phi)
-t1 = Transition(1, 3, 1, 1, 1, '-1.9435', '5.0')
-for E in ['0.3', '1.5']:
-    S, P, phi = coul(r, t1, E)
-    put('coul_L1_%s_S' % E, S)
-    put('coul_L1_%s_P' % E, P)
-    put('coul_L1_%s_phi' % E, phi)
+    for E in ['0.1', '0.42', '1.0', '-0.5']:
+        S, P, phi = coul(r, t, E)
+        put('coul_L0_%s_S' % E, S)
+        put('coul_L0_%s_P' % E, P)
+        put('coul_L0_%s_phi' % E, phi)
+    t1 = Transition(1, 3, 1, 1, 1, '-1.9435', '5.0')
+    for E in ['0.3', '1.5']:
+        S, P, phi = coul(r, t1, E)
+        put('coul_L1_%s_S' % E, S)
+        put('coul_L1_%s_P' % E, P)
+        put('coul_L1_%s_phi' % E, phi)
 
-b = Bound(r, t, s)
-put('kappa', b.kappa)
-put('etaf', b.etaf)
-put('Wa', b.Wa)
-put('J', b.J)
-put('J_exact', b.Jexact)
-put('T', b.T)
-put('M', b.M)
-for E in ['0.2', '0.6']:
-    X, Y = external_integrals(r, t, b, E)
-    put('X_%s' % E, X)
-    put('Y_%s' % E, Y)
+    b = Bound(r, t, s)
+    put('kappa', b.kappa)
+    put('etaf', b.etaf)
+    put('Wa', b.Wa)
+    put('J', b.J)
+    put('J_exact', b.Jexact)
+    put('T', b.T)
+    put('M', b.M)
+    for E in ['0.2', '0.6']:
+        X, Y = external_integrals(r, t, b, E)
+        put('X_%s' % E, X)
+        put('Y_%s' % E, Y)
 
-# One pole, observed: the 0.4215 MeV 1/2+ resonance, total width 31.7 keV, gamma width 0.45 eV.
-pole = [('0.4215', '-0.0317', '4.5e-7')]
-formal = link_to_formal(r, t, pole)
-put('one_El', formal[0][0])
-put('one_g2', formal[0][1])
-put('one_g', formal[0][2])
-for E in ['0.2', '0.35', '0.43', '0.6', '1.0']:
-    Sint, Sext, Stot, d, phi = sfactor(r, t, b, formal, mp.mpf('1.5'), E)
-    put('one_%s_Sint' % E, Sint)
-    put('one_%s_Sext' % E, Sext)
-    put('one_%s_S' % E, Stot)
-    put('one_%s_delta' % E, d)
+    # One pole, observed: the 0.4215 MeV 1/2+ resonance, total width 31.7 keV, gamma width 0.45 eV.
+    pole = [('0.4215', '-0.0317', '4.5e-7')]
+    formal = link_to_formal(r, t, pole)
+    put('one_El', formal[0][0])
+    put('one_g2', formal[0][1])
+    put('one_g', formal[0][2])
+    for E in ['0.2', '0.35', '0.43', '0.6', '1.0']:
+        Sint, Sext, Stot, d, phi = sfactor(r, t, b, formal, mp.mpf('1.5'), E)
+        put('one_%s_Sint' % E, Sint)
+        put('one_%s_Sext' % E, Sext)
+        put('one_%s_S' % E, Stot)
+        put('one_%s_delta' % E, d)
 
-# Direct capture alone (no pole): delta is the hard-sphere phase.
-for E in ['0.2', '0.6']:
-    put('nopole_%s_Sext' % E, sfactor(r, t, b, [], mp.mpf('1.5'), E)[1])
+    # Direct capture alone (no pole): delta is the hard-sphere phase.
+    for E in ['0.2', '0.6']:
+        put('nopole_%s_Sext' % E, sfactor(r, t, b, [], mp.mpf('1.5'), E)[1])
 
-# A narrow pole (1 keV) against the textbook Breit-Wigner formula, C = 0.
-narrow = [('0.4215', '-0.001', '4.5e-7')]
-fn = link_to_formal(r, t, narrow)
-for E in ['0.4205', '0.4215', '0.4225', '0.419']:
-    put('bw_%s' % E, breit_wigner(r, t, '0.4215', mp.mpf('0.001'), mp.mpf('4.5e-7'), E))
+    # A narrow pole (1 keV) against the textbook Breit-Wigner formula, C = 0.
+    narrow = [('0.4215', '-0.001', '4.5e-7')]
+    fn = link_to_formal(r, t, narrow)
+    for E in ['0.4205', '0.4215', '0.4225', '0.419']:
+        put('bw_%s' % E, breit_wigner(r, t, '0.4215', mp.mpf('0.001'), mp.mpf('4.5e-7'), E))
 
-# A far pole (5 MeV, 10 keV) seen at 0.3 MeV: delta close to phi.
-far = link_to_formal(r, t, [('5.0', '-0.01', '1e-6')])
-Sint, Sext, Stot, d, phi = sfactor(r, t, b, far, 0, '0.3')
-put('far_delta', d)
-put('far_phi', phi)
+    # A far pole (5 MeV, 10 keV) seen at 0.3 MeV: delta close to phi.
+    far = link_to_formal(r, t, [('5.0', '-0.01', '1e-6')])
+    Sint, Sext, Stot, d, phi = sfactor(r, t, b, far, 0, '0.3')
+    put('far_delta', d)
+    put('far_phi', phi)
 
-# Two poles with gamma widths of the same and of opposite signs, C = 0.
-for tag, g2sign in [('same', '1e-6'), ('opposite', '-1e-6')]:
-    two = [('0.4', '-0.03', '1e-6'), ('1.0', '-0.05', g2sign)]
-    f2 = link_to_formal(r, t, two)
-    for i, (El, g2, g) in enumerate(f2):
-        put('two_%s_El%d' % (tag, i + 1), El)
-        put('two_%s_g2%d' % (tag, i + 1), g2)
-        put('two_%s_g%d' % (tag, i + 1), g)
-    for E in ['0.7', '0.25']:
-        put('two_%s_%s_S' % (tag, E), sfactor(r, t, b, f2, 0, E)[2])
+    # Two poles with gamma widths of the same and of opposite signs, C = 0.
+    for tag, g2sign in [('same', '1e-6'), ('opposite', '-1e-6')]:
+        two = [('0.4', '-0.03', '1e-6'), ('1.0', '-0.05', g2sign)]
+        f2 = link_to_formal(r, t, two)
+        for i, (El, g2, g) in enumerate(f2):
+            put('two_%s_El%d' % (tag, i + 1), El)
+            put('two_%s_g2%d' % (tag, i + 1), g2)
+            put('two_%s_g%d' % (tag, i + 1), g)
+        for E in ['0.7', '0.25']:
+            put('two_%s_%s_S' % (tag, E), sfactor(r, t, b, f2, 0, E)[2])
 
-# Synthetic data for the minimisation: 40 energies, the one-pole model with C = 0.35 (a direct
-# capture of about 1.5 keV b at 0.2 MeV, as for 12C(p,g)), 5 % errors and fixed Gaussian noise
-# (seed 20261213).
-rng = random.Random(20261213)
-lines = []
-for k in range(40):
-    E = mp.mpf('0.15') + mp.mpf('0.02') * k
-    Stot = sfactor(r, t, b, formal, mp.mpf('0.35'), E)[2]
-    z = rng.gauss(0, 1)
-    dS = Stot * mp.mpf('0.05')
-    lines.append('%s %s %s' % (mp.nstr(E, 10), mp.nstr(Stot + z * dS, 15), mp.nstr(dS, 15)))
+    # Synthetic data for the minimisation: 40 energies, the one-pole model with C = 0.35 (a direct
+    # capture of about 1.5 keV b at 0.2 MeV, as for 12C(p,g)), 5 % errors and fixed Gaussian noise
+    # (seed 20261213).
+    rng = random.Random(20261213)
+    lines = []
+    for k in range(40):
+        E = mp.mpf('0.15') + mp.mpf('0.02') * k
+        Stot = sfactor(r, t, b, formal, mp.mpf('0.35'), E)[2]
+        z = rng.gauss(0, 1)
+        dS = Stot * mp.mpf('0.05')
+        lines.append('%s %s %s' % (mp.nstr(E, 10), mp.nstr(Stot + z * dS, 15), mp.nstr(dS, 15)))
 
-here = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(here, 'reference.txt'), 'w') as f:
-    f.write('# made by reference.py (mpmath, 30 digits); key value\n')
-    f.write('\n'.join(out) + '\n')
-with open(os.path.join(here, 'synthetic_fit.dat'), 'w') as f:
-    f.write('1 1 12 6 1 0\n')
-    f.write('\n'.join(lines) + '\n')
-print('wrote', len(out), 'reference values and', len(lines), 'synthetic points')
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, 'reference.txt'), 'w') as f:
+        f.write('# made by reference.py (mpmath, 30 digits); key value\n')
+        f.write('\n'.join(out) + '\n')
+    with open(os.path.join(here, 'synthetic_fit.dat'), 'w') as f:
+        f.write('1 1 12 6 1 0\n')
+        f.write('\n'.join(lines) + '\n')
+    print('wrote', len(out), 'reference values and', len(lines), 'synthetic points')
+
+
+if __name__ == '__main__':
+    main()

@@ -43,6 +43,17 @@ TEST(BatchRmatrix, ExampleDocumentReproducesItsFit) {
   EXPECT_EQ(cell(again.out, 9, 3), cell(saved.out, 13, 3)) << "first S th";
 }
 
+TEST(BatchRmatrix, ReopenedExampleFitsItsSavedMarks) {
+  // The shipped document carries its red marks: a fit straight after Open varies E, G, Gg and C.
+  const BatchRun run =
+      runBatch({"--window", "frmRmat", "--answer", kExample, "--click", "mnuFileOpen", "--set",
+                "Option1(4)=1", "--click", "Command1", "--print", "Spreadsheet2"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
+  EXPECT_EQ(cell(run.out, 6, 1), "parameter 1");
+  EXPECT_EQ(cell(run.out, 9, 1), "parameter 4");
+}
+
 TEST(BatchRmatrix, ColorMarksParametersAndTheLogIsPrinted) {
   // Fit only C, from 0.3 away: the energy, width and gamma width stay black.
   const BatchRun run = runBatch({"--window",   "frmRmat",

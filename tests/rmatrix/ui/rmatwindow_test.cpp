@@ -7,6 +7,7 @@
 #include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
+#include "common/handover.h"
 #include "common/messages.h"
 #include "rmatrix/ui/frmrmat.h"
 #include "rmatrix/ui/frmrmatdata.h"
@@ -185,9 +186,10 @@ TEST_F(RmatWindow, MinimisationWritesParametersAndTheLog) {
                                 ->property("plainText")
                                 .toString()
                                 .split('\n', Qt::SkipEmptyParts);
-  ASSERT_GE(lines.size(), 2);
-  for (int k = 0; k < lines.size(); ++k)
-    EXPECT_TRUE(lines[k].startsWith(QString("Iteration %1 ").arg(k + 1))) << lines[k].toStdString();
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[0], "Iteration n E1 G1 Gg1 C chi2");
+  for (int k = 1; k < lines.size(); ++k)
+    EXPECT_TRUE(lines[k].startsWith(QString("Iteration %1 ").arg(k))) << lines[k].toStdString();
   EXPECT_EQ(mini->windowTitle(), "R-matrix minimization. Evolution of the chi2");
 
   // A new calculation from the written cells reproduces the same table (the general number
@@ -254,7 +256,9 @@ TEST_F(RmatWindow, BadInputLeavesTheGridAndTheWindowUsable) {
     Messages::clearLog();
     c.change();
     compute();
-    EXPECT_EQ(Messages::log(), QStringList{kGeneralFault}) << c.name;
+    // One message, naming what to mend rather than the general one.
+    ASSERT_EQ(Messages::log().size(), 1) << c.name;
+    EXPECT_NE(Messages::log()[0], kGeneralFault) << c.name;
     c.undo();
     EXPECT_EQ(snapshot(), good) << c.name;
   }
@@ -291,15 +295,48 @@ TEST_F(RmatWindow, DocumentKeepsWindowAndDataAndComputeRateHandsTheCurveOver) {
   compute();
   EXPECT_EQ(snapshot(), before);
 
+  // "Compute rate" hands the computed numbers, not the grid's text, with the reaction record.
+  // After Open there is no computed curve until a calculation: the calculation above made one.
+  std::vector<HandedCurve> handed;
+  setRateCurveReceiver([&handed](const HandedCurve &c) {
+    handed.push_back(c);
+    return true;
+  });
   control<QPushButton>(w, "Command4")->click();
-  QWidget *rate = WindowRegistry::loaded("frmRate");
-  ASSERT_NE(rate, nullptr);
-  Sheet *rateData = control<Sheet>(rate, "Spreadsheet1(0)");
-  EXPECT_EQ(rateData->text(2, 1), grid->text(9, 1));
-  EXPECT_EQ(rateData->text(2, 2), grid->text(9, 3));
-  EXPECT_EQ(rateData->text(41, 2), grid->text(48, 3));
-  EXPECT_EQ(control<QLineEdit>(rate, "Text2(2)")->text(), "12");
+  setRateCurveReceiver({});
+  ASSERT_EQ(handed.size(), 1u);
+  const HandedCurve &curve = handed[0];
+  EXPECT_EQ(curve.source, "R-matrix");
+  EXPECT_EQ(curve.reaction[2], "12");
+  ASSERT_EQ(curve.energy.size(), 40u);
+  ASSERT_EQ(curve.sfactor.size(), 40u);
+  EXPECT_EQ(curve.energy, w->curveEnergies());
+  EXPECT_EQ(curve.sfactor, w->curveSFactors());
+  for (int i = 0; i < 40; ++i) {
+    // The grid shows 6 digits of the same numbers.
+    EXPECT_NEAR(curve.energy[i], grid->value(9 + i, 1), 5e-6 * curve.energy[i]);
+    EXPECT_NEAR(curve.sfactor[i], grid->value(9 + i, 3), 5e-6 * curve.sfactor[i]);
+  }
   EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("|").toStdString();
+}
+
+TEST_F(RmatWindow, NoEmptyCurveIsHandedOver) {
+  int calls = 0;
+  setRateCurveReceiver([&calls](const HandedCurve &) {
+    ++calls;
+    return true;
+  });
+  // Nothing computed yet, then a refused calculation: nothing to hand over either time.
+  control<QPushButton>(w, "Command4")->click();
+  mode(3);
+  box("Text3(2)")->setText("0");
+  compute();
+  control<QPushButton>(w, "Command4")->click();
+  setRateCurveReceiver({});
+  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(Messages::log().size(), 3);
+  EXPECT_TRUE(Messages::log()[0].startsWith("There is no computed S-factor to hand over"));
+  EXPECT_TRUE(Messages::log()[2].startsWith("There is no computed S-factor to hand over"));
 }
 
 // "K&esto server..." with the bundled server: 12C(p,g)13N comes into the data window as the
