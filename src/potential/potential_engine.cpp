@@ -3,6 +3,7 @@
 #include "common/calcfault.h"
 #include "common/format.h"
 #include "numerics/phystm.h"
+#include "potential/potential_inputs.h"
 #include "potential/radial.h"
 
 #include <algorithm>
@@ -108,6 +109,11 @@ FinalStateResult finalState(const PotentialInput &input, const PhysicalConstants
   if (check.bad) {
     result.stopped = true;
     result.notices = check.messages;
+    return result;
+  }
+  if (auto refused = CheckPotentialInputs(input, PotentialCommand::BoundState)) {
+    result.stopped = true;
+    result.notices.push_back(*refused);
     return result;
   }
   const Mesh mesh = readMesh(input);
@@ -259,6 +265,11 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstant
       result.notices = check.messages;
       return result;
     }
+    if (auto refused = CheckPotentialInputs(input, PotentialCommand::SFactor)) {
+      result.stopped = true;
+      result.notices.push_back(*refused);
+      return result;
+    }
     const std::optional<EnergyGrid> energies = readEnergies(input);
     if (!energies) {
       result.stopped = true;
@@ -405,6 +416,7 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstant
                     "S-factor is too low. Increase Npoint (or Step) until the S-factor no longer "
                     "changes.",
                     fmtGeneral(mesh.N * mesh.h).c_str(), 100.0 * result.tailRatio);
+      result.tailNotice = text;
       result.notices.emplace_back(text);
     }
   } catch (const BadInput &) {
@@ -432,8 +444,9 @@ std::vector<double> ScatteringWave(const PotentialInput &input, const PhysicalCo
     if (status != ScatteringStatus::Ok && status != ScatteringStatus::NotCoulomb) return {};
     return u;
   } catch (const BadInput &) {
-    return {};
+  } catch (const CalcFault &) {
   }
+  return {};
 }
 
 std::vector<double> PlotCurve(PlotQuantity quantity, const std::vector<double> &wave,

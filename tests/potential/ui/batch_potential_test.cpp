@@ -1,5 +1,5 @@
 // The shipped potential-model examples run through the headless driver as a user scripts them:
-// open the document, compute the bound state and the S-factor, hand the total to the rate window.
+// open the document, compute the bound state and the S-factor.
 // The numbers are checked against the adaptive-ODE reference of
 // tests/data/potential/make_potential_reference.py (lines "example").
 #include "common/format.h"
@@ -40,7 +40,7 @@ double val(const QString &text) {
   return tarvena::Val(text.toStdString());
 }
 
-TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWindow) {
+TEST(PotentialExamples, ComputeAgainstTheOdeReference) {
   struct Case {
     const char *file;
     int energies;
@@ -49,22 +49,15 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWin
     SCOPED_TRACE(c.file);
     const std::vector<ExampleRow> reference = referenceRows(c.file);
     ASSERT_EQ(reference.size(), 2u);
-    const BatchRun run =
-        runBatch({"--window", "frmpot",
-                  "--answer", TARVENA_SOURCE_DIR "/data/examples/" + QString(c.file),
-                  "--click",  "menuFileOpen",
-                  "--click",  "Command1",
-                  "--print",  "Text6",
-                  "--click",  "Command2",
-                  "--print",  "Spreadsheet1",
-                  "--click",  "Command4",
-                  "--window", "frmRate",
-                  "--print",  "Spreadsheet1(0)"});
+    const BatchRun run = runBatch({"--window", "frmpot", "--answer",
+                                   TARVENA_SOURCE_DIR "/data/examples/" + QString(c.file),
+                                   "--click", "menuFileOpen", "--click", "Command1", "--print",
+                                   "Text6", "--click", "Command2", "--print", "Spreadsheet1"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     // A 100 fm mesh: no warning about the overlap cut at the last point, no other message.
     EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
     const QStringList lines = run.out.split('\n');
-    ASSERT_GT(lines.size(), 3 + c.energies);
+    ASSERT_GE(lines.size(), 3 + c.energies);
     // Bound state: Numerov on the mesh against the half-line eigenvalue, measured 1E-4 MeV.
     EXPECT_NEAR(val(lines[0]), reference[0].Ef, 5E-4);
     // The results grid: titles in rows 1 and 2, the energies below.
@@ -82,16 +75,6 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWin
         EXPECT_EQ(cells[4], cells[3]);
       }
       EXPECT_TRUE(found) << r.E;
-    }
-    // The rate window received the energies and the total column, row by row.
-    const int rateStart = 3 + c.energies;
-    EXPECT_TRUE(lines[rateStart].startsWith("Ecm(MeV)\tS(MeV-b)"))
-        << lines[rateStart].toStdString();
-    for (int k = 0; k < c.energies; ++k) {
-      const QStringList pot = lines[3 + k].split('\t');
-      const QStringList rate = lines[rateStart + 1 + k].split('\t');
-      EXPECT_EQ(rate.value(0), pot.value(0));
-      EXPECT_EQ(rate.value(1), pot.value(4));
     }
   }
 }

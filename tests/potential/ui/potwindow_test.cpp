@@ -6,6 +6,7 @@
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
+#include "common/handover.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "potential/ui/frmplot.h"
@@ -57,8 +58,21 @@ class PotWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     BackgroundRun::waitAll();
+    setRateCurveReceiver({});
+    setRateReactionReceiver({});
     WindowRegistry::reset();
   }
+
+  // Receivers in place of the rate calculation: they keep what they were handed.
+  void receiveHandOvers() {
+    setRateCurveReceiver([this](const HandedCurve &curve) {
+      handed.push_back(curve);
+      return true;
+    });
+    setRateReactionReceiver([this](const ReactionRecordTexts &r) { reactions.push_back(r); });
+  }
+  std::vector<HandedCurve> handed;
+  std::vector<ReactionRecordTexts> reactions;
 
   template <class T>
   T *ctl(const QString &name, QWidget *in = nullptr) const {
@@ -154,12 +168,12 @@ TEST_F(PotWindowTest, NumberOfStatesTitlesTheColumnsAndKeepsTheirValues) {
 
 TEST_F(PotWindowTest, ComputeEnergyShowsTheBoundStateOrItsAbsence) {
   typeExample();
+  receiveHandOvers();
   click("Command1");
   EXPECT_NEAR(Val(ctl<QLineEdit>("Text6")->text().toStdString()), -1.9435, 2E-4);
-  // The reaction went to the rate window as well.
-  QWidget *rate = WindowRegistry::loaded("frmRate");
-  ASSERT_NE(rate, nullptr);
-  EXPECT_EQ(ctl<QLineEdit>("Text2(2)", rate)->text(), "12");
+  // The reaction went to the rate calculation as well.
+  ASSERT_EQ(reactions.size(), 1u);
+  EXPECT_EQ(reactions[0][2], "12");
 
   type("Text3(0)", "20");
   click("Command1");
@@ -216,35 +230,93 @@ TEST_F(PotWindowTest, MeasuredPointsAreDrawnBesideTheCurves) {
   EXPECT_EQ(chart->seriesName(2), "Total");
 }
 
-TEST_F(PotWindowTest, ComputeRateHandsTheTotalColumnToTheRateWindow) {
+// "Compute rate" hands the computed numbers, not the grid's text: with two decimals in fixed
+// format the grid shows every S as 0.00, and the curve still carries the S-factors of the
+// adaptive-ODE reference (lines "example p12c_capture.tpm" of potential_reference.txt, a 100 fm
+// mesh). A long curve arrives whole.
+TEST_F(PotWindowTest, ComputeRateHandsTheComputedCurveWhole) {
+  receiveHandOvers();
   typeExample();
+  ctl<QCheckBox>("Check1")->setChecked(false);
+  type("Text1(0)", "2");
+  type("Text1(1)", "1000");
+  type("Text1(3)", "0.1");
+  type("Text1(4)", "1");
+  type("Text1(5)", "0.9");
+  click("Command2");
+  ASSERT_EQ(grid()->text(3, 5), "0.00");
+  reactions.clear();
+  click("Command4");
+  ASSERT_EQ(handed.size(), 1u);
+  const HandedCurve &curve = handed[0];
+  EXPECT_EQ(curve.source, "potential model");
+  ASSERT_EQ(curve.energy.size(), 2u);
+  ASSERT_EQ(curve.sfactor.size(), 2u);
+  EXPECT_DOUBLE_EQ(curve.energy[0], 0.1);
+  EXPECT_DOUBLE_EQ(curve.energy[1], 1.0);
+  // Numerov at h = 0.1 fm against the ODE solution: measured 2E-4 relative.
+  EXPECT_NEAR(curve.sfactor[0], 1.1052814924e-03, 1E-3 * 1.1052814924e-03);
+  EXPECT_NEAR(curve.sfactor[1], 2.0729585288e-03, 1E-3 * 2.0729585288e-03);
+  const ReactionRecordTexts record = {"1", "1", "12", "6", "1", "0"};
+  EXPECT_EQ(curve.reaction, record);
+  ASSERT_EQ(reactions.size(), 1u);
+  EXPECT_EQ(reactions[0], record);
+
+  // 600 energies: every one is handed over, in order, the last one Emax.
+  type("Text1(1)", "600");
+  type("Text1(3)", "0.001");
+  type("Text1(4)", "0.6");
+  type("Text1(5)", "0.001");
   click("Command2");
   click("Command4");
-  QWidget *rate = WindowRegistry::loaded("frmRate");
-  ASSERT_NE(rate, nullptr);
-  EXPECT_TRUE(rate->isVisible());
-  const Sheet *data = control<Sheet>(rate, "Spreadsheet1(0)");
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->text(1, 1), "Ecm(MeV)");
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(data->text(k + 2, 1), grid()->text(k + 3, 1));
-    EXPECT_EQ(data->text(k + 2, 2), grid()->text(k + 3, 5)); // column 3M + 2 with M = 1
-  }
-  EXPECT_TRUE(data->text(5, 1).isEmpty());
+  ASSERT_EQ(handed.size(), 2u);
+  ASSERT_EQ(handed[1].energy.size(), 600u);
+  ASSERT_EQ(handed[1].sfactor.size(), 600u);
+  EXPECT_NEAR(handed[1].energy[599], 0.6, 1E-12);
+  for (std::size_t k = 0; k < 600; ++k) EXPECT_GT(handed[1].sfactor[k], 0.0) << k;
 }
 
-TEST_F(PotWindowTest, BadInputGivesAMessageAndLeavesTheWindowUsable) {
+// Nothing is handed over without a finished run: before any run, after a refused one (Emin above
+// Emax, refused naming both boxes before the grid is touched) and after a stopped one.
+TEST_F(PotWindowTest, NoCurveIsHandedOverWithoutAFinishedRun) {
+  receiveHandOvers();
+  typeExample();
+  click("Command4");
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].contains("no computed S-factor curve"));
+
+  type("Text1(3)", "0.5");
+  type("Text1(4)", "0.1");
+  Messages::clearLog();
+  click("Command2");
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].contains("\"Emin\" (0.5) is above \"Emax\" (0.1)"));
+  EXPECT_EQ(grid()->usedRows(), 0);
+  Messages::clearLog();
+  click("Command4");
+  EXPECT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(PotWindowTest, BadInputIsRefusedNamingTheBoxAndLeavesTheWindowUsable) {
   struct Case {
     const char *box;
     const char *text;
-    const char *message;
+    const char *named; // what the refusal must contain
   } cases[] = {
-      {"Text1(1)", "0", kGeneralFault},         {"Text1(1)", "-5", kGeneralFault},
-      {"Text1(1)", "100001", kGeneralFault},    {"Text1(2)", "", kGeneralFault},
-      {"Text1(2)", "-0.1", kGeneralFault},      {"Text1(3)", "0", "Energies incorrect!"},
-      {"Text1(5)", "x", "Energies incorrect!"}, {"Text1(6)", "5", kGeneralFault},
-      {"Text1(6)", "0", kGeneralFault},         {"Text7", "-1", kGeneralFault},
-      {"Text8", "26", kGeneralFault},
+      {"Text1(1)", "0", "\"Npoint\""},
+      {"Text1(1)", "-5", "\"Npoint\""},
+      {"Text1(1)", "100001", "\"Npoint\""},
+      {"Text1(2)", "", "\"Step\""},
+      {"Text1(2)", "-0.1", "\"Step\""},
+      {"Text1(3)", "0", "Energies incorrect!"},
+      {"Text1(5)", "x", "\"Estep\""},
+      {"Text1(6)", "5", "\"Multipole\""},
+      {"Text1(6)", "0", "\"Multipole\""},
+      {"Text7", "-1", "\"nr=\""},
+      {"Text8", "26", "\"Number of initial states\""},
+      {"Text3(2)", "0", "\"final-state a\""},
+      {"Text8", "1e400", "\"Number of initial states\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.box) + "=" + c.text);
@@ -254,10 +326,17 @@ TEST_F(PotWindowTest, BadInputGivesAMessageAndLeavesTheWindowUsable) {
     Messages::clearLog();
     click("Command2");
     ASSERT_FALSE(Messages::log().isEmpty());
-    EXPECT_EQ(Messages::log()[0], c.message);
+    EXPECT_TRUE(Messages::log()[0].contains(c.named)) << Messages::log()[0].toStdString();
     EXPECT_FALSE(anyCellNotFinite());
     EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
   }
+  // "Compute Energy" refuses what the bound state reads, by name as well.
+  typeExample();
+  type("Text4(4)", "0");
+  Messages::clearLog();
+  click("Command1");
+  ASSERT_FALSE(Messages::log().isEmpty());
+  EXPECT_TRUE(Messages::log()[0].contains("\"Radius of the point-sphere Coulomb potential\""));
   // The same window computes again once the input is right.
   typeExample();
   type("Text8", "1");
@@ -291,6 +370,12 @@ TEST_F(PotWindowTest, StopKeepsWholeRowsAndNoTotals) {
     for (int c = 1; c <= 4; ++c) EXPECT_FALSE(results->text(row, c).isEmpty()) << row << "," << c;
   EXPECT_TRUE(results->text(2, 5).isEmpty());
   EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
+  // A stopped run has no total: nothing to hand over.
+  receiveHandOvers();
+  Messages::clearLog();
+  click("Command4");
+  EXPECT_TRUE(handed.empty());
+  EXPECT_EQ(Messages::log().size(), 1);
 }
 
 TEST_F(PotWindowTest, PlotMenuDrawsTheCurvesOfTheSelectedRow) {
@@ -342,7 +427,7 @@ TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
   ctl<QAction>("mnuFileNew")->trigger();
   EXPECT_TRUE(grid()->text(4, 8).isEmpty());
   EXPECT_TRUE(ctl<QLineEdit>("Text3(0)")->text().isEmpty());
-  EXPECT_EQ(ctl<QLineEdit>("Text1(1)")->text(), "200");
+  EXPECT_EQ(ctl<QLineEdit>("Text1(1)")->text(), "600");
   EXPECT_EQ(grid("Spreadsheet2")->text(2, 1), "V0");
   data->clearAll();
 
