@@ -429,7 +429,7 @@ void FrmPot::repairRestoredControls() {
     if (Combo1[i]->currentIndex() >= 0) continue;
     const QSignalBlocker block(Combo1[i]);
     Combo1[i]->setCurrentIndex(0);
-    repairs << QString("no %1-state potential form was chosen: \"%2\" is")
+    repairs << QString("no %1-state potential form was chosen: \"%2\" is taken")
                    .arg(states[i], Combo1[i]->currentText());
   }
   QStringList captions;

@@ -9,6 +9,7 @@
 #include "common/handover.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "documents/documentstate.h"
 #include "potential/ui/frmplot.h"
 #include "potential/ui/frmpot.h"
 #include "server/ui/frmftp.h"
@@ -19,10 +20,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -206,9 +211,21 @@ TEST_F(PotWindowTest, SFactorRunFillsGridChartAndDataWindow) {
   EXPECT_EQ(data->text(1, 8), "Total");
   EXPECT_NEAR(data->value(3, 7), 0.3, 1E-12);
   EXPECT_NEAR(data->value(3, 8), results->value(4, 5), 1E-4 * results->value(4, 5));
-  // The 20 fm mesh cuts the s-wave overlap: the warning comes once.
+  // The 20 fm mesh cuts the s-wave overlap: the warning comes once, and stays in the window
+  // under the results and in the status line after its message box is gone.
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log()[0].contains("last mesh point"));
+  auto *note = ctl<QLabel>("lblTailNote");
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_TRUE(note->text().contains("r = 20 fm")) << note->text().toStdString();
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains("Npoint"));
+  // The default mesh reaches 60 fm: the same run there has no warning, and the note goes.
+  type("Text1(1)", "600");
+  Messages::clearLog();
+  click("Command2");
+  EXPECT_TRUE(Messages::log().isEmpty());
+  EXPECT_TRUE(note->isHidden());
+  EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(PotWindowTest, MeasuredPointsAreDrawnBesideTheCurves) {
@@ -442,6 +459,108 @@ TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
   // The chart is drawn again from the restored results and data.
   EXPECT_EQ(ctl<Chart>("ChartSpace1")->seriesCount(), 4);
   EXPECT_EQ(window->windowTitle(), "Potential calculation - " + file);
+}
+
+// Work is never lost: the window holds its own document, shows " *" when it has unsaved changes
+// and asks "Save changes?" before New, Open, a close by the title bar and Quit. Each step as the
+// user takes it, with the answer the user gives.
+TEST_F(PotWindowTest, UnsavedWorkIsKeptUntilTheUserLetsItGo) {
+  window->show();
+  EXPECT_EQ(window->windowTitle(), "Potential calculation - document1.tpm");
+  typeExample();
+  EXPECT_EQ(window->windowTitle(), "Potential calculation - document1.tpm *");
+
+  // New, then Cancel: the work stays.
+  Messages::queueAnswer("cancel");
+  ctl<QAction>("mnuFileNew")->trigger();
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-38.756");
+  EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+
+  // Save (Ctrl+S) of an untitled document asks for a name.
+  EXPECT_EQ(ctl<QAction>("mnuFileSave")->shortcut(), QKeySequence(QKeySequence::Save));
+  EXPECT_EQ(ctl<QAction>("mnuFileNew")->shortcut(), QKeySequence(QKeySequence::New));
+  EXPECT_EQ(ctl<QAction>("menuFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+  EXPECT_EQ(ctl<QAction>("mnuHelpContents")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+  QTemporaryDir dir;
+  const QString file = dir.filePath("work.tpm");
+  Messages::queueAnswer(file);
+  ctl<QAction>("mnuFileSave")->trigger();
+  ASSERT_TRUE(QFile::exists(file));
+  EXPECT_EQ(window->windowTitle(), "Potential calculation - " + file);
+
+  // A change, then a close by the title bar answered Cancel: the window and the change stay.
+  type("Text3(0)", "-39");
+  Messages::queueAnswer("cancel");
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-39");
+  // Quit answered Cancel: the same.
+  Messages::queueAnswer("cancel");
+  ctl<QAction>("mnuFileExit")->trigger();
+  EXPECT_EQ(WindowRegistry::loaded("frmpot"), window);
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-39");
+
+  // Open answered Yes: the change is saved to the document's own file before the other opens.
+  Messages::queueAnswer("yes");
+  Messages::queueAnswer(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ctl<QAction>("menuFileOpen")->trigger();
+  EXPECT_EQ(window->windowTitle(),
+            "Potential calculation - " TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  Messages::queueAnswer(file);
+  ctl<QAction>("menuFileOpen")->trigger();
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-39");
+  EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+  // Nothing unsaved: the window closes without a question.
+  const QPointer<FrmPot> guard(window);
+  EXPECT_TRUE(window->close());
+}
+
+// A document that puts the window into states it cannot show (every box hidden, no potential
+// form chosen, "Exp" half checked) is repaired on Open with a notice saying what was changed.
+TEST_F(PotWindowTest, ImpossibleDocumentIsRepairedWithANotice) {
+  QFile example(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(example.readAll()).split("\r\n");
+  const int combo = static_cast<int>(lines.indexOf(QRegularExpression("^\"Woods-Saxon\",1$")));
+  ASSERT_GT(combo, 0);
+  ASSERT_TRUE(IsNumber(lines[combo - 1].toStdString())); // Check1, just before the combos
+  lines[combo - 1] = "2";
+  lines[combo] = "\"\",-1";
+  lines[combo + 1] = "\"\",-1";
+  QTemporaryDir dir;
+  const QString file = dir.filePath("broken.tpm");
+  QFile broken(file);
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(lines.join("\r\n").replace("#TRUE#", "#FALSE#").toUtf8());
+  broken.close();
+
+  Messages::queueAnswer(file);
+  ctl<QAction>("menuFileOpen")->trigger();
+  ASSERT_EQ(Messages::log().size(), 1);
+  const QString notice = Messages::log()[0];
+  EXPECT_TRUE(notice.contains("repaired")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("\"Npoint\"")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("\"Gaussian\"")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("\"Exp\"")) << notice.toStdString();
+  for (const char *box :
+       {"Text1(1)", "Text1(3)", "Text2(0)", "Text4(4)", "Text7", "Text8", "Text3(0)", "Text3(1)"})
+    EXPECT_FALSE(ctl<QLineEdit>(box)->isHidden()) << box;
+  EXPECT_TRUE(ctl<QLineEdit>("Text3(2)")->isHidden()); // the Gaussian has no diffuseness
+  EXPECT_EQ(ctl<QComboBox>("Combo1(0)")->currentIndex(), 0);
+  EXPECT_EQ(ctl<QComboBox>("Combo1(1)")->currentIndex(), 0);
+  EXPECT_EQ(ctl<QLabel>("Label4(0)")->text(), "V=V0*exp(-(r/r0)^2)");
+  EXPECT_EQ(ctl<QCheckBox>("Check1")->checkState(), Qt::Checked);
+  // The repaired window no longer matches its file.
+  EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+
+  // A sound document opens without a notice.
+  Messages::clearLog();
+  Messages::queueAnswer("no");
+  Messages::queueAnswer(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ctl<QAction>("menuFileOpen")->trigger();
+  EXPECT_TRUE(Messages::log().isEmpty());
+  EXPECT_EQ(ctl<QComboBox>("Combo1(0)")->currentIndex(), 1);
+  EXPECT_FALSE(window->windowTitle().endsWith(" *"));
 }
 
 TEST_F(PotWindowTest, MenusCarryTheirCaptions) {
