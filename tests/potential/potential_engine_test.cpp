@@ -354,6 +354,39 @@ TEST(Capture, TruncatedOverlapIsWarnedAndGrowsWithTheMesh) {
   EXPECT_GT(longMesh.sfactors[0][0], 1.15 * shortMesh.sfactors[0][0]);
 }
 
+// The mesh a new calculation starts from reaches far enough for stellar energies: at 0.01 and
+// 0.1 MeV the example's S-factor on the default mesh is within 0.1 % of the converged one
+// (mesh_reference.txt: the ODE wave functions with the overlap taken out to 150 fm; the same
+// reference puts a 20 fm mesh 26 % and 22 % low). Measured here: 2.4E-4 and 1.4E-4 low (what is
+// left is the cut at 60 fm and the Numerov error at h = 0.1 fm).
+TEST(Capture, DefaultMeshGivesTheConvergedSFactorAtStellarEnergies) {
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/potential/mesh_reference.txt");
+  ASSERT_TRUE(in.good());
+  std::map<double, double> converged;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind, bar;
+    double E = 0, end = 0, S = 0;
+    if (fields >> kind >> E >> end >> bar >> S && kind == "mesh" && end == 150) converged[E] = S;
+  }
+  ASSERT_EQ(converged.size(), 2u);
+  for (const auto &[E, S] : converged) {
+    SCOPED_TRACE(E);
+    PotentialInput input = protonCarbon();
+    input.npoint = PotentialInput{}.npoint;
+    input.step = PotentialInput{}.step;
+    input.finalParameters[0] = "-38.756";
+    input.emin = input.emax = std::to_string(E);
+    const SFactorResult r = ComputeSFactor(input, PhysicalConstants{});
+    ASSERT_FALSE(r.fault);
+    ASSERT_EQ(r.sfactors.size(), 1u);
+    ASSERT_EQ(r.sfactors[0].size(), 1u);
+    EXPECT_NEAR(r.sfactors[0][0] / S, 1.0, 1E-3);
+    EXPECT_TRUE(r.tailNotice.empty());
+  }
+}
+
 TEST(Capture, StopKeepsTheRowsAlreadyComputed) {
   PotentialInput in = protonCarbon();
   in.emin = "0.1";
