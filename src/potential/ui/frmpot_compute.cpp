@@ -311,7 +311,7 @@ void FrmPot::menuplot_Click(int index) {
   if (index > 0 && k <= static_cast<int>(storage_->energies.size()))
     name +=
         qstr(" E=" + fmtGeneral(storage_->energies[k - 1]) + " MeV - State " + std::to_string(s));
-  plots->addCurve(name, curve, storage_->h);
+  plots->addCurve(name, curve, storage_->h, index, storage_->lambda, false);
 }
 
 // The rate calculation gets the computed energies and total S-factors themselves, every point,

@@ -410,16 +410,28 @@ TEST_F(PotWindowTest, PlotMenuDrawsTheCurvesOfTheSelectedRow) {
   EXPECT_EQ(numbers->text(1, 1), "r (fm)");
   EXPECT_EQ(numbers->usedRows(), 201);
   EXPECT_NEAR(numbers->value(201, 1), 20.0, 1E-9);
+  // One quantity on the chart: its own scale, the y axis titled with it and its unit (E1).
+  EXPECT_EQ(plots->chart()->axisTitle(Chart::Axis::Y), "r^1 u_i u_f (fm^1/2)");
+  auto largest = [&](int k) {
+    double m = 0;
+    for (double v : plots->chart()->seriesY(k)) m = std::max(m, std::fabs(v));
+    return m;
+  };
+  const double integrandPeak = largest(0);
 
-  // frmPlot2's own "Plot": the running integral, normalised to a largest value of 1.
+  // frmPlot2's own "Plot": the running integral, normalised to a largest value of 1. Curves of
+  // two scales are then all drawn normalised, and the axis says so.
   ctl<QRadioButton>("Option1(2)", plots)->setChecked(true);
   ctl<QCheckBox>("Check1", plots)->setChecked(true);
   ctl<QComboBox>("Combo1", plots)->setCurrentIndex(2); // 0.5 MeV
   ctl<QPushButton>("Command1", plots)->click();
   ASSERT_EQ(plots->chart()->seriesCount(), 2);
-  double largest = 0;
-  for (double v : plots->chart()->seriesY(1)) largest = std::max(largest, std::fabs(v));
-  EXPECT_NEAR(largest, 1.0, 1E-12);
+  EXPECT_EQ(plots->chart()->axisTitle(Chart::Axis::Y), kNormalisedAxisTitle);
+  EXPECT_NEAR(largest(0), 1.0, 1E-12);
+  EXPECT_NEAR(largest(1), 1.0, 1E-12);
+  // The numbers are those drawn; the shape of the first curve is kept.
+  EXPECT_NEAR(numbers->value(101, 2), plots->chart()->seriesY(0)[99], 1E-9);
+  EXPECT_GT(integrandPeak, 0.0);
   ctl<QPushButton>("Command2", plots)->click();
   EXPECT_EQ(plots->chart()->seriesCount(), 0);
   EXPECT_EQ(numbers->usedRows(), 0);
