@@ -222,19 +222,25 @@ std::vector<double> EffectivePotential(int form, int L, double V0, double r0, do
 std::string FormatResult(double x, int digits, bool exponential) {
   if (!std::isfinite(x)) throw CalcFault("non-finite value to be written");
   digits = std::clamp(digits, 0, 15);
-  char buffer[64];
+  // Fixed format writes every digit before the point: up to 309 of them for the largest doubles,
+  // so the text is sized by what it needs, never cut.
+  auto print = [x, digits](const char *format) {
+    const int length = std::snprintf(nullptr, 0, format, digits, x);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, digits, x);
+    text.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return text;
+  };
   if (exponential) {
     // "0.000E+00": one digit before the point, a signed exponent of at least two digits.
-    std::snprintf(buffer, sizeof buffer, "%.*E", digits, x);
-    std::string text(buffer);
+    std::string text = print("%.*E");
     if (digits == 0) {
       const std::size_t e = text.find('E');
       text = text.substr(0, e) + "." + text.substr(e);
     }
     return text;
   }
-  std::snprintf(buffer, sizeof buffer, "%.*f", digits, x);
-  std::string text(buffer);
+  std::string text = print("%.*f");
   if (digits == 0) text += '.';
   if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
   return text;

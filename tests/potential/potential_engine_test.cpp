@@ -514,6 +514,12 @@ TEST(FormatResult, FixedAndExponentialPatterns) {
   EXPECT_EQ(FormatResult(1234.5, 2, true), "1.23E+03");
   EXPECT_EQ(FormatResult(12.4, 0, false), "12.");
   EXPECT_THROW(FormatResult(NAN, 3, false), CalcFault);
+  // Fixed format writes every digit of a large value: 1.5E70 has 71 digits before the point.
+  for (const double x : {1.5E70, -2.25E+300}) {
+    const std::string text = FormatResult(x, 2, false);
+    EXPECT_EQ(text.size(), std::to_string(x).size() - 4) << text; // to_string: 6 decimals
+    EXPECT_NEAR(Val(text) / x, 1.0, 1E-15) << text;
+  }
 }
 
 TEST(PlotCurve, IntegralEndsAtTheRadialIntegralAndNormalisesToOne) {

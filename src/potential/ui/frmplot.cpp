@@ -183,6 +183,7 @@ void FrmPlot2::redraw() {
     }
     ChartSpace1->addSeries(r, y, c.name, true);
   }
+  if (numbers) numbers->grid()->resizeColumnsToContents();
   ChartSpace1->setAxisTitle(Chart::Axis::X, "r (fm)");
   ChartSpace1->setAxisTitle(Chart::Axis::Y,
                             oneScale ? drawn_.front().axisTitle : QString(kNormalisedAxisTitle));

@@ -189,6 +189,8 @@ void FrmPot::writeSFactor(const SFactorResult &result) {
   for (const PotentialCell &cell : result.cells)
     Spreadsheet1->setText(cell.row, cell.column, qstr(cell.text));
   Spreadsheet1->setUpdatesEnabled(true);
+  // Columns as wide as their numbers: a cell never shows a number cut short of its exponent.
+  Spreadsheet1->resizeColumnsToContents();
   Spreadsheet1->scrollToCell(1, 1);
   drawSFactorChart(result);
   // The warning that the mesh ends too early stays in the window, under the results and in the
@@ -410,6 +412,7 @@ void FrmPot::documentRestored(DocAction action) {
       shown.totals.push_back(Spreadsheet1->value(static_cast<int>(k) + 3, 3 * M + 2));
   ChartSpace1->deleteAllSeries();
   curves_->clearAll();
+  Spreadsheet1->resizeColumnsToContents();
   if (!shown.sfactors.empty())
     drawSFactorChart(shown);
   else

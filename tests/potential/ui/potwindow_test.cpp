@@ -188,6 +188,7 @@ TEST_F(PotWindowTest, ComputeEnergyShowsTheBoundStateOrItsAbsence) {
 
 TEST_F(PotWindowTest, SFactorRunFillsGridChartAndDataWindow) {
   typeExample();
+  type("Text1(0)", "14");
   click("Command2");
   const Sheet *results = grid();
   EXPECT_EQ(results->text(1, 2), "State 1");
@@ -200,6 +201,12 @@ TEST_F(PotWindowTest, SFactorRunFillsGridChartAndDataWindow) {
   }
   EXPECT_NEAR(Val(ctl<QLineEdit>("Text6")->text().toStdString()), -1.9435, 2E-4);
   auto *chart = ctl<Chart>("ChartSpace1");
+  // Every number shows whole, exponent included: each column is as wide as its widest text.
+  for (int row = 1; row <= results->usedRows(); ++row)
+    for (int c = 1; c <= results->usedColumns(); ++c)
+      EXPECT_GE(results->columnWidth(c - 1),
+                results->fontMetrics().horizontalAdvance(results->text(row, c)))
+          << row << "," << c;
   ASSERT_EQ(chart->seriesCount(), 2);
   EXPECT_EQ(chart->seriesName(0), "State 1");
   EXPECT_EQ(chart->seriesName(1), "Total");
