@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 namespace tarvena {
@@ -252,6 +253,7 @@ FinalStateResult ComputeFinalState(const PotentialInput &input,
     return finalState(input, constants);
   } catch (const BadInput &) {
   } catch (const CalcFault &) {
+  } catch (const std::exception &) { // no fault of the library may end the program
   }
   FinalStateResult result;
   result.fault = true;
@@ -429,6 +431,8 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstant
     result.fault = true;
   } catch (const CalcFault &) {
     result.fault = true;
+  } catch (const std::exception &) { // no fault of the library may end the program
+    result.fault = true;
   }
   if (result.fault) result.totals.clear();
   return result;
@@ -451,6 +455,7 @@ std::vector<double> ScatteringWave(const PotentialInput &input, const PhysicalCo
     return u;
   } catch (const BadInput &) {
   } catch (const CalcFault &) {
+  } catch (const std::exception &) {
   }
   return {};
 }

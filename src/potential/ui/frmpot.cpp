@@ -78,12 +78,10 @@ FrmPot::FrmPot(QWidget *parent) : QMainWindow(parent) {
   connectControls();
   Combo1_Click(0);
   Combo1_Click(1);
-  // The window's own document: every tagged control marks it changed, and so does the data
-  // window's grid, which the document carries as its companion.
+  // The window's own document: every tagged control marks it changed; an import into the data
+  // window, which the document carries as its companion, does as well.
   document_ = new DocumentState(this, "Potential calculation - ", "document1.tpm");
   document_->track(taggedControls());
-  if (Sheet *data = experimentalDataGrid())
-    connect(data, &Sheet::contentsEdited, document_, [this] { document_->setModified(true); });
   document_->reset();
   resize(1180, 820);
 }

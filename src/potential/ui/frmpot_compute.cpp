@@ -505,6 +505,7 @@ void FrmPot::mnuFileImport_Click() {
     if (!self || result.cancelled) return;
     for (int i = 0; i < 6 && i < result.titles.size(); ++i)
       self->Text2[i]->setText(result.titles[i].trimmed());
+    self->document_->setModified(true);
     self->handReaction();
     self->redrawDataChart();
   });
@@ -519,7 +520,9 @@ void FrmPot::mnuKesto_Click() {
   if (!grid) return;
   const QPointer<FrmPot> self(this);
   FrmFtp::showtot(this, grid, ChartSpace1, [self](const ImportResult &result) {
-    if (self && !result.cancelled) self->redrawDataChart();
+    if (!self || result.cancelled) return;
+    self->document_->setModified(true);
+    self->redrawDataChart();
   });
 }
 
