@@ -79,4 +79,34 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReference) {
   }
 }
 
+// The thermal capture cross section of the neutron example (0.0253 eV in the laboratory), the
+// number its README compares with the measured 3.53 mb, against the ODE reference (line
+// "thermal" of potential_reference.txt).
+TEST(PotentialExamples, NeutronExampleThermalCrossSection) {
+  QFile in(TARVENA_TEST_DATA_DIR "/potential/potential_reference.txt");
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList thermal;
+  QTextStream text(&in);
+  while (!text.atEnd()) {
+    const QStringList f = text.readLine().split(' ', Qt::SkipEmptyParts);
+    if (f.size() == 8 && f[0] == "thermal") thermal = f;
+  }
+  ASSERT_EQ(thermal.size(), 8);
+  const BatchRun run = runBatch(
+      {"--window", "frmpot", "--answer", TARVENA_SOURCE_DIR "/data/examples/n12c_capture.tpm",
+       "--click", "menuFileOpen", "--set", "Text1(0)=6", "--set", "Text1(3)=" + thermal[2], "--set",
+       "Text1(4)=" + thermal[2], "--click", "Command2", "--print", "Spreadsheet1", "--answer",
+       "no"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const QStringList lines = run.out.split('\n');
+  ASSERT_GE(lines.size(), 3);
+  const QStringList cells = lines[2].split('\t');
+  ASSERT_GE(cells.size(), 5);
+  EXPECT_NEAR(val(cells[0]), thermal[2].toDouble(), 1E-14);
+  // sigma in b: Numerov against the ODE solution, measured 6E-4 relative.
+  const double sigma = thermal[6].toDouble();
+  EXPECT_NEAR(val(cells[2]), sigma, 2E-3 * sigma);
+  EXPECT_NEAR(val(cells[3]), sigma * thermal[2].toDouble(), 2E-3 * sigma * thermal[2].toDouble());
+}
+
 } // namespace

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace tarvena {
 void registerRateWindow();
@@ -580,6 +581,58 @@ TEST_F(PotWindowTest, ImpossibleDocumentIsRepairedWithANotice) {
   EXPECT_TRUE(Messages::log().isEmpty());
   EXPECT_EQ(ctl<QComboBox>("Combo1(0)")->currentIndex(), 1);
   EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+}
+
+// Damaged documents, made from the shipped example with a fixed seed: each is refused with a
+// message, repaired with a notice, or opened; then both calculations run on it (one energy, to
+// keep the run short). Nothing may end the program, and no control may show a number that is
+// not finite.
+TEST_F(PotWindowTest, DamagedDocumentsNeverLeaveTheWindowUnusable) {
+  QFile example(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(example.readAll()).split("\r\n");
+  const QStringList damage = {"1e400", "-1e400",  "\"1e400\"", "\"-5\"", "\"\"",  "#FALSE#",
+                              "-1",    "1000000", "\"abc\"",   "0",      "\"0\"", "\"1e-400\""};
+  // Most damage goes to the records of the boxes, options and combos after the results grid.
+  const int controls = static_cast<int>(lines.indexOf("0,0,0")) + 1;
+  ASSERT_GT(controls, 0);
+  std::mt19937 random(20261213);
+  QTemporaryDir dir;
+  for (int mutant = 0; mutant < 60; ++mutant) {
+    QStringList damaged = lines;
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int c = 0; c < changes; ++c) {
+      const int line =
+          random() % 4 == 0
+              ? static_cast<int>(random() % (damaged.size() - 1))
+              : controls + static_cast<int>(random() % (damaged.size() - 1 - controls));
+      QStringList fields = damaged[line].split(',');
+      fields[static_cast<int>(random() % fields.size())] =
+          damage[static_cast<int>(random() % damage.size())];
+      damaged[line] = fields.join(',');
+    }
+    SCOPED_TRACE(mutant);
+    const QString file = dir.filePath(QString("m%1.tpm").arg(mutant));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged.join("\r\n").toUtf8());
+    out.close();
+    if (window->document().isModified()) Messages::queueAnswer("no");
+    Messages::queueAnswer(file);
+    ctl<QAction>("menuFileOpen")->trigger();
+    type("Text1(3)", "0.1");
+    type("Text1(4)", "0.1");
+    type("Text1(5)", "0.1");
+    click("Command1");
+    click("Command2");
+    EXPECT_FALSE(anyCellNotFinite());
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+      const QString t = box->text().toLower();
+      EXPECT_FALSE(t.contains("nan") || t.contains("inf")) << box->objectName().toStdString();
+    }
+    EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+  }
 }
 
 TEST_F(PotWindowTest, MenusCarryTheirCaptions) {
