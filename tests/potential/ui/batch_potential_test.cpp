@@ -103,7 +103,7 @@ TEST(PotentialExamples, NeutronExampleThermalCrossSection) {
   const QStringList cells = lines[2].split('\t');
   ASSERT_GE(cells.size(), 5);
   EXPECT_NEAR(val(cells[0]), thermal[2].toDouble(), 1E-14);
-  // sigma in b: Numerov against the ODE solution, measured 6E-4 relative.
+  // sigma in b: Numerov against the ODE solution, measured 3.6E-4 relative.
   const double sigma = thermal[6].toDouble();
   EXPECT_NEAR(val(cells[2]), sigma, 2E-3 * sigma);
   EXPECT_NEAR(val(cells[3]), sigma * thermal[2].toDouble(), 2E-3 * sigma * thermal[2].toDouble());
