@@ -107,6 +107,11 @@ TEST(PotentialExamples, NeutronExampleThermalCrossSection) {
   const double sigma = thermal[6].toDouble();
   EXPECT_NEAR(val(cells[2]), sigma, 2E-3 * sigma);
   EXPECT_NEAR(val(cells[3]), sigma * thermal[2].toDouble(), 2E-3 * sigma * thermal[2].toDouble());
+  // The s-wave phase at thermal energy gives the scattering length the well was fitted to,
+  // a = -tan(delta)/k = +6.1 fm, with k^2 = E / (hbar^2/2mu), mu = 12/13 u.
+  const double Kh = 197.327 * 197.327 / (2 * 931.49386 * 12.0 / 13.0);
+  const double k = std::sqrt(thermal[2].toDouble() / Kh);
+  EXPECT_NEAR(-std::tan(val(cells[1]) * M_PI / 180) / k, 6.1, 0.01);
 }
 
 } // namespace
