@@ -519,6 +519,13 @@ TEST_F(PotWindowTest, UnsavedWorkIsKeptUntilTheUserLetsItGo) {
   ctl<QAction>("mnuFileExit")->trigger();
   EXPECT_EQ(WindowRegistry::loaded("frmpot"), window);
   EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-39");
+  // Import answered Cancel: no file is asked for, the reaction boxes stay.
+  Messages::clearLog();
+  Messages::queueAnswer("cancel");
+  ctl<QAction>("mnuFileImport")->trigger();
+  EXPECT_EQ(Messages::questionLog(), QStringList{"Save changes?"});
+  EXPECT_FALSE(Messages::hasAnswer());
+  EXPECT_EQ(ctl<QLineEdit>("Text2(2)")->text(), "12");
 
   // Open answered Yes: the change is saved to the document's own file before the other opens.
   Messages::queueAnswer("yes");
