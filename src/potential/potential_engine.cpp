@@ -3,11 +3,13 @@
 #include "common/calcfault.h"
 #include "common/format.h"
 #include "numerics/phystm.h"
+#include "potential/potential_inputs.h"
 #include "potential/radial.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 namespace tarvena {
@@ -108,6 +110,11 @@ FinalStateResult finalState(const PotentialInput &input, const PhysicalConstants
   if (check.bad) {
     result.stopped = true;
     result.notices = check.messages;
+    return result;
+  }
+  if (auto refused = CheckPotentialInputs(input, PotentialCommand::BoundState)) {
+    result.stopped = true;
+    result.notices.push_back(*refused);
     return result;
   }
   const Mesh mesh = readMesh(input);
@@ -216,19 +223,25 @@ std::vector<double> EffectivePotential(int form, int L, double V0, double r0, do
 std::string FormatResult(double x, int digits, bool exponential) {
   if (!std::isfinite(x)) throw CalcFault("non-finite value to be written");
   digits = std::clamp(digits, 0, 15);
-  char buffer[64];
+  // Fixed format writes every digit before the point: up to 309 of them for the largest doubles,
+  // so the text is sized by what it needs, never cut.
+  auto print = [x, digits](const char *format) {
+    const int length = std::snprintf(nullptr, 0, format, digits, x);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, digits, x);
+    text.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return text;
+  };
   if (exponential) {
     // "0.000E+00": one digit before the point, a signed exponent of at least two digits.
-    std::snprintf(buffer, sizeof buffer, "%.*E", digits, x);
-    std::string text(buffer);
+    std::string text = print("%.*E");
     if (digits == 0) {
       const std::size_t e = text.find('E');
       text = text.substr(0, e) + "." + text.substr(e);
     }
     return text;
   }
-  std::snprintf(buffer, sizeof buffer, "%.*f", digits, x);
-  std::string text(buffer);
+  std::string text = print("%.*f");
   if (digits == 0) text += '.';
   if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
   return text;
@@ -240,6 +253,7 @@ FinalStateResult ComputeFinalState(const PotentialInput &input,
     return finalState(input, constants);
   } catch (const BadInput &) {
   } catch (const CalcFault &) {
+  } catch (const std::exception &) { // no fault of the library may end the program
   }
   FinalStateResult result;
   result.fault = true;
@@ -257,6 +271,11 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstant
     if (check.bad) {
       result.stopped = true;
       result.notices = check.messages;
+      return result;
+    }
+    if (auto refused = CheckPotentialInputs(input, PotentialCommand::SFactor)) {
+      result.stopped = true;
+      result.notices.push_back(*refused);
       return result;
     }
     const std::optional<EnergyGrid> energies = readEnergies(input);
@@ -405,11 +424,14 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstant
                     "S-factor is too low. Increase Npoint (or Step) until the S-factor no longer "
                     "changes.",
                     fmtGeneral(mesh.N * mesh.h).c_str(), 100.0 * result.tailRatio);
+      result.tailNotice = text;
       result.notices.emplace_back(text);
     }
   } catch (const BadInput &) {
     result.fault = true;
   } catch (const CalcFault &) {
+    result.fault = true;
+  } catch (const std::exception &) { // no fault of the library may end the program
     result.fault = true;
   }
   if (result.fault) result.totals.clear();
@@ -432,8 +454,10 @@ std::vector<double> ScatteringWave(const PotentialInput &input, const PhysicalCo
     if (status != ScatteringStatus::Ok && status != ScatteringStatus::NotCoulomb) return {};
     return u;
   } catch (const BadInput &) {
-    return {};
+  } catch (const CalcFault &) {
+  } catch (const std::exception &) {
   }
+  return {};
 }
 
 std::vector<double> PlotCurve(PlotQuantity quantity, const std::vector<double> &wave,

@@ -61,7 +61,7 @@ std::vector<double> EffectivePotential(int form, int L, double V0, double r0, do
 struct PotentialInput {
   std::array<std::string, 6> reaction;        // Text2(0..5): A1, Z1, A2, Z2, I1, I2
   std::string digits;                         // Text1(0): decimals of the results
-  std::string npoint = "200";                 // Text1(1): mesh points N
+  std::string npoint = "600";                 // Text1(1): mesh points N
   std::string step = "0.1";                   // Text1(2): mesh step h (fm)
   std::string emin, emax, estep;              // Text1(3..5): energy grid (MeV)
   std::string multipole;                      // Text1(6): lambda
@@ -118,6 +118,8 @@ struct SFactorResult {
   int totalColumn = 0; // 3M + 2
   // The largest ratio |integrand(N)| / max |integrand| over the states and energies computed.
   double tailRatio = 0.0;
+  // The warning when that ratio is above kTailWarningRatio (also among the notices), else empty.
+  std::string tailNotice;
   // Plot storage: the final state and the multipole of the run.
   int N = 0;
   double h = 0.0;

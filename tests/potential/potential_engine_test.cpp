@@ -354,6 +354,39 @@ TEST(Capture, TruncatedOverlapIsWarnedAndGrowsWithTheMesh) {
   EXPECT_GT(longMesh.sfactors[0][0], 1.15 * shortMesh.sfactors[0][0]);
 }
 
+// The mesh a new calculation starts from reaches far enough for stellar energies: at 0.01 and
+// 0.1 MeV the example's S-factor on the default mesh is within 0.1 % of the converged one
+// (mesh_reference.txt: the ODE wave functions with the overlap taken out to 150 fm; the same
+// reference puts a 20 fm mesh 26 % and 22 % low). Measured here: 2.4E-4 and 1.4E-4 low (what is
+// left is the cut at 60 fm and the Numerov error at h = 0.1 fm).
+TEST(Capture, DefaultMeshGivesTheConvergedSFactorAtStellarEnergies) {
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/potential/mesh_reference.txt");
+  ASSERT_TRUE(in.good());
+  std::map<double, double> converged;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind, bar;
+    double E = 0, end = 0, S = 0;
+    if (fields >> kind >> E >> end >> bar >> S && kind == "mesh" && end == 150) converged[E] = S;
+  }
+  ASSERT_EQ(converged.size(), 2u);
+  for (const auto &[E, S] : converged) {
+    SCOPED_TRACE(E);
+    PotentialInput input = protonCarbon();
+    input.npoint = PotentialInput{}.npoint;
+    input.step = PotentialInput{}.step;
+    input.finalParameters[0] = "-38.756";
+    input.emin = input.emax = std::to_string(E);
+    const SFactorResult r = ComputeSFactor(input, PhysicalConstants{});
+    ASSERT_FALSE(r.fault);
+    ASSERT_EQ(r.sfactors.size(), 1u);
+    ASSERT_EQ(r.sfactors[0].size(), 1u);
+    EXPECT_NEAR(r.sfactors[0][0] / S, 1.0, 1E-3);
+    EXPECT_TRUE(r.tailNotice.empty());
+  }
+}
+
 TEST(Capture, StopKeepsTheRowsAlreadyComputed) {
   PotentialInput in = protonCarbon();
   in.emin = "0.1";
@@ -388,36 +421,64 @@ TEST(Capture, ProgressTextsNameEnergyAndState) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Unusable input: a message, never a non-finite cell.
+// Unusable input: refused before anything is computed, with a message naming the box or cell
+// and what it holds; never a non-finite cell.
 
-TEST(Capture, UnusableInputIsRefused) {
+TEST(Capture, UnusableInputIsRefusedNamingTheBox) {
+  using Change = std::function<void(PotentialInput &)>;
   struct Case {
     const char *what;
-    std::function<void(PotentialInput &)> change;
-    const char *message; // nullptr: the general failure
+    Change change;
+    const char *named; // a text the refusal must contain: the box, cell or fixed message
   } cases[] = {
-      {"empty Npoint", [](PotentialInput &in) { in.npoint = ""; }, nullptr},
-      {"Npoint 0", [](PotentialInput &in) { in.npoint = "0"; }, nullptr},
-      {"Npoint negative", [](PotentialInput &in) { in.npoint = "-200"; }, nullptr},
-      {"Npoint above 100000", [](PotentialInput &in) { in.npoint = "100001"; }, nullptr},
-      {"Step 0", [](PotentialInput &in) { in.step = "0"; }, nullptr},
-      {"Step negative", [](PotentialInput &in) { in.step = "-0.1"; }, nullptr},
-      {"Step not a number", [](PotentialInput &in) { in.step = "abc"; }, nullptr},
-      {"Emin 0", [](PotentialInput &in) { in.emin = "0"; }, kEnergiesIncorrectMessage},
-      {"Emin negative", [](PotentialInput &in) { in.emin = "-1"; }, kEnergiesIncorrectMessage},
-      {"Emax empty", [](PotentialInput &in) { in.emax = ""; }, kEnergiesIncorrectMessage},
-      {"Estep 0", [](PotentialInput &in) { in.estep = "0"; }, kEnergiesIncorrectMessage},
-      {"Estep negative", [](PotentialInput &in) { in.estep = "-0.1"; }, kEnergiesIncorrectMessage},
-      {"multipole 0", [](PotentialInput &in) { in.multipole = "0"; }, nullptr},
-      {"multipole 5", [](PotentialInput &in) { in.multipole = "5"; }, nullptr},
-      {"multipole empty", [](PotentialInput &in) { in.multipole = ""; }, nullptr},
-      {"nr negative", [](PotentialInput &in) { in.nodes = "-1"; }, nullptr},
+      {"empty Npoint", [](PotentialInput &in) { in.npoint = ""; }, "\"Npoint\""},
+      {"Npoint 0", [](PotentialInput &in) { in.npoint = "0"; }, "\"Npoint\""},
+      {"Npoint negative", [](PotentialInput &in) { in.npoint = "-200"; }, "\"Npoint\""},
+      {"Npoint above 100000", [](PotentialInput &in) { in.npoint = "100001"; }, "\"Npoint\""},
+      {"Npoint not whole", [](PotentialInput &in) { in.npoint = "200.5"; }, "\"Npoint\""},
+      {"Npoint beyond double range", [](PotentialInput &in) { in.npoint = "1e400"; }, "\"Npoint\""},
+      {"Step 0", [](PotentialInput &in) { in.step = "0"; }, "\"Step\""},
+      {"Step negative", [](PotentialInput &in) { in.step = "-0.1"; }, "\"Step\""},
+      {"Step not a number", [](PotentialInput &in) { in.step = "abc"; }, "\"Step\""},
+      {"Emin 0", [](PotentialInput &in) { in.emin = "0"; }, "\"Emin\""},
+      {"Emin negative", [](PotentialInput &in) { in.emin = "-1"; }, "\"Emin\""},
+      {"Emax empty", [](PotentialInput &in) { in.emax = ""; }, "\"Emax\""},
+      {"Estep 0", [](PotentialInput &in) { in.estep = "0"; }, "\"Estep\""},
+      {"Estep negative", [](PotentialInput &in) { in.estep = "-0.1"; }, "\"Estep\""},
+      {"Emin above Emax", [](PotentialInput &in) { in.emin = "0.6"; }, "is above \"Emax\""},
+      {"too many energies", [](PotentialInput &in) { in.estep = "1e-9"; }, "\"Estep\""},
+      {"multipole 0", [](PotentialInput &in) { in.multipole = "0"; }, "\"Multipole\""},
+      {"multipole 5", [](PotentialInput &in) { in.multipole = "5"; }, "\"Multipole\""},
+      {"multipole empty", [](PotentialInput &in) { in.multipole = ""; }, "\"Multipole\""},
+      {"digits text", [](PotentialInput &in) { in.digits = "x"; }, "\"Digits\""},
+      {"nr negative", [](PotentialInput &in) { in.nodes = "-1"; }, "\"nr=\""},
+      {"final radius 0", [](PotentialInput &in) { in.finalParameters[1] = "0"; },
+       "\"final-state r0\""},
+      {"final diffuseness 0", [](PotentialInput &in) { in.finalParameters[2] = "0"; },
+       "\"final-state a\""},
+      {"final depth text", [](PotentialInput &in) { in.finalParameters[0] = "deep"; },
+       "\"final-state V0\""},
+      {"final l 31", [](PotentialInput &in) { in.finalL = "31"; }, "\"Relative angular momentum\""},
+      {"Coulomb radius 0 with charges", [](PotentialInput &in) { in.coulombRadius = "0"; },
+       "\"Radius of the point-sphere Coulomb potential\""},
+      {"spectroscopic factor 0", [](PotentialInput &in) { in.spectroscopicFactor = "0"; },
+       "\"Spect. factor\""},
+      {"final spin negative", [](PotentialInput &in) { in.finalJ = "-1"; }, "\"Total spin\""},
+      {"channel spin text", [](PotentialInput &in) { in.channelSpin = "s"; }, "\"Channel spin\""},
       {"more states than the grid holds", [](PotentialInput &in) { in.stateCount = "26"; },
-       nullptr},
-      {"more states than columns given", [](PotentialInput &in) { in.stateCount = "2"; }, nullptr},
-      {"no initial state", [](PotentialInput &in) { in.stateCount = "0"; }, nullptr},
-      {"negative l of a state", [](PotentialInput &in) { in.initialStates[0][3] = "-1"; }, nullptr},
+       "\"Number of initial states\""},
+      {"more states than columns given", [](PotentialInput &in) { in.stateCount = "2"; },
+       "fewer columns"},
+      {"no initial state", [](PotentialInput &in) { in.stateCount = "0"; },
+       "\"Number of initial states\""},
+      {"negative l of a state", [](PotentialInput &in) { in.initialStates[0][3] = "-1"; },
+       "\"state 1 l\""},
+      {"diffuseness 0 of a state", [](PotentialInput &in) { in.initialStates[0][2] = "0"; },
+       "\"state 1 a\""},
+      {"no potential form chosen", [](PotentialInput &in) { in.initialForm = 5; },
+       "initial-state potential"},
       {"no mass", [](PotentialInput &in) { in.reaction[0] = ""; }, kMassesMessage},
+      {"charge as text", [](PotentialInput &in) { in.reaction[1] = "p"; }, kMassesMessage},
       {"no bound final state", [](PotentialInput &in) { in.finalParameters[0] = "5"; },
        kNoBoundStateText},
   };
@@ -426,22 +487,25 @@ TEST(Capture, UnusableInputIsRefused) {
     PotentialInput in = protonCarbon();
     c.change(in);
     const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
-    if (c.message) {
-      EXPECT_FALSE(r.fault);
-      EXPECT_TRUE(r.stopped);
-      ASSERT_FALSE(r.notices.empty());
-      EXPECT_EQ(r.notices[0], c.message);
-    } else {
-      EXPECT_TRUE(r.fault);
-    }
+    EXPECT_FALSE(r.fault);
+    EXPECT_TRUE(r.stopped);
+    ASSERT_FALSE(r.notices.empty());
+    EXPECT_NE(r.notices[0].find(c.named), std::string::npos) << r.notices[0];
     EXPECT_TRUE(r.totals.empty());
     EXPECT_TRUE(allCellsFinite(r));
-
-    const FinalStateResult f = ComputeFinalState(in, PhysicalConstants{});
-    if (f.bound) {
-      EXPECT_TRUE(std::isfinite(f.Ef));
-    }
+    EXPECT_TRUE(r.cells.empty());
   }
+  // The energy grid, the multipole and the initial states are not the bound state's business.
+  PotentialInput in = protonCarbon();
+  in.emin = "0.6";
+  in.multipole = "9";
+  in.initialStates[0][3] = "-1";
+  EXPECT_TRUE(ComputeFinalState(in, PhysicalConstants{}).bound);
+  in.finalParameters[2] = "0";
+  const FinalStateResult f = ComputeFinalState(in, PhysicalConstants{});
+  EXPECT_TRUE(f.stopped);
+  ASSERT_FALSE(f.notices.empty());
+  EXPECT_NE(f.notices[0].find("\"final-state a\""), std::string::npos);
 }
 
 TEST(FormatResult, FixedAndExponentialPatterns) {
@@ -450,6 +514,12 @@ TEST(FormatResult, FixedAndExponentialPatterns) {
   EXPECT_EQ(FormatResult(1234.5, 2, true), "1.23E+03");
   EXPECT_EQ(FormatResult(12.4, 0, false), "12.");
   EXPECT_THROW(FormatResult(NAN, 3, false), CalcFault);
+  // Fixed format writes every digit of a large value: 1.5E70 has 71 digits before the point.
+  for (const double x : {1.5E70, -2.25E+300}) {
+    const std::string text = FormatResult(x, 2, false);
+    EXPECT_EQ(text.size(), std::to_string(x).size() - 4) << text; // to_string: 6 decimals
+    EXPECT_NEAR(Val(text) / x, 1.0, 1E-15) << text;
+  }
 }
 
 TEST(PlotCurve, IntegralEndsAtTheRadialIntegralAndNormalisesToOne) {

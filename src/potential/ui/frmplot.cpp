@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tarvena {
 
 namespace {
@@ -122,39 +124,77 @@ void FrmPlot2::setStorage(std::shared_ptr<const PotentialPlotStorage> storage) {
           QString::fromStdString("E=" + fmtGeneral(E) + " MeV - State " + std::to_string(s)));
 }
 
-void FrmPlot2::addCurve(const QString &name, const std::vector<double> &values, double h) {
-  FrmPlot1 *numbers = dataForPlot();
-  if (!numbers || values.size() < 2) return;
-  Sheet *grid = numbers->grid();
-  int column = 1;
-  while (!grid->text(1, column).isEmpty()) column += 2;
-  grid->setText(1, column, "r (fm)");
-  grid->setText(1, column + 1, name);
-  // The mesh points r_i = i h, i = 1 ... N: the numbers go to the grid of "View numbers" and
-  // the curve to the chart from the same arrays.
-  const int last = static_cast<int>(values.size()) - 1;
-  QVector<double> r, y;
-  r.reserve(last);
-  y.reserve(last);
-  for (int i = 1; i <= last; ++i) {
-    r << i * h;
-    y << values[i];
-    grid->setNumber(i + 1, column, r.back());
-    grid->setNumber(i + 1, column + 1, y.back());
+// Units on the mesh: the bound state is normalised to h sum u_f^2 = 1 (fm^-1/2), the scattering
+// state to unit asymptotic amplitude (no unit); the integrand r^lambda u_i u_f then carries
+// fm^(lambda - 1/2) and its running integral fm^(lambda + 1/2).
+QString plotAxisTitle(int quantity, int lambda) {
+  switch (quantity) {
+    case 0: return "u_f (fm^-1/2)";
+    case 1: return "u_i (asymptotic amplitude 1)";
+    case 2: return QString("r^%1 u_i u_f (fm^%2/2)").arg(lambda).arg(2 * lambda - 1);
+    default: return QString("Integral of r^%1 u_i u_f (fm^%2/2)").arg(lambda).arg(2 * lambda + 1);
   }
+}
+
+void FrmPlot2::addCurve(const QString &name, const std::vector<double> &values, double h,
+                        int quantity, int lambda, bool normalised) {
+  if (values.size() < 2) return;
+  drawn_.push_back({name, plotAxisTitle(quantity, lambda), values, h, normalised});
+  redraw();
+}
+
+void FrmPlot2::redraw() {
+  ChartSpace1->deleteAllSeries();
+  FrmPlot1 *numbers = dataForPlot();
+  if (numbers) numbers->grid()->clearAll();
+  if (drawn_.empty()) return;
+  bool oneScale = true;
+  for (const DrawnCurve &c : drawn_)
+    oneScale = oneScale && !c.normalised && c.axisTitle == drawn_.front().axisTitle;
   if (ChartSpace1->chartCount() == 0) ChartSpace1->addChart();
-  ChartSpace1->addSeries(r, y, name, true);
+  int column = 1;
+  for (const DrawnCurve &c : drawn_) {
+    double scale = 1.0;
+    if (!oneScale) {
+      double largest = 0.0;
+      for (std::size_t i = 1; i < c.values.size(); ++i)
+        largest = std::max(largest, std::fabs(c.values[i]));
+      if (largest > 0.0) scale = 1.0 / largest;
+    }
+    // The mesh points r_i = i h, i = 1 ... N: the numbers go to the grid of "View numbers" and
+    // the curve to the chart from the same arrays.
+    const int last = static_cast<int>(c.values.size()) - 1;
+    QVector<double> r, y;
+    r.reserve(last);
+    y.reserve(last);
+    for (int i = 1; i <= last; ++i) {
+      r << i * c.h;
+      y << c.values[i] * scale;
+    }
+    if (numbers) {
+      Sheet *grid = numbers->grid();
+      grid->setText(1, column, "r (fm)");
+      grid->setText(1, column + 1, c.name);
+      for (int i = 1; i <= last; ++i) {
+        grid->setNumber(i + 1, column, r[i - 1]);
+        grid->setNumber(i + 1, column + 1, y[i - 1]);
+      }
+      column += 2;
+    }
+    ChartSpace1->addSeries(r, y, c.name, true);
+  }
+  if (numbers) numbers->grid()->resizeColumnsToContents();
   ChartSpace1->setAxisTitle(Chart::Axis::X, "r (fm)");
+  ChartSpace1->setAxisTitle(Chart::Axis::Y,
+                            oneScale ? drawn_.front().axisTitle : QString(kNormalisedAxisTitle));
+  ChartSpace1->setAxisTitleVisible(Chart::Axis::Y, true);
   ChartSpace1->setLegendVisible(true);
   ChartSpace1->refresh();
   ChartSpace1->rescaleToData();
 }
 
 void FrmPlot2::Command1_Click() {
-  if (!storage_ || storage_->energies.empty()) {
-    addCurve("Wave function", {0.0, 0.0}, 0.0); // nothing computed yet: nothing to draw
-    return;
-  }
+  if (!storage_ || storage_->energies.empty()) return; // nothing computed yet: nothing to draw
   const int perState = static_cast<int>(storage_->energies.size());
   const int choice = std::max(0, Combo1->currentIndex());
   const int s = choice / perState + 1;
@@ -164,12 +204,13 @@ void FrmPlot2::Command1_Click() {
   if (curve.empty()) return;
   static const std::array<const char *, 4> names = {"Bound state", "Wave function", "Integrant",
                                                     "Integral"};
-  addCurve(QString("%1 %2").arg(names[quantity], Combo1->itemText(choice)), curve, storage_->h);
+  addCurve(QString("%1 %2").arg(names[quantity], Combo1->itemText(choice)), curve, storage_->h,
+           quantity, storage_->lambda, Check1->isChecked());
 }
 
 void FrmPlot2::Command2_Click() {
-  ChartSpace1->deleteAllSeries();
-  if (FrmPlot1 *numbers = dataForPlot()) numbers->grid()->clearAll();
+  drawn_.clear();
+  redraw();
 }
 
 } // namespace tarvena

@@ -6,6 +6,7 @@
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
 #include "common/format.h"
+#include "documents/documentstate.h"
 #include "potential/ui/frmplot.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -48,7 +50,6 @@ QLabel *label(const QString &caption, const QString &toolTip = {}) {
 
 FrmPot::FrmPot(QWidget *parent) : QMainWindow(parent) {
   setObjectName("frmpot");
-  currentDocumentName() = "document1.tpm";
 
   auto *left = new QWidget;
   auto *leftLayout = new QVBoxLayout(left);
@@ -77,12 +78,12 @@ FrmPot::FrmPot(QWidget *parent) : QMainWindow(parent) {
   connectControls();
   Combo1_Click(0);
   Combo1_Click(1);
-  updateCaption();
+  // The window's own document: every tagged control marks it changed; an import into the data
+  // window, which the document carries as its companion, does as well.
+  document_ = new DocumentState(this, "Potential calculation - ", "document1.tpm");
+  document_->track(taggedControls());
+  document_->reset();
   resize(1180, 820);
-}
-
-void FrmPot::updateCaption() {
-  setWindowTitle("Potential calculation - " + currentDocumentName());
 }
 
 QWidget *FrmPot::buildReactionGroup() {
@@ -226,6 +227,11 @@ QWidget *FrmPot::buildResults() {
   split->addWidget(ChartSpace1);
   split->setSizes({300, 460});
   v->addWidget(split, 1);
+  tailNote_ = named(new QLabel, "lblTailNote");
+  tailNote_->setWordWrap(true);
+  tailNote_->setStyleSheet("color: #a00000");
+  tailNote_->hide();
+  v->addWidget(tailNote_);
   return page;
 }
 
@@ -237,10 +243,13 @@ void FrmPot::buildMenus() {
     WindowRegistry::showLauncher();
   });
   fileActions_ << namedAction(file, "mnuFileNew", "New potential...");
+  fileActions_.back()->setShortcut(QKeySequence::New);
   connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileNew_Click);
   fileActions_ << namedAction(file, "menuFileOpen", "Open...");
+  fileActions_.back()->setShortcut(QKeySequence::Open);
   connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::menuFileOpen_Click);
   fileActions_ << namedAction(file, "mnuFileSave", "Save");
+  fileActions_.back()->setShortcut(QKeySequence::Save);
   connect(fileActions_.back(), &QAction::triggered, this, &FrmPot::mnuFileSave_Click);
   connect(namedAction(file, "mnuFileSaveAs", "Save as..."), &QAction::triggered, this,
           &FrmPot::mnuFileSaveAs_Click);
@@ -252,8 +261,9 @@ void FrmPot::buildMenus() {
   connect(namedAction(file, "mnuFilePrint", "Print..."), &QAction::triggered, this,
           [this] { PrintChart(this, ChartSpace1); });
   file->addSeparator();
+  // Quit ends the program as the rate window's does, after "Save changes?" in every window.
   connect(namedAction(file, "mnuFileExit", "Quit"), &QAction::triggered, this,
-          [] { WindowRegistry::showLauncher(); });
+          [] { WindowRegistry::closeAllWindows(); });
 
   QMenu *data = menuBar()->addMenu("&Data");
   data->setObjectName("mnuData");
@@ -273,21 +283,25 @@ void FrmPot::buildMenus() {
 
   QMenu *help = menuBar()->addMenu("&Help");
   help->setObjectName("mnuHelp");
-  connect(namedAction(help, "mnuHelpContents", "Help"), &QAction::triggered, this,
-          [this] { showWindow("frmHelp"); });
+  QAction *helpContents = namedAction(help, "mnuHelpContents", "Help");
+  helpContents->setShortcut(QKeySequence::HelpContents);
+  connect(helpContents, &QAction::triggered, this, [this] { showWindow("frmHelp"); });
   connect(namedAction(help, "mnuViewWebBrowser", "Web site"), &QAction::triggered, this,
           [this] { showWindow("frmBrowser", true); });
   connect(namedAction(help, "mnuHelpAbout", "About..."), &QAction::triggered, this,
           [this] { showWindow("frmAbout"); });
 }
 
-// The values the window opens with: a mesh of 200 points of 0.1 fm, results in exponential
-// format with four decimals (cross sections span many decades), E1, one initial state.
+// The values the window opens with: a mesh of 600 points of 0.1 fm, results in exponential
+// format with four decimals (cross sections span many decades), E1, one initial state. The mesh
+// reaches 60 fm because the capture integrand of a loosely bound final state falls off slowly:
+// below 0.1 MeV a mesh ending at 20 fm misses a quarter of the p + 12C S-factor, one ending at
+// 50 fm still 0.1 %.
 void FrmPot::restoreDefaults() {
   const QSignalBlocker block(Text8);
   Check1->setChecked(true);
   Text1[0]->setText("4");
-  Text1[1]->setText("200");
+  Text1[1]->setText("600");
   Text1[2]->setText("0.1");
   Text1[6]->setText("1");
   Text8->setText("1");
@@ -298,8 +312,7 @@ void FrmPot::restoreDefaults() {
 void FrmPot::writeInitialLabels() {
   static const std::array<const char *, 5> rows = {"V0", "r0", "a", "l", "J"};
   for (int r = 0; r < 5; ++r) Spreadsheet2->setText(r + 2, 1, rows[r]);
-  const int M =
-      std::clamp(static_cast<int>(Val(Text8->text().toStdString())), 0, kMaxInitialStates);
+  const int M = ClampedCount(Text8->text().toStdString(), 0, kMaxInitialStates);
   for (int s = 1; s <= M; ++s) Spreadsheet2->setText(1, s + 1, QString("state %1").arg(s));
   for (int column = M + 2; column <= Spreadsheet2->columnCount(); ++column)
     if (!Spreadsheet2->text(1, column).isEmpty()) Spreadsheet2->setText(1, column, QString());
@@ -359,8 +372,16 @@ void FrmPot::showWindow(const QString &name, bool newInstance) {
 }
 
 void FrmPot::closeEvent(QCloseEvent *event) {
-  WindowRegistry::showLauncher();
+  if (!WindowRegistry::closingAll() && !confirmDiscard()) {
+    event->ignore();
+    return;
+  }
+  WindowRegistry::showLauncher(); // does nothing while every window is being unloaded
   event->accept();
+}
+
+bool FrmPot::confirmDiscard() {
+  return document_->confirmDiscard([this] { return mnuFileSave_Click(); });
 }
 
 std::vector<TaggedControl> FrmPot::taggedControls() const {

@@ -4,14 +4,18 @@
 // rate window. The window only moves values between its controls and the potential engine.
 #pragma once
 
+#include "common/handover.h"
 #include "common/windows.h"
 #include "documents/documentio.h"
 #include "potential/potential_engine.h"
+#include "potential/potential_inputs.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -38,13 +42,26 @@ struct PotentialPlotStorage {
   int stateCount = 0;
 };
 
-class FrmPot : public QMainWindow, public TaggedWindow, public DocumentListener {
+class DocumentState;
+
+class FrmPot : public QMainWindow,
+               public TaggedWindow,
+               public DocumentListener,
+               public UnsavedWork {
   Q_OBJECT
  public:
   explicit FrmPot(QWidget *parent = nullptr);
 
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
+  // Asks "Save changes?" when the document has unsaved changes; saves on Yes.
+  bool confirmDiscard() override;
+
+  // The document the window holds (its name, unsaved changes).
+  const DocumentState &document() const { return *document_; }
+  // The curve "Compute rate" hands over: the energies and total S of the last finished S-factor
+  // run at full precision, with the reaction record of that run (empty before a finished run).
+  const HandedCurve &computedCurve() const { return curve_; }
 
   // The plot storage of the last S-factor run (empty before the first run).
   std::shared_ptr<const PotentialPlotStorage> plotStorage() const { return storage_; }
@@ -63,11 +80,13 @@ class FrmPot : public QMainWindow, public TaggedWindow, public DocumentListener 
   void connectControls();
   void restoreDefaults();
   void writeInitialLabels();
-  void updateCaption();
+  void refreshStatus();
 
   // Commands.
   PotentialInput readInput() const;
-  void copyReactionToRateWindow();
+  void handReaction();
+  std::optional<std::string> refuseInput(PotentialCommand command);
+  void repairRestoredControls();
   void Command1_Click(); // Compute Energy
   void Command2_Click(); // S-factor
   void writeSFactor(const SFactorResult &result);
@@ -83,8 +102,8 @@ class FrmPot : public QMainWindow, public TaggedWindow, public DocumentListener 
   // Menus.
   void mnuFileNew_Click();
   void menuFileOpen_Click();
-  void mnuFileSave_Click();
-  void mnuFileSaveAs_Click();
+  bool mnuFileSave_Click();
+  bool mnuFileSaveAs_Click();
   void mnuFileImport_Click();
   void mnuKesto_Click();
   void redrawDataChart();
@@ -115,6 +134,13 @@ class FrmPot : public QMainWindow, public TaggedWindow, public DocumentListener 
   // the chosen number format): energy in column 1, state s in column s + 1, total in M + 2.
   Sheet *curves_ = nullptr;
   std::shared_ptr<const PotentialPlotStorage> storage_;
+  HandedCurve curve_;
+  DocumentState *document_ = nullptr;
+  // Under the results: the warning of the last run that the radial integral was cut short by
+  // the end of the mesh (hidden when there is none).
+  QLabel *tailNote_ = nullptr;
+  QString tailStatus_;
+  bool repairedOnOpen_ = false;
   int seriesCount_ = -1;
 };
 

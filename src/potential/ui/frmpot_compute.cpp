@@ -8,9 +8,9 @@
 #include "common/backgroundrun.h"
 #include "common/format.h"
 #include "common/messages.h"
+#include "documents/documentstate.h"
 #include "potential/ui/frmplot.h"
 #include "potential/ui/frmpot.h"
-#include "rate/ui/ratehandover.h"
 #include "reaction/ui/reactionui.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/importdata.h"
@@ -83,7 +83,7 @@ PotentialInput FrmPot::readInput() const {
   in.coulombRadius = str(Text4[4]);
   in.nodes = str(Text7);
   in.stateCount = str(Text8);
-  const int M = std::clamp(static_cast<int>(Val(in.stateCount)), 0, kMaxInitialStates);
+  const int M = ClampedCount(in.stateCount, 0, kMaxInitialStates);
   for (int s = 1; s <= M; ++s) {
     std::array<std::string, 5> column;
     for (int r = 0; r < 5; ++r) column[r] = Spreadsheet2->text(r + 2, s + 1).toStdString();
@@ -92,16 +92,30 @@ PotentialInput FrmPot::readInput() const {
   return in;
 }
 
-// Every potential build gives the rate window the same reaction.
-void FrmPot::copyReactionToRateWindow() {
-  QStringList record;
-  for (const QLineEdit *box : Text2) record << box->text();
-  CopyReactionToRateWindow(record);
+// Every potential build gives the rate calculation the same reaction.
+void FrmPot::handReaction() {
+  ReactionRecordTexts record;
+  for (int i = 0; i < 6; ++i) record[i] = Text2[i]->text();
+  handReactionToRate(record);
+}
+
+// The checks of the reaction record and of every box and cell `command` reads, before anything
+// is computed or cleared; the refusal is shown and returned.
+std::optional<std::string> FrmPot::refuseInput(PotentialCommand command) {
+  const PotentialInput input = readInput();
+  std::vector<std::string> refusals = CheckNuclei(input.reaction).messages;
+  if (refusals.empty())
+    if (auto message = CheckPotentialInputs(input, command)) refusals.push_back(*message);
+  if (refusals.empty()) return std::nullopt;
+  showNotices(refusals, this);
+  statusBar()->showMessage(qstr(refusals.front()));
+  return refusals.front();
 }
 
 void FrmPot::Command1_Click() {
+  if (refuseInput(PotentialCommand::BoundState)) return;
   const PotentialInput input = readInput();
-  copyReactionToRateWindow();
+  handReaction();
   const FinalStateResult result = ComputeFinalState(input, physicalConstants());
   showNotices(result.notices, this);
   if (result.fault) {
@@ -112,12 +126,16 @@ void FrmPot::Command1_Click() {
 }
 
 void FrmPot::Command2_Click() {
+  if (refuseInput(PotentialCommand::SFactor)) return;
   const PotentialInput input = readInput();
   const PhysicalConstants constants = physicalConstants();
-  copyReactionToRateWindow();
+  handReaction();
   Spreadsheet1->clearAll();
   ChartSpace1->deleteAllSeries();
   curves_->clearAll();
+  curve_ = HandedCurve{};
+  tailNote_->hide();
+  tailStatus_.clear();
 
   BackgroundOptions options;
   for (int i : {1, 2, 3, 4}) options.commands << Command[i];
@@ -142,6 +160,13 @@ void FrmPot::Command2_Click() {
       },
       [self, input, constants](SFactorResult &&result) {
         if (!self) return;
+        // The curve to hand over: the computed numbers of a run that finished every state.
+        if (!result.totals.empty() && !result.fault && !result.cancelled) {
+          self->curve_.energy = result.energies;
+          self->curve_.sfactor = result.totals;
+          for (int i = 0; i < 6; ++i) self->curve_.reaction[i] = qstr(input.reaction[i]);
+          self->curve_.source = "potential model";
+        }
         self->writeSFactor(result);
         auto storage = std::make_shared<PotentialPlotStorage>();
         storage->input = input;
@@ -164,9 +189,21 @@ void FrmPot::writeSFactor(const SFactorResult &result) {
   for (const PotentialCell &cell : result.cells)
     Spreadsheet1->setText(cell.row, cell.column, qstr(cell.text));
   Spreadsheet1->setUpdatesEnabled(true);
+  // Columns as wide as their numbers: a cell never shows a number cut short of its exponent.
+  Spreadsheet1->resizeColumnsToContents();
   Spreadsheet1->scrollToCell(1, 1);
   drawSFactorChart(result);
-  if (result.cancelled) statusBar()->showMessage("Stopped: the rows computed so far are kept");
+  // The warning that the mesh ends too early stays in the window, under the results and in the
+  // status line, after its message box is gone.
+  if (!result.tailNotice.empty()) {
+    tailNote_->setText(qstr(result.tailNotice));
+    tailNote_->show();
+    tailStatus_ = qstr("Radial integral cut at the end of the mesh: increase Npoint");
+  }
+  if (result.cancelled)
+    statusBar()->showMessage("Stopped: the rows computed so far are kept");
+  else
+    refreshStatus();
   showNotices(result.notices, this);
   if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
 }
@@ -276,48 +313,65 @@ void FrmPot::menuplot_Click(int index) {
   if (index > 0 && k <= static_cast<int>(storage_->energies.size()))
     name +=
         qstr(" E=" + fmtGeneral(storage_->energies[k - 1]) + " MeV - State " + std::to_string(s));
-  plots->addCurve(name, curve, storage_->h);
+  plots->addCurve(name, curve, storage_->h, index, storage_->lambda, false);
 }
 
+// The rate calculation gets the computed energies and total S-factors themselves, every point,
+// never the rounded text of the grid.
 void FrmPot::Command4_Click() {
-  const int M = static_cast<int>(Val(str(Text8)));
-  HandCurveToRateWindow(2, 3 * M + 2, Spreadsheet1);
+  if (curve_.energy.empty()) {
+    Messages::show(
+        "There is no computed S-factor curve to hand over: press \"S-factor\" and let "
+        "the calculation finish first.",
+        MessageKind::Info, this);
+    return;
+  }
+  handReactionToRate(curve_.reaction);
+  if (!handCurveToRate(curve_))
+    statusBar()->showMessage("The rate calculation did not take the S-factor curve");
+}
+
+void FrmPot::refreshStatus() {
+  if (!tailStatus_.isEmpty())
+    statusBar()->showMessage(tailStatus_);
+  else
+    statusBar()->clearMessage();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Documents and import.
 
 void FrmPot::mnuFileNew_Click() {
-  currentDocumentName() = kDefaultDocument;
-  DocumentIO(DocAction::New, currentDocumentName(), this);
-  updateCaption();
+  if (!confirmDiscard()) return;
+  if (DocumentIO(DocAction::New, kDefaultDocument, this)) document_->reset();
 }
 
 void FrmPot::menuFileOpen_Click() {
+  if (!confirmDiscard()) return;
   const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
+  repairedOnOpen_ = false;
   if (!DocumentIO(DocAction::Open, fileName, this, experimentalDataWindow())) return;
-  currentDocumentName() = fileName;
-  updateCaption();
+  document_->setFile(fileName);
+  // A repaired document no longer matches its file.
+  if (repairedOnOpen_) document_->setModified(true);
 }
 
 // A document never saved has no folder yet: "Save" asks for a name, as "Save as..." does.
-void FrmPot::mnuFileSave_Click() {
-  const QString name = currentDocumentName();
-  if (name.isEmpty() || name == kDefaultDocument || !name.endsWith(".tpm")) {
-    mnuFileSaveAs_Click();
-    return;
-  }
-  DocumentIO(DocAction::Save, name, this, experimentalDataWindow());
-  updateCaption();
+bool FrmPot::mnuFileSave_Click() {
+  const QString name = document_->name();
+  if (document_->isUntitled() || !name.endsWith(".tpm")) return mnuFileSaveAs_Click();
+  if (!DocumentIO(DocAction::Save, name, this, experimentalDataWindow())) return false;
+  document_->setFile(name);
+  return true;
 }
 
-void FrmPot::mnuFileSaveAs_Click() {
+bool FrmPot::mnuFileSaveAs_Click() {
   const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
-  if (fileName.isEmpty()) return;
-  if (DocumentIO(DocAction::Save, fileName, this, experimentalDataWindow()))
-    currentDocumentName() = fileName;
-  updateCaption();
+  if (fileName.isEmpty()) return false;
+  if (!DocumentIO(DocAction::Save, fileName, this, experimentalDataWindow())) return false;
+  document_->setFile(fileName);
+  return true;
 }
 
 // After New the window shows its defaults again and the row labels of the initial-state grid;
@@ -325,6 +379,11 @@ void FrmPot::mnuFileSaveAs_Click() {
 // the restored values.
 void FrmPot::documentRestored(DocAction action) {
   storage_.reset();
+  // The curve of a run belongs to that run, not to a document (which holds rounded text).
+  curve_ = HandedCurve{};
+  tailNote_->hide();
+  tailStatus_.clear();
+  refreshStatus();
   if (action == DocAction::New) {
     restoreDefaults();
     Combo1_Click(0);
@@ -334,14 +393,13 @@ void FrmPot::documentRestored(DocAction action) {
     return;
   }
   if (action != DocAction::Open) return;
-  Combo1_Click(0);
-  Combo1_Click(1);
+  repairRestoredControls();
   writeInitialLabels();
   // The chart from the restored results: the energies of column 1, the state and total columns.
   SFactorResult shown;
   for (int row = 3; IsNumber(Spreadsheet1->text(row, 1).toStdString()); ++row)
     shown.energies.push_back(Spreadsheet1->value(row, 1));
-  const int M = std::clamp(static_cast<int>(Val(str(Text8))), 0, kMaxInitialStates);
+  const int M = ClampedCount(str(Text8), 0, kMaxInitialStates);
   for (int s = 1; s <= M && !shown.energies.empty(); ++s) {
     if (!IsNumber(Spreadsheet1->text(3, 3 * s + 1).toStdString())) break;
     shown.sfactors.emplace_back();
@@ -354,10 +412,79 @@ void FrmPot::documentRestored(DocAction action) {
       shown.totals.push_back(Spreadsheet1->value(static_cast<int>(k) + 3, 3 * M + 2));
   ChartSpace1->deleteAllSeries();
   curves_->clearAll();
+  Spreadsheet1->resizeColumnsToContents();
   if (!shown.sfactors.empty())
     drawSFactorChart(shown);
   else
     redrawDataChart();
+}
+
+// A document can hold states the window never shows: a box or a label hidden, no potential form
+// chosen (a combo index of -1), a label caption that names another parameter, the "Exp" box
+// half checked. The calculation would then run on values the user cannot see or on a form
+// nobody chose. Such a document is repaired to what the window shows for its values (every box
+// visible, the first form where none is chosen, the parameter boxes and captions of the chosen
+// form) and a notice says what was changed.
+void FrmPot::repairRestoredControls() {
+  QStringList repairs;
+  static const std::array<const char *, 2> states = {"final", "initial"};
+  for (int i = 0; i < 2; ++i) {
+    if (Combo1[i]->currentIndex() >= 0) continue;
+    const QSignalBlocker block(Combo1[i]);
+    Combo1[i]->setCurrentIndex(0);
+    repairs << QString("no %1-state potential form was chosen: \"%2\" is taken")
+                   .arg(states[i], Combo1[i]->currentText());
+  }
+  QStringList captions;
+  for (QLabel *l : Label3) captions << l->text() + (l->isHidden() ? "-" : "+");
+  for (QLabel *l : Label4) captions << l->text() + (l->isHidden() ? "-" : "+");
+  QStringList hiddenParameters;
+  for (QLineEdit *box : Text3) hiddenParameters << (box->isHidden() ? "-" : "+");
+  Combo1_Click(0);
+  Combo1_Click(1);
+  QStringList shownCaptions;
+  for (QLabel *l : Label3) shownCaptions << l->text() + (l->isHidden() ? "-" : "+");
+  for (QLabel *l : Label4) shownCaptions << l->text() + (l->isHidden() ? "-" : "+");
+  QStringList shownParameters;
+  for (QLineEdit *box : Text3) shownParameters << (box->isHidden() ? "-" : "+");
+  if (captions != shownCaptions || hiddenParameters != shownParameters)
+    repairs << "the final-state parameter boxes and the formula captions are those of the chosen "
+               "forms";
+  Label4[0]->setVisible(true);
+  Label4[1]->setVisible(true);
+
+  // Every other box is always shown; it is named by its label.
+  std::vector<std::pair<QLineEdit *, QString>> boxes;
+  static const std::array<const char *, 7> conditions = {"Digits", "Npoint", "Step",     "Emin",
+                                                         "Emax",   "Estep",  "Multipole"};
+  static const std::array<const char *, 6> reaction = {"A1:", "Z1:", "A2:", "Z2:", "I1:", "I2:"};
+  static const std::array<const char *, 5> finals = {
+      "Relative angular momentum", "Channel spin", "Total spin", "Spect. factor",
+      "Radius of the point-sphere Coulomb potential"};
+  for (int i = 0; i < 7; ++i) boxes.emplace_back(Text1[i], conditions[i]);
+  for (int i = 0; i < 6; ++i) boxes.emplace_back(Text2[i], reaction[i]);
+  for (int i = 0; i < 5; ++i) boxes.emplace_back(Text4[i], finals[i]);
+  boxes.emplace_back(Text6, "E (MeV)");
+  boxes.emplace_back(Text7, "nr=");
+  boxes.emplace_back(Text8, "Number of initial states");
+  QStringList shown;
+  for (auto &[box, name] : boxes)
+    if (box->isHidden()) {
+      box->setVisible(true);
+      shown << "\"" + name + "\"";
+    }
+  if (!shown.isEmpty()) repairs << "hidden boxes are shown again: " + shown.join(", ");
+  if (Check1->checkState() == Qt::PartiallyChecked) {
+    const QSignalBlocker block(Check1);
+    Check1->setTristate(false);
+    Check1->setCheckState(Qt::Checked);
+    repairs << "\"Exp\" was neither checked nor unchecked: it is checked";
+  }
+  if (repairs.isEmpty()) return;
+  repairedOnOpen_ = true;
+  Messages::show("The document put the window into a state it cannot show, and was repaired: " +
+                     repairs.join("; ") + ".",
+                 MessageKind::Info, this);
 }
 
 void FrmPot::redrawDataChart() {
@@ -365,6 +492,7 @@ void FrmPot::redrawDataChart() {
 }
 
 void FrmPot::mnuFileImport_Click() {
+  if (!confirmDiscard()) return;
   Sheet *grid = experimentalDataGrid();
   if (!grid) return;
   ImportRequest request;
@@ -377,7 +505,8 @@ void FrmPot::mnuFileImport_Click() {
     if (!self || result.cancelled) return;
     for (int i = 0; i < 6 && i < result.titles.size(); ++i)
       self->Text2[i]->setText(result.titles[i].trimmed());
-    self->copyReactionToRateWindow();
+    self->document_->setModified(true);
+    self->handReaction();
     self->redrawDataChart();
   });
 }
@@ -391,7 +520,9 @@ void FrmPot::mnuKesto_Click() {
   if (!grid) return;
   const QPointer<FrmPot> self(this);
   FrmFtp::showtot(this, grid, ChartSpace1, [self](const ImportResult &result) {
-    if (self && !result.cancelled) self->redrawDataChart();
+    if (!self || result.cancelled) return;
+    self->document_->setModified(true);
+    self->redrawDataChart();
   });
 }
 

@@ -232,8 +232,9 @@ def main():
     out.append("#")
     out.append("# example FILE E | Ef(MeV) delta(deg) sigma(b) S(MeV b)")
     p12c_example = dict(p12c_final, potential=("ws", -38.756, 2.9, 0.6, 2.9))
-    n12c_example = dict(p12c_final, potential=("ws", -38.8724, 2.9, 0.6, 2.9))
-    n12c_initial = {"potential": ("ws", -38.8724, 2.9, 0.6, 2.9), "l": 0, "J": Rational(1, 2)}
+    # n + 12C: the wells of fit_n12c_example.py as the document holds them (four decimals).
+    n12c_example = dict(p12c_final, potential=("ws", -38.8718, 2.9, 0.6, 2.9))
+    n12c_initial = {"potential": ("ws", -80.5106, 2.3283, 0.6, 2.9), "l": 0, "J": Rational(1, 2)}
     for name, reaction, final, initial, E in (
             ("p12c_capture.tpm", (1, 1, 12, 6, 1, 0), p12c_example, swave, 0.1),
             ("p12c_capture.tpm", (1, 1, 12, 6, 1, 0), p12c_example, swave, 1.0),
@@ -241,6 +242,12 @@ def main():
             ("n12c_capture.tpm", (1, 0, 12, 6, 1, 0), n12c_example, n12c_initial, 0.5)):
         Ef, delta, sigma, S = capture(reaction, final, initial, 1, E, N=1000, h=0.1)
         out.append("example %s %g | %.10f %.10e %.10e %.10e" % (name, E, Ef, delta, sigma, S))
+    # The thermal capture cross section of the n + 12C example: 0.0253 eV in the laboratory.
+    out.append("#")
+    out.append("# thermal FILE E_cm(MeV) | Ef(MeV) delta(deg) sigma(b) S(MeV b)")
+    E = 0.0253e-6 * 12 / 13.0033548
+    Ef, delta, sigma, S = capture((1, 0, 12, 6, 1, 0), n12c_example, n12c_initial, 1, E, N=1000, h=0.1)
+    out.append("thermal n12c_capture.tpm %.10e | %.10f %.10e %.10e %.10e" % (E, Ef, delta, sigma, S))
 
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "potential_reference.txt")
     with open(path, "w") as f:

@@ -1,5 +1,5 @@
 // The shipped potential-model examples run through the headless driver as a user scripts them:
-// open the document, compute the bound state and the S-factor, hand the total to the rate window.
+// open the document, compute the bound state and the S-factor.
 // The numbers are checked against the adaptive-ODE reference of
 // tests/data/potential/make_potential_reference.py (lines "example").
 #include "common/format.h"
@@ -40,7 +40,7 @@ double val(const QString &text) {
   return tarvena::Val(text.toStdString());
 }
 
-TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWindow) {
+TEST(PotentialExamples, ComputeAgainstTheOdeReference) {
   struct Case {
     const char *file;
     int energies;
@@ -49,22 +49,15 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWin
     SCOPED_TRACE(c.file);
     const std::vector<ExampleRow> reference = referenceRows(c.file);
     ASSERT_EQ(reference.size(), 2u);
-    const BatchRun run =
-        runBatch({"--window", "frmpot",
-                  "--answer", TARVENA_SOURCE_DIR "/data/examples/" + QString(c.file),
-                  "--click",  "menuFileOpen",
-                  "--click",  "Command1",
-                  "--print",  "Text6",
-                  "--click",  "Command2",
-                  "--print",  "Spreadsheet1",
-                  "--click",  "Command4",
-                  "--window", "frmRate",
-                  "--print",  "Spreadsheet1(0)"});
+    const BatchRun run = runBatch({"--window", "frmpot", "--answer",
+                                   TARVENA_SOURCE_DIR "/data/examples/" + QString(c.file),
+                                   "--click", "menuFileOpen", "--click", "Command1", "--print",
+                                   "Text6", "--click", "Command2", "--print", "Spreadsheet1"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     // A 100 fm mesh: no warning about the overlap cut at the last point, no other message.
     EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
     const QStringList lines = run.out.split('\n');
-    ASSERT_GT(lines.size(), 3 + c.energies);
+    ASSERT_GE(lines.size(), 3 + c.energies);
     // Bound state: Numerov on the mesh against the half-line eigenvalue, measured 1E-4 MeV.
     EXPECT_NEAR(val(lines[0]), reference[0].Ef, 5E-4);
     // The results grid: titles in rows 1 and 2, the energies below.
@@ -83,17 +76,42 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReferenceAndHandTheTotalToTheRateWin
       }
       EXPECT_TRUE(found) << r.E;
     }
-    // The rate window received the energies and the total column, row by row.
-    const int rateStart = 3 + c.energies;
-    EXPECT_TRUE(lines[rateStart].startsWith("Ecm(MeV)\tS(MeV-b)"))
-        << lines[rateStart].toStdString();
-    for (int k = 0; k < c.energies; ++k) {
-      const QStringList pot = lines[3 + k].split('\t');
-      const QStringList rate = lines[rateStart + 1 + k].split('\t');
-      EXPECT_EQ(rate.value(0), pot.value(0));
-      EXPECT_EQ(rate.value(1), pot.value(4));
-    }
   }
+}
+
+// The thermal capture cross section of the neutron example (0.0253 eV in the laboratory), the
+// number its README compares with the measured 3.53 mb, against the ODE reference (line
+// "thermal" of potential_reference.txt).
+TEST(PotentialExamples, NeutronExampleThermalCrossSection) {
+  QFile in(TARVENA_TEST_DATA_DIR "/potential/potential_reference.txt");
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList thermal;
+  QTextStream text(&in);
+  while (!text.atEnd()) {
+    const QStringList f = text.readLine().split(' ', Qt::SkipEmptyParts);
+    if (f.size() == 8 && f[0] == "thermal") thermal = f;
+  }
+  ASSERT_EQ(thermal.size(), 8);
+  const BatchRun run = runBatch(
+      {"--window", "frmpot", "--answer", TARVENA_SOURCE_DIR "/data/examples/n12c_capture.tpm",
+       "--click", "menuFileOpen", "--set", "Text1(0)=6", "--set", "Text1(3)=" + thermal[2], "--set",
+       "Text1(4)=" + thermal[2], "--click", "Command2", "--print", "Spreadsheet1", "--answer",
+       "no"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const QStringList lines = run.out.split('\n');
+  ASSERT_GE(lines.size(), 3);
+  const QStringList cells = lines[2].split('\t');
+  ASSERT_GE(cells.size(), 5);
+  EXPECT_NEAR(val(cells[0]), thermal[2].toDouble(), 1E-14);
+  // sigma in b: Numerov against the ODE solution, measured 3.6E-4 relative.
+  const double sigma = thermal[6].toDouble();
+  EXPECT_NEAR(val(cells[2]), sigma, 2E-3 * sigma);
+  EXPECT_NEAR(val(cells[3]), sigma * thermal[2].toDouble(), 2E-3 * sigma * thermal[2].toDouble());
+  // The s-wave phase at thermal energy gives the scattering length the well was fitted to,
+  // a = -tan(delta)/k = +6.1 fm, with k^2 = E / (hbar^2/2mu), mu = 12/13 u.
+  const double Kh = 197.327 * 197.327 / (2 * 931.49386 * 12.0 / 13.0);
+  const double k = std::sqrt(thermal[2].toDouble() / Kh);
+  EXPECT_NEAR(-std::tan(val(cells[1]) * M_PI / 180) / k, 6.1, 0.01);
 }
 
 } // namespace

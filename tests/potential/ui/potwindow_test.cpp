@@ -6,8 +6,10 @@
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
+#include "common/handover.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "documents/documentstate.h"
 #include "potential/ui/frmplot.h"
 #include "potential/ui/frmpot.h"
 #include "server/ui/frmftp.h"
@@ -18,16 +20,21 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace tarvena {
 void registerRateWindow();
@@ -57,8 +64,21 @@ class PotWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     BackgroundRun::waitAll();
+    setRateCurveReceiver({});
+    setRateReactionReceiver({});
     WindowRegistry::reset();
   }
+
+  // Receivers in place of the rate calculation: they keep what they were handed.
+  void receiveHandOvers() {
+    setRateCurveReceiver([this](const HandedCurve &curve) {
+      handed.push_back(curve);
+      return true;
+    });
+    setRateReactionReceiver([this](const ReactionRecordTexts &r) { reactions.push_back(r); });
+  }
+  std::vector<HandedCurve> handed;
+  std::vector<ReactionRecordTexts> reactions;
 
   template <class T>
   T *ctl(const QString &name, QWidget *in = nullptr) const {
@@ -154,12 +174,12 @@ TEST_F(PotWindowTest, NumberOfStatesTitlesTheColumnsAndKeepsTheirValues) {
 
 TEST_F(PotWindowTest, ComputeEnergyShowsTheBoundStateOrItsAbsence) {
   typeExample();
+  receiveHandOvers();
   click("Command1");
   EXPECT_NEAR(Val(ctl<QLineEdit>("Text6")->text().toStdString()), -1.9435, 2E-4);
-  // The reaction went to the rate window as well.
-  QWidget *rate = WindowRegistry::loaded("frmRate");
-  ASSERT_NE(rate, nullptr);
-  EXPECT_EQ(ctl<QLineEdit>("Text2(2)", rate)->text(), "12");
+  // The reaction went to the rate calculation as well.
+  ASSERT_EQ(reactions.size(), 1u);
+  EXPECT_EQ(reactions[0][2], "12");
 
   type("Text3(0)", "20");
   click("Command1");
@@ -169,6 +189,7 @@ TEST_F(PotWindowTest, ComputeEnergyShowsTheBoundStateOrItsAbsence) {
 
 TEST_F(PotWindowTest, SFactorRunFillsGridChartAndDataWindow) {
   typeExample();
+  type("Text1(0)", "14");
   click("Command2");
   const Sheet *results = grid();
   EXPECT_EQ(results->text(1, 2), "State 1");
@@ -181,6 +202,12 @@ TEST_F(PotWindowTest, SFactorRunFillsGridChartAndDataWindow) {
   }
   EXPECT_NEAR(Val(ctl<QLineEdit>("Text6")->text().toStdString()), -1.9435, 2E-4);
   auto *chart = ctl<Chart>("ChartSpace1");
+  // Every number shows whole, exponent included: each column is as wide as its widest text.
+  for (int row = 1; row <= results->usedRows(); ++row)
+    for (int c = 1; c <= results->usedColumns(); ++c)
+      EXPECT_GE(results->columnWidth(c - 1),
+                results->fontMetrics().horizontalAdvance(results->text(row, c)))
+          << row << "," << c;
   ASSERT_EQ(chart->seriesCount(), 2);
   EXPECT_EQ(chart->seriesName(0), "State 1");
   EXPECT_EQ(chart->seriesName(1), "Total");
@@ -192,9 +219,21 @@ TEST_F(PotWindowTest, SFactorRunFillsGridChartAndDataWindow) {
   EXPECT_EQ(data->text(1, 8), "Total");
   EXPECT_NEAR(data->value(3, 7), 0.3, 1E-12);
   EXPECT_NEAR(data->value(3, 8), results->value(4, 5), 1E-4 * results->value(4, 5));
-  // The 20 fm mesh cuts the s-wave overlap: the warning comes once.
+  // The 20 fm mesh cuts the s-wave overlap: the warning comes once, and stays in the window
+  // under the results and in the status line after its message box is gone.
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log()[0].contains("last mesh point"));
+  auto *note = ctl<QLabel>("lblTailNote");
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_TRUE(note->text().contains("r = 20 fm")) << note->text().toStdString();
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains("Npoint"));
+  // The default mesh reaches 60 fm: the same run there has no warning, and the note goes.
+  type("Text1(1)", "600");
+  Messages::clearLog();
+  click("Command2");
+  EXPECT_TRUE(Messages::log().isEmpty());
+  EXPECT_TRUE(note->isHidden());
+  EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(PotWindowTest, MeasuredPointsAreDrawnBesideTheCurves) {
@@ -216,35 +255,93 @@ TEST_F(PotWindowTest, MeasuredPointsAreDrawnBesideTheCurves) {
   EXPECT_EQ(chart->seriesName(2), "Total");
 }
 
-TEST_F(PotWindowTest, ComputeRateHandsTheTotalColumnToTheRateWindow) {
+// "Compute rate" hands the computed numbers, not the grid's text: with two decimals in fixed
+// format the grid shows every S as 0.00, and the curve still carries the S-factors of the
+// adaptive-ODE reference (lines "example p12c_capture.tpm" of potential_reference.txt, a 100 fm
+// mesh). A long curve arrives whole.
+TEST_F(PotWindowTest, ComputeRateHandsTheComputedCurveWhole) {
+  receiveHandOvers();
   typeExample();
+  ctl<QCheckBox>("Check1")->setChecked(false);
+  type("Text1(0)", "2");
+  type("Text1(1)", "1000");
+  type("Text1(3)", "0.1");
+  type("Text1(4)", "1");
+  type("Text1(5)", "0.9");
+  click("Command2");
+  ASSERT_EQ(grid()->text(3, 5), "0.00");
+  reactions.clear();
+  click("Command4");
+  ASSERT_EQ(handed.size(), 1u);
+  const HandedCurve &curve = handed[0];
+  EXPECT_EQ(curve.source, "potential model");
+  ASSERT_EQ(curve.energy.size(), 2u);
+  ASSERT_EQ(curve.sfactor.size(), 2u);
+  EXPECT_DOUBLE_EQ(curve.energy[0], 0.1);
+  EXPECT_DOUBLE_EQ(curve.energy[1], 1.0);
+  // Numerov at h = 0.1 fm against the ODE solution: measured 2E-4 relative.
+  EXPECT_NEAR(curve.sfactor[0], 1.1052814924e-03, 1E-3 * 1.1052814924e-03);
+  EXPECT_NEAR(curve.sfactor[1], 2.0729585288e-03, 1E-3 * 2.0729585288e-03);
+  const ReactionRecordTexts record = {"1", "1", "12", "6", "1", "0"};
+  EXPECT_EQ(curve.reaction, record);
+  ASSERT_EQ(reactions.size(), 1u);
+  EXPECT_EQ(reactions[0], record);
+
+  // 600 energies: every one is handed over, in order, the last one Emax.
+  type("Text1(1)", "600");
+  type("Text1(3)", "0.001");
+  type("Text1(4)", "0.6");
+  type("Text1(5)", "0.001");
   click("Command2");
   click("Command4");
-  QWidget *rate = WindowRegistry::loaded("frmRate");
-  ASSERT_NE(rate, nullptr);
-  EXPECT_TRUE(rate->isVisible());
-  const Sheet *data = control<Sheet>(rate, "Spreadsheet1(0)");
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->text(1, 1), "Ecm(MeV)");
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(data->text(k + 2, 1), grid()->text(k + 3, 1));
-    EXPECT_EQ(data->text(k + 2, 2), grid()->text(k + 3, 5)); // column 3M + 2 with M = 1
-  }
-  EXPECT_TRUE(data->text(5, 1).isEmpty());
+  ASSERT_EQ(handed.size(), 2u);
+  ASSERT_EQ(handed[1].energy.size(), 600u);
+  ASSERT_EQ(handed[1].sfactor.size(), 600u);
+  EXPECT_NEAR(handed[1].energy[599], 0.6, 1E-12);
+  for (std::size_t k = 0; k < 600; ++k) EXPECT_GT(handed[1].sfactor[k], 0.0) << k;
 }
 
-TEST_F(PotWindowTest, BadInputGivesAMessageAndLeavesTheWindowUsable) {
+// Nothing is handed over without a finished run: before any run, after a refused one (Emin above
+// Emax, refused naming both boxes before the grid is touched) and after a stopped one.
+TEST_F(PotWindowTest, NoCurveIsHandedOverWithoutAFinishedRun) {
+  receiveHandOvers();
+  typeExample();
+  click("Command4");
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].contains("no computed S-factor curve"));
+
+  type("Text1(3)", "0.5");
+  type("Text1(4)", "0.1");
+  Messages::clearLog();
+  click("Command2");
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].contains("\"Emin\" (0.5) is above \"Emax\" (0.1)"));
+  EXPECT_EQ(grid()->usedRows(), 0);
+  Messages::clearLog();
+  click("Command4");
+  EXPECT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(PotWindowTest, BadInputIsRefusedNamingTheBoxAndLeavesTheWindowUsable) {
   struct Case {
     const char *box;
     const char *text;
-    const char *message;
+    const char *named; // what the refusal must contain
   } cases[] = {
-      {"Text1(1)", "0", kGeneralFault},         {"Text1(1)", "-5", kGeneralFault},
-      {"Text1(1)", "100001", kGeneralFault},    {"Text1(2)", "", kGeneralFault},
-      {"Text1(2)", "-0.1", kGeneralFault},      {"Text1(3)", "0", "Energies incorrect!"},
-      {"Text1(5)", "x", "Energies incorrect!"}, {"Text1(6)", "5", kGeneralFault},
-      {"Text1(6)", "0", kGeneralFault},         {"Text7", "-1", kGeneralFault},
-      {"Text8", "26", kGeneralFault},
+      {"Text1(1)", "0", "\"Npoint\""},
+      {"Text1(1)", "-5", "\"Npoint\""},
+      {"Text1(1)", "100001", "\"Npoint\""},
+      {"Text1(2)", "", "\"Step\""},
+      {"Text1(2)", "-0.1", "\"Step\""},
+      {"Text1(3)", "0", "Energies incorrect!"},
+      {"Text1(5)", "x", "\"Estep\""},
+      {"Text1(6)", "5", "\"Multipole\""},
+      {"Text1(6)", "0", "\"Multipole\""},
+      {"Text7", "-1", "\"nr=\""},
+      {"Text8", "26", "\"Number of initial states\""},
+      {"Text3(2)", "0", "\"final-state a\""},
+      {"Text8", "1e400", "\"Number of initial states\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.box) + "=" + c.text);
@@ -254,10 +351,17 @@ TEST_F(PotWindowTest, BadInputGivesAMessageAndLeavesTheWindowUsable) {
     Messages::clearLog();
     click("Command2");
     ASSERT_FALSE(Messages::log().isEmpty());
-    EXPECT_EQ(Messages::log()[0], c.message);
+    EXPECT_TRUE(Messages::log()[0].contains(c.named)) << Messages::log()[0].toStdString();
     EXPECT_FALSE(anyCellNotFinite());
     EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
   }
+  // "Compute Energy" refuses what the bound state reads, by name as well.
+  typeExample();
+  type("Text4(4)", "0");
+  Messages::clearLog();
+  click("Command1");
+  ASSERT_FALSE(Messages::log().isEmpty());
+  EXPECT_TRUE(Messages::log()[0].contains("\"Radius of the point-sphere Coulomb potential\""));
   // The same window computes again once the input is right.
   typeExample();
   type("Text8", "1");
@@ -291,6 +395,12 @@ TEST_F(PotWindowTest, StopKeepsWholeRowsAndNoTotals) {
     for (int c = 1; c <= 4; ++c) EXPECT_FALSE(results->text(row, c).isEmpty()) << row << "," << c;
   EXPECT_TRUE(results->text(2, 5).isEmpty());
   EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
+  // A stopped run has no total: nothing to hand over.
+  receiveHandOvers();
+  Messages::clearLog();
+  click("Command4");
+  EXPECT_TRUE(handed.empty());
+  EXPECT_EQ(Messages::log().size(), 1);
 }
 
 TEST_F(PotWindowTest, PlotMenuDrawsTheCurvesOfTheSelectedRow) {
@@ -308,16 +418,28 @@ TEST_F(PotWindowTest, PlotMenuDrawsTheCurvesOfTheSelectedRow) {
   EXPECT_EQ(numbers->text(1, 1), "r (fm)");
   EXPECT_EQ(numbers->usedRows(), 201);
   EXPECT_NEAR(numbers->value(201, 1), 20.0, 1E-9);
+  // One quantity on the chart: its own scale, the y axis titled with it and its unit (E1).
+  EXPECT_EQ(plots->chart()->axisTitle(Chart::Axis::Y), "r^1 u_i u_f (fm^1/2)");
+  auto largest = [&](int k) {
+    double m = 0;
+    for (double v : plots->chart()->seriesY(k)) m = std::max(m, std::fabs(v));
+    return m;
+  };
+  const double integrandPeak = largest(0);
 
-  // frmPlot2's own "Plot": the running integral, normalised to a largest value of 1.
+  // frmPlot2's own "Plot": the running integral, normalised to a largest value of 1. Curves of
+  // two scales are then all drawn normalised, and the axis says so.
   ctl<QRadioButton>("Option1(2)", plots)->setChecked(true);
   ctl<QCheckBox>("Check1", plots)->setChecked(true);
   ctl<QComboBox>("Combo1", plots)->setCurrentIndex(2); // 0.5 MeV
   ctl<QPushButton>("Command1", plots)->click();
   ASSERT_EQ(plots->chart()->seriesCount(), 2);
-  double largest = 0;
-  for (double v : plots->chart()->seriesY(1)) largest = std::max(largest, std::fabs(v));
-  EXPECT_NEAR(largest, 1.0, 1E-12);
+  EXPECT_EQ(plots->chart()->axisTitle(Chart::Axis::Y), kNormalisedAxisTitle);
+  EXPECT_NEAR(largest(0), 1.0, 1E-12);
+  EXPECT_NEAR(largest(1), 1.0, 1E-12);
+  // The numbers are those drawn; the shape of the first curve is kept.
+  EXPECT_NEAR(numbers->value(101, 2), plots->chart()->seriesY(0)[99], 1E-9);
+  EXPECT_GT(integrandPeak, 0.0);
   ctl<QPushButton>("Command2", plots)->click();
   EXPECT_EQ(plots->chart()->seriesCount(), 0);
   EXPECT_EQ(numbers->usedRows(), 0);
@@ -342,7 +464,7 @@ TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
   ctl<QAction>("mnuFileNew")->trigger();
   EXPECT_TRUE(grid()->text(4, 8).isEmpty());
   EXPECT_TRUE(ctl<QLineEdit>("Text3(0)")->text().isEmpty());
-  EXPECT_EQ(ctl<QLineEdit>("Text1(1)")->text(), "200");
+  EXPECT_EQ(ctl<QLineEdit>("Text1(1)")->text(), "600");
   EXPECT_EQ(grid("Spreadsheet2")->text(2, 1), "V0");
   data->clearAll();
 
@@ -357,6 +479,167 @@ TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
   // The chart is drawn again from the restored results and data.
   EXPECT_EQ(ctl<Chart>("ChartSpace1")->seriesCount(), 4);
   EXPECT_EQ(window->windowTitle(), "Potential calculation - " + file);
+}
+
+// Work is never lost: the window holds its own document, shows " *" when it has unsaved changes
+// and asks "Save changes?" before New, Open, a close by the title bar and Quit. Each step as the
+// user takes it, with the answer the user gives.
+TEST_F(PotWindowTest, UnsavedWorkIsKeptUntilTheUserLetsItGo) {
+  window->show();
+  EXPECT_EQ(window->windowTitle(), "Potential calculation - document1.tpm");
+  typeExample();
+  EXPECT_EQ(window->windowTitle(), "Potential calculation - document1.tpm *");
+
+  // New, then Cancel: the work stays.
+  Messages::queueAnswer("cancel");
+  ctl<QAction>("mnuFileNew")->trigger();
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-38.756");
+  EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+
+  // Save (Ctrl+S) of an untitled document asks for a name.
+  EXPECT_EQ(ctl<QAction>("mnuFileSave")->shortcut(), QKeySequence(QKeySequence::Save));
+  EXPECT_EQ(ctl<QAction>("mnuFileNew")->shortcut(), QKeySequence(QKeySequence::New));
+  EXPECT_EQ(ctl<QAction>("menuFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+  EXPECT_EQ(ctl<QAction>("mnuHelpContents")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+  QTemporaryDir dir;
+  const QString file = dir.filePath("work.tpm");
+  Messages::queueAnswer(file);
+  ctl<QAction>("mnuFileSave")->trigger();
+  ASSERT_TRUE(QFile::exists(file));
+  EXPECT_EQ(window->windowTitle(), "Potential calculation - " + file);
+
+  // A change, then a close by the title bar answered Cancel: the window and the change stay.
+  type("Text3(0)", "-39");
+  Messages::queueAnswer("cancel");
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-39");
+  // Quit answered Cancel: the same.
+  Messages::queueAnswer("cancel");
+  ctl<QAction>("mnuFileExit")->trigger();
+  EXPECT_EQ(WindowRegistry::loaded("frmpot"), window);
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-39");
+  // Import answered Cancel: no file is asked for, the reaction boxes stay.
+  Messages::clearLog();
+  Messages::queueAnswer("cancel");
+  ctl<QAction>("mnuFileImport")->trigger();
+  EXPECT_EQ(Messages::questionLog(), QStringList{"Save changes?"});
+  EXPECT_FALSE(Messages::hasAnswer());
+  EXPECT_EQ(ctl<QLineEdit>("Text2(2)")->text(), "12");
+
+  // Open answered Yes: the change is saved to the document's own file before the other opens.
+  Messages::queueAnswer("yes");
+  Messages::queueAnswer(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ctl<QAction>("menuFileOpen")->trigger();
+  EXPECT_EQ(window->windowTitle(),
+            "Potential calculation - " TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  Messages::queueAnswer(file);
+  ctl<QAction>("menuFileOpen")->trigger();
+  EXPECT_EQ(ctl<QLineEdit>("Text3(0)")->text(), "-39");
+  EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+  // Nothing unsaved: the window closes without a question.
+  const QPointer<FrmPot> guard(window);
+  EXPECT_TRUE(window->close());
+}
+
+// A document that puts the window into states it cannot show (every box hidden, no potential
+// form chosen, "Exp" half checked) is repaired on Open with a notice saying what was changed.
+TEST_F(PotWindowTest, ImpossibleDocumentIsRepairedWithANotice) {
+  QFile example(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(example.readAll()).split("\r\n");
+  const int combo = static_cast<int>(lines.indexOf(QRegularExpression("^\"Woods-Saxon\",1$")));
+  ASSERT_GT(combo, 0);
+  ASSERT_TRUE(IsNumber(lines[combo - 1].toStdString())); // Check1, just before the combos
+  lines[combo - 1] = "2";
+  lines[combo] = "\"\",-1";
+  lines[combo + 1] = "\"\",-1";
+  QTemporaryDir dir;
+  const QString file = dir.filePath("broken.tpm");
+  QFile broken(file);
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(lines.join("\r\n").replace("#TRUE#", "#FALSE#").toUtf8());
+  broken.close();
+
+  Messages::queueAnswer(file);
+  ctl<QAction>("menuFileOpen")->trigger();
+  ASSERT_EQ(Messages::log().size(), 1);
+  const QString notice = Messages::log()[0];
+  EXPECT_TRUE(notice.contains("repaired")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("\"Npoint\"")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("\"Gaussian\"")) << notice.toStdString();
+  EXPECT_TRUE(notice.contains("\"Exp\"")) << notice.toStdString();
+  for (const char *box :
+       {"Text1(1)", "Text1(3)", "Text2(0)", "Text4(4)", "Text7", "Text8", "Text3(0)", "Text3(1)"})
+    EXPECT_FALSE(ctl<QLineEdit>(box)->isHidden()) << box;
+  EXPECT_TRUE(ctl<QLineEdit>("Text3(2)")->isHidden()); // the Gaussian has no diffuseness
+  EXPECT_EQ(ctl<QComboBox>("Combo1(0)")->currentIndex(), 0);
+  EXPECT_EQ(ctl<QComboBox>("Combo1(1)")->currentIndex(), 0);
+  EXPECT_EQ(ctl<QLabel>("Label4(0)")->text(), "V=V0*exp(-(r/r0)^2)");
+  EXPECT_EQ(ctl<QCheckBox>("Check1")->checkState(), Qt::Checked);
+  // The repaired window no longer matches its file.
+  EXPECT_TRUE(window->windowTitle().endsWith(" *"));
+
+  // A sound document opens without a notice.
+  Messages::clearLog();
+  Messages::queueAnswer("no");
+  Messages::queueAnswer(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ctl<QAction>("menuFileOpen")->trigger();
+  EXPECT_TRUE(Messages::log().isEmpty());
+  EXPECT_EQ(ctl<QComboBox>("Combo1(0)")->currentIndex(), 1);
+  EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+}
+
+// Damaged documents, made from the shipped example with a fixed seed: each is refused with a
+// message, repaired with a notice, or opened; then both calculations run on it (one energy, to
+// keep the run short). Nothing may end the program, and no control may show a number that is
+// not finite.
+TEST_F(PotWindowTest, DamagedDocumentsNeverLeaveTheWindowUnusable) {
+  QFile example(TARVENA_SOURCE_DIR "/data/examples/p12c_capture.tpm");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(example.readAll()).split("\r\n");
+  const QStringList damage = {"1e400", "-1e400",  "\"1e400\"", "\"-5\"", "\"\"",  "#FALSE#",
+                              "-1",    "1000000", "\"abc\"",   "0",      "\"0\"", "\"1e-400\""};
+  // Most damage goes to the records of the boxes, options and combos after the results grid.
+  const int controls = static_cast<int>(lines.indexOf("0,0,0")) + 1;
+  ASSERT_GT(controls, 0);
+  std::mt19937 random(20261213);
+  QTemporaryDir dir;
+  for (int mutant = 0; mutant < 60; ++mutant) {
+    QStringList damaged = lines;
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int c = 0; c < changes; ++c) {
+      const int line =
+          random() % 4 == 0
+              ? static_cast<int>(random() % (damaged.size() - 1))
+              : controls + static_cast<int>(random() % (damaged.size() - 1 - controls));
+      QStringList fields = damaged[line].split(',');
+      fields[static_cast<int>(random() % fields.size())] =
+          damage[static_cast<int>(random() % damage.size())];
+      damaged[line] = fields.join(',');
+    }
+    SCOPED_TRACE(mutant);
+    const QString file = dir.filePath(QString("m%1.tpm").arg(mutant));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged.join("\r\n").toUtf8());
+    out.close();
+    if (window->document().isModified()) Messages::queueAnswer("no");
+    Messages::queueAnswer(file);
+    ctl<QAction>("menuFileOpen")->trigger();
+    type("Text1(3)", "0.1");
+    type("Text1(4)", "0.1");
+    type("Text1(5)", "0.1");
+    click("Command1");
+    click("Command2");
+    EXPECT_FALSE(anyCellNotFinite());
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+      const QString t = box->text().toLower();
+      EXPECT_FALSE(t.contains("nan") || t.contains("inf")) << box->objectName().toStdString();
+    }
+    EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+  }
 }
 
 TEST_F(PotWindowTest, MenusCarryTheirCaptions) {
