@@ -34,12 +34,6 @@ std::vector<DocumentControl> documentControls(const TaggedWindow &window,
   return controls;
 }
 
-void setRateCaption(const QString &fileName) {
-  if (!WindowRegistry::isRegistered("frmRate")) return;
-  if (QWidget *rate = WindowRegistry::load("frmRate"))
-    rate->setWindowTitle("Tarvena 1.0 - Rate Calculation - " + fileName);
-}
-
 bool fail(const QString &text, QWidget *parent) {
   Messages::show(text, MessageKind::Critical, parent);
   return false;
@@ -180,11 +174,6 @@ bool exportData(const QString &fileName, const std::vector<TaggedControl> &contr
 
 } // namespace
 
-QString &currentDocumentName() {
-  static QString name;
-  return name;
-}
-
 bool DocumentIO(DocAction action, const QString &fileName, QWidget *window, QWidget *companion) {
   const auto *tagged = dynamic_cast<const TaggedWindow *>(window);
   if (!tagged)
@@ -215,7 +204,6 @@ bool DocumentIO(DocAction action, const QString &fileName, QWidget *window, QWid
         return false;
       break;
   }
-  setRateCaption(fileName);
   return true;
 }
 

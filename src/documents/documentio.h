@@ -20,18 +20,13 @@ enum class DocAction { Save, Open, New, Export };
 // Runs one document action on `window` (a TaggedWindow). `companion`, when given, is a second
 // window whose grids are saved and read after the window's own controls (the experimental-data
 // window of the R-matrix and potential windows).
-// Every call that goes through sets the caption of the rate window to
-// "Tarvena 1.0 - Rate Calculation - " followed by fileName; a refused Open or a failed Save
-// leaves it. Open applies nothing unless the whole file matches the window's controls; Save
-// replaces the file only once it is completely written.
+// Open applies nothing unless the whole file matches the window's controls; Save replaces the
+// file only once it is completely written. The document's name and the caption that shows it
+// belong to each window (documents/documentstate.h): DocumentIO changes neither.
 // Returns false when the action failed; the message naming the file has then been shown
 // through Messages::show and the window and the file on disk are as they were.
 bool DocumentIO(DocAction action, const QString &fileName, QWidget *window,
                 QWidget *companion = nullptr);
-
-// The name of the current document, shared by all windows for the whole run. DocumentIO does
-// not change it: the callers set it (New, Open, Save as), as their menus decide.
-QString &currentDocumentName();
 
 // A window that derives state from its controls (enabled commands, charts, cached fits)
 // implements this as well as TaggedWindow: after a successful Open or New, DocumentIO calls

@@ -66,8 +66,8 @@ std::optional<std::string> checkFinalState(const PotentialInput &in, double Z1Z2
   if (auto message = checkPotential(in.finalForm, in.finalParameters[0], in.finalParameters[1],
                                     in.finalParameters[2], "final-state "))
     return message;
-  if (!wholeIn(in.finalL, 0, kMaxOrbitalL))
-    return refusal("Relative angular momentum", range(0, kMaxOrbitalL), in.finalL);
+  if (!wholeIn(in.finalL, 0, kMaxPotentialL))
+    return refusal("Relative angular momentum", range(0, kMaxPotentialL), in.finalL);
   if (!wholeIn(in.nodes, 0, kMaxNodes))
     return refusal("nr=", range(0, kMaxNodes) + " of radial nodes", in.nodes);
   // A point charge (Rc = 0) is a Coulomb potential without its inner sphere; only a charged pair
@@ -113,8 +113,8 @@ std::optional<std::string> checkInitialStates(const PotentialInput &in) {
     const std::string where = "state " + std::to_string(s + 1) + " ";
     if (auto message = checkPotential(in.initialForm, column[0], column[1], column[2], where))
       return message;
-    if (!wholeIn(column[3], 0, kMaxOrbitalL))
-      return refusal(where + "l", range(0, kMaxOrbitalL), column[3]);
+    if (!wholeIn(column[3], 0, kMaxPotentialL))
+      return refusal(where + "l", range(0, kMaxPotentialL), column[3]);
     if (!nonNegative(column[4]))
       return refusal(where + "J", "a total spin of 0 or more (*2 if half-integer)", column[4]);
   }

@@ -19,7 +19,7 @@ enum class PotentialCommand {
 // Largest orbital angular momentum and number of radial nodes the window accepts: capture at
 // astrophysical energies involves a few units at most, and the bound-state search needs a well
 // that holds the nodes on the mesh.
-inline constexpr int kMaxOrbitalL = 30;
+inline constexpr int kMaxPotentialL = 30;
 inline constexpr int kMaxNodes = 100;
 
 // The message naming the first box or cell that cannot be used, what it accepts and what it

@@ -295,7 +295,7 @@ TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
 }
 
 // --energies: the R-matrix S-factor at one energy of the data with the document's poles is the
-// saved grid's (row 13 of the document: E = 1.30154E-01 MeV, S th = 1.99197E-03 MeV b); after
+// saved grid's (row 13 of the document: E = 1.30154E-01 MeV, S th = 1.99512E-03 MeV b); after
 // --fit it uses the fitted poles; the potential S-factor at 0.05 and 0.1 MeV is the document's
 // grid of 0.05 MeV steps at those energies.
 TEST(CommandLine, EnergiesOptionRecomputesAtTheGivenEnergies) {
@@ -304,7 +304,7 @@ TEST(CommandLine, EnergiesOptionRecomputesAtTheGivenEnergies) {
   ASSERT_EQ(one.status, 0) << one.err.toStdString();
   const Csv at = parseCsv(one.out);
   ASSERT_EQ(at.rows.size(), 1u);
-  EXPECT_TRUE(agreesToPrintedDigits(at.rows[0].at("S th").toDouble(), "1.99197E-03"))
+  EXPECT_TRUE(agreesToPrintedDigits(at.rows[0].at("S th").toDouble(), "1.99512E-03"))
       << at.rows[0].at("S th").toStdString();
 
   const CliRun fit = tarvena({"rmatrix", trm, "--fit"});

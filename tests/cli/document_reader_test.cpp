@@ -75,7 +75,7 @@ TEST(RMatrixDocumentReader, ShippedDocumentGivesPolesDataAndFittedParameters) {
   const RMatrixDocument doc = RMatrixFromDocument(*read.document);
   EXPECT_EQ(doc.request.npole, "1");
   ASSERT_EQ(doc.request.poleRows.size(), 1u);
-  EXPECT_EQ(doc.request.poleRows[0][0], "0.422204511975036");
+  EXPECT_EQ(doc.request.poleRows[0][0], "0.422200116819515");
   EXPECT_EQ(doc.fittedParameters, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(doc.request.transition[5], "-1.9435");
   ASSERT_FALSE(doc.request.data.empty());

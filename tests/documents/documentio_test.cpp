@@ -515,19 +515,15 @@ TEST_F(DocumentIOTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_TRUE(Messages::log().front().contains(file));
 }
 
-TEST_F(DocumentIOTest, EveryCallCaptionsTheRateWindow) {
+// A document action of one window leaves every other window alone: saving an R-matrix document
+// once retitled the rate window with its name, and the rate window's Save then wrote over it.
+TEST_F(DocumentIOTest, ADocumentActionLeavesOtherWindowsAlone) {
   WindowRegistry::reset();
   WindowRegistry::registerWindow("frmRate", [] { return new QWidget; });
   TestWindow w;
   ASSERT_TRUE(DocumentIO(DocAction::New, "document1.ttp", &w));
-  QWidget *rate = WindowRegistry::loaded("frmRate");
-  ASSERT_NE(rate, nullptr);
-  EXPECT_EQ(rate->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
-  EXPECT_TRUE(rate->isHidden());
-  // A refused Open says that nothing was changed: the caption is not changed either.
-  writeBytes(path("damaged.ttp"), "\"1\",#TRUE#\r\n");
-  EXPECT_FALSE(DocumentIO(DocAction::Open, path("damaged.ttp"), &w));
-  EXPECT_EQ(rate->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
+  ASSERT_TRUE(DocumentIO(DocAction::Save, path("other.trm"), &w));
+  EXPECT_EQ(WindowRegistry::loaded("frmRate"), nullptr);
   WindowRegistry::reset();
 }
 

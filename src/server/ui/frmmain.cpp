@@ -254,7 +254,7 @@ void FrmMain::menu(int item, const QString &caption) {
 void FrmMain::mnuExport_Click() {
   const QString fileName = FileDialogs::saveFile(this, "Non-resonant (*.nr)|*.nr");
   if (fileName.isEmpty()) return;
-  if (DocumentIO(DocAction::Export, fileName, this)) currentDocumentName() = fileName;
+  DocumentIO(DocAction::Export, fileName, this);
 }
 
 void FrmMain::mnuHelpContents_Click() {

@@ -95,14 +95,13 @@ TEST_F(RateHandoverTest, AHandedCurveIsANewUntitledDocumentThatNeverWritesOverTh
   ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 1");
   ASSERT_GT(sheet("Spreadsheet3")->usedRows(), 1);
 
-  // The R-matrix window's own document, which the old shared name let the rate window take.
+  // The R-matrix window's own document, whose name the rate window once took over.
   const QString source = dir.filePath("c12pg.trm");
   {
     QFile f(source);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("an R-matrix document\n");
   }
-  currentDocumentName() = source;
   const QByteArray sourceBytes = readBytes(source), documentBytes = readBytes(document);
 
   Messages::clearLog();

@@ -260,8 +260,9 @@ TEST_F(RmatWork, ImpossibleDocumentIsRepairedWithANotice) {
 }
 
 TEST_F(RmatWork, BoundColumnsAndFullNumbersAreOnScreen) {
-  w->resize(1440, 820);
+  // Shown windows are fitted to the screen; the layout is checked at the 1440 px width.
   w->show();
+  w->resize(1440, 820);
   QApplication::processEvents();
   // Columns H and I end within the grid's visible width.
   const int right = grid->columnViewportPosition(8) + grid->columnWidth(8);
