@@ -24,11 +24,18 @@ std::string percentText(double fraction) {
   return buffer;
 }
 
+// A temperature or an energy as a reader writes it ("0.45", not the grid's 0.45000000000000007).
+std::string shortNumber(double x) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", x);
+  return buffer;
+}
+
 std::string kindText(const reaclib::FittedSet &set) {
   switch (set.kind) {
     case reaclib::FittedSetKind::NonResonant: return "non-resonant";
     case reaclib::FittedSetKind::NarrowResonance:
-      return "narrow resonance at " + NumberText(set.resonanceEnergy) + " MeV";
+      return "narrow resonance at " + shortNumber(set.resonanceEnergy) + " MeV";
     case reaclib::FittedSetKind::BroadResonance: return "broad resonance or tail";
   }
   return "";
@@ -149,10 +156,10 @@ ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<do
   for (const auto &set : fit.sets) kinds.push_back(kindText(set));
   entry.notices.push_back(
       "REACLIB fit of " + reaction.text() + " at " + std::to_string(fit.T9.size()) +
-      " temperatures, T9 = " + NumberText(fit.T9.front()) + " to " + NumberText(fit.T9.back()) +
+      " temperatures, T9 = " + shortNumber(fit.T9.front()) + " to " + shortNumber(fit.T9.back()) +
       ": " + std::to_string(fit.sets.size()) + (fit.sets.size() == 1 ? " set (" : " sets (") +
       joined(kinds, ", ") + "); maximum deviation " + percentText(fit.maxDeviation) + " at T9 = " +
-      NumberText(fit.maxDeviationT9) + ", rms " + percentText(fit.rmsDeviation) + ".");
+      shortNumber(fit.maxDeviationT9) + ", rms " + percentText(fit.rmsDeviation) + ".");
   if (!fit.above5.empty())
     entry.notices.push_back("The fit deviates from the rate by more than 5 % at " +
                             std::to_string(fit.above5.size()) +
