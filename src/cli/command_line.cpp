@@ -73,9 +73,9 @@ std::string rateHelp() {
              "  --q MEV                 Q value of the reaction for --format reaclib (required:\n"
              "                          a rate document does not hold it)\n"
              "  --label NAME            label of the sets, at most 4 characters (default trva)\n"
-             "  --products \"NAMES\"     products of the reaction, e.g. \"he4 c12\" (default: the\n"
-             "                          compound nucleus of the capture); for both options "
-             "above\n") +
+             "  --products \"NAMES\"      products of the reaction for --format reaclib and\n"
+             "                          --reaclib, e.g. \"he4 c11\" (default: the compound\n"
+             "                          nucleus of the capture)\n") +
          kCommonOptions;
 }
 
