@@ -267,14 +267,33 @@ TEST(ReaclibCommand, LibraryRateIsAComparisonColumn) {
                             "0.01,0.1,1,10", "--reaclib", kCliData + "c12pg_library.reaclib"};
   const double published[] = {1.504E-19, 2.630E-05, 8.005E+02, 2.984E+03};
 
-  const CliRun csvRun = runTarvena(args);
-  ASSERT_EQ(csvRun.status, 0) << csvRun.err.toStdString();
-  const Csv csv = parseCsv(csvRun.out);
-  EXPECT_TRUE(csv.comments.contains("# REACLIB: ls09n, ls09r")) << csvRun.out.toStdString();
-  ASSERT_EQ(csv.rows.size(), 4u);
-  const auto column = columnOf(csv, "REACLIB");
-  for (std::size_t i = 0; i < 4; ++i)
-    EXPECT_NEAR(column[i] / published[i], 1, 0.5E-3 / 2.6) << "T9 row " << i;
+  // Half a unit of the fourth digit of the published values.
+  const auto within4Digits = [&](double value, std::size_t i) {
+    return std::fabs(value - published[i]) <=
+           0.5E-3 * std::pow(10.0, std::floor(std::log10(published[i])));
+  };
+  const double temperatures[] = {0.01, 0.1, 1, 10};
+
+  // A list of temperatures, and the document's own grid (the standard grid, which holds them).
+  for (const QStringList &run : {args, args.mid(0, 2) + args.mid(4)}) {
+    SCOPED_TRACE(run.join(' ').toStdString());
+    const CliRun csvRun = runTarvena(run);
+    ASSERT_EQ(csvRun.status, 0) << csvRun.err.toStdString();
+    const Csv csv = parseCsv(csvRun.out);
+    EXPECT_TRUE(csv.comments.contains("# REACLIB: ls09n, ls09r")) << csvRun.out.toStdString();
+    EXPECT_EQ(csv.header.indexOf("REACLIB") + 1, csv.header.indexOf("Rate"))
+        << "the comparison column stands before the rate";
+    for (std::size_t i = 0; i < 4; ++i) {
+      int found = 0;
+      for (const auto &row : csv.rows)
+        if (std::fabs(row.at("T9").toDouble() - temperatures[i]) < 1E-9 * temperatures[i]) {
+          ++found;
+          EXPECT_TRUE(within4Digits(row.at("REACLIB").toDouble(), i))
+              << "T9 = " << temperatures[i] << ": " << row.at("REACLIB").toStdString();
+        }
+      EXPECT_EQ(found, 1) << "T9 = " << temperatures[i];
+    }
+  }
 
   const CliRun jsonRun = runTarvena(args + QStringList{"--format", "json"});
   ASSERT_EQ(jsonRun.status, 0) << jsonRun.err.toStdString();
@@ -288,7 +307,7 @@ TEST(ReaclibCommand, LibraryRateIsAComparisonColumn) {
   const QJsonArray rows = json["rows"].toArray();
   ASSERT_EQ(rows.size(), 4);
   for (int i = 0; i < 4; ++i)
-    EXPECT_NEAR(rows[i].toArray()[at].toDouble() / published[i], 1, 0.5E-3 / 2.6);
+    EXPECT_TRUE(within4Digits(rows[i].toArray()[at].toDouble(), std::size_t(i)));
 
   // The same library has no set of p + n14 -> o15: a notice naming it, and no column.
   const CliRun other = runTarvena({"rate", kExamples + "n14pg_rate.ttp", "--t9", "1", "--reaclib",
