@@ -86,18 +86,18 @@ std::optional<ReaclibReaction> ReactionOfRecord(const std::array<std::string, 6>
     }
   }
   if (!take()) return std::nullopt;
-  int reactantA = 0, reactantZ = 0;
-  for (const auto &r : reaction.reactants) {
-    const auto nuclide = reaclib::ParseNuclideName(r);
-    reactantA += nuclide->A;
-    reactantZ += nuclide->Z;
+  // The compound nucleus of the capture carries the mass number and charge of the reactants.
+  const auto entrance = reaclib::ParseNuclideName(capture->products.front());
+  if (!entrance) {
+    error = "The compound nucleus " + capture->products.front() + " has no mass number.";
+    return std::nullopt;
   }
-  if (A != reactantA || Z != reactantZ) {
+  if (A != entrance->A || Z != entrance->Z) {
     error = "--products " + joined(reaction.products, " ") +
             ": the products have A = " + std::to_string(A) + ", Z = " + std::to_string(Z) +
-            ", the reactants " + joined(reaction.reactants, " + ") +
-            " A = " + std::to_string(reactantA) + ", Z = " + std::to_string(reactantZ) +
-            "; both must be the same.";
+            " and the reactants " + joined(reaction.reactants, " + ") +
+            " have A = " + std::to_string(entrance->A) + ", Z = " + std::to_string(entrance->Z) +
+            "; mass number and charge must add up.";
     return std::nullopt;
   }
   if (reaclib::ChapterOf(static_cast<int>(reaction.reactants.size()),
