@@ -2,6 +2,7 @@
 
 #include "cli/document_reader.h"
 #include "cli/document_requests.h"
+#include "cli/reaclib_commands.h"
 #include "cli/table_output.h"
 #include "common/format.h"
 #include "reaction/compilations.h"
@@ -61,7 +62,20 @@ std::string rateHelp() {
              "                          default: the method of the rates saved in the document,\n"
              "                          else non-resonant when an S-factor fit is chosen\n"
              "  --t9 LIST|MIN:MAX:STEP  temperatures in GK: a comma-separated list, or a grid of\n"
-             "                          at most 60 (default: the grid of the document)\n") +
+             "                          at most 60 (default: the grid of the document)\n"
+             "  --reaclib LIBRARY       add the column REACLIB: the summed rate of the sets of\n"
+             "                          the document's reaction in the REACLIB file LIBRARY\n"
+             "                          (either layout); the header names the sets used\n"
+             "  --format reaclib        fit the rate at all temperatures of the run with\n"
+             "                          seven-parameter sets and write them as a REACLIB entry\n"
+             "                          (newer layout); the fit's deviations go to standard\n"
+             "                          error, exit 0 even above 5 %, 1 when no fit is possible\n"
+             "  --q MEV                 Q value of the reaction for --format reaclib (required:\n"
+             "                          a rate document does not hold it)\n"
+             "  --label NAME            label of the sets, at most 4 characters (default trva)\n"
+             "  --products \"NAMES\"      products of the reaction for --format reaclib and\n"
+             "                          --reaclib, e.g. \"he4 c11\" (default: the compound\n"
+             "                          nucleus of the capture)\n") +
          kCommonOptions;
 }
 
@@ -93,6 +107,9 @@ struct Options {
   std::string file;
   std::optional<std::string> method, t9, energies, out;
   OutputFormat format = OutputFormat::Csv;
+  bool reaclibFormat = false; // --format reaclib: the fitted sets instead of a table
+  std::optional<std::string> reaclibLibrary, products, label;
+  std::optional<double> Q;
   bool fit = false;
   bool help = false;
 };
@@ -139,9 +156,13 @@ Range parseRange(const std::string &option, const std::string &text) {
 Options parseOptions(const std::vector<std::string> &args) {
   Options o;
   o.command = args[1];
-  const std::set<std::string> valued = {"--method", "--t9", "--energies", "--format", "--out"};
+  const std::set<std::string> valued = {"--method",   "--t9",    "--energies",
+                                        "--format",   "--out",   "--reaclib",
+                                        "--products", "--label", "--q"};
   const std::map<std::string, std::set<std::string>> allowed = {
-      {"rate", {"--method", "--t9", "--format", "--out", "--help"}},
+      {"rate",
+       {"--method", "--t9", "--format", "--out", "--help", "--reaclib", "--products", "--label",
+        "--q"}},
       {"rmatrix", {"--fit", "--energies", "--format", "--out", "--help"}},
       {"potential", {"--energies", "--format", "--out", "--help"}}};
   const std::set<std::string> &accepted = allowed.at(o.command);
@@ -175,15 +196,30 @@ Options parseOptions(const std::vector<std::string> &args) {
         o.energies = value;
       else if (arg == "--out")
         o.out = value;
-      else if (arg == "--format") {
-        if (value == "csv")
+      else if (arg == "--reaclib")
+        o.reaclibLibrary = value;
+      else if (arg == "--products")
+        o.products = value;
+      else if (arg == "--label")
+        o.label = value;
+      else if (arg == "--q") {
+        o.Q = parseNumber(value);
+        if (!o.Q) throw UsageError{"--q: \"" + value + "\" is not a number (MeV)"};
+      } else if (arg == "--format") {
+        o.reaclibFormat = false;
+        if (value == "reaclib" && o.command == "rate")
+          o.reaclibFormat = true;
+        else if (value == "csv")
           o.format = OutputFormat::Csv;
         else if (value == "tsv")
           o.format = OutputFormat::Tsv;
         else if (value == "json")
           o.format = OutputFormat::Json;
         else
-          throw UsageError{"--format wants csv, tsv or json, not \"" + value + "\""};
+          throw UsageError{std::string(o.command == "rate"
+                                           ? "--format wants csv, tsv, json or reaclib"
+                                           : "--format wants csv, tsv or json") +
+                           ", not \"" + value + "\""};
       }
     } else if (arg == "-h") {
       o.help = true;
@@ -196,6 +232,26 @@ Options parseOptions(const std::vector<std::string> &args) {
     }
   }
   if (!o.help && o.file.empty()) throw UsageError{"tarvena " + o.command + " wants a document"};
+  if (!o.help && o.reaclibFormat) {
+    // Q is the energy a network releases per reaction and the base of its reverse rates; a rate
+    // document does not hold it (the E_f of a resonance is the final state of its gamma
+    // transition, not necessarily the ground state), so it is never guessed.
+    if (!o.Q)
+      throw UsageError{
+          "--format reaclib wants the Q value of the reaction: give it with --q MEV "
+          "(a rate document does not hold it)"};
+    if (o.reaclibLibrary)
+      throw UsageError{
+          "--reaclib adds a column to a csv, tsv or json table; --format reaclib "
+          "writes no table"};
+  }
+  if (!o.reaclibFormat && (o.Q || o.label))
+    throw UsageError{std::string(o.Q ? "--q" : "--label") + " belongs to --format reaclib"};
+  if (o.products && !o.reaclibFormat && !o.reaclibLibrary)
+    throw UsageError{"--products belongs to --format reaclib or --reaclib"};
+  if (o.label && (o.label->empty() || o.label->size() > 4 ||
+                  o.label->find_first_of(" \t\r\n") != std::string::npos))
+    throw UsageError{"--label wants 1 to 4 characters without blanks, not \"" + *o.label + "\""};
   if (o.method && *o.method != "approximation" && *o.method != "non-resonant" &&
       *o.method != "resonant")
     throw UsageError{"--method wants approximation, non-resonant or resonant, not \"" + *o.method +
@@ -254,8 +310,7 @@ DocumentData readDocument(DocumentType type, const std::string &file) {
   return std::move(*read.document);
 }
 
-int emit(const ResultTable &table, const Options &o) {
-  const std::string text = FormatTable(table, o.format);
+int emitText(const std::string &text, const Options &o) {
   if (o.out) {
     const std::string reason = WriteFileChecked(*o.out, text);
     if (!reason.empty())
@@ -268,6 +323,10 @@ int emit(const ResultTable &table, const Options &o) {
   return kExitSuccess;
 }
 
+int emit(const ResultTable &table, const Options &o) {
+  return emitText(FormatTable(table, o.format), o);
+}
+
 std::string refusedRun(const std::string &file, const std::vector<std::string> &notices,
                        bool fault) {
   std::string text = "The calculation of " + file + " was refused";
@@ -278,6 +337,12 @@ std::string refusedRun(const std::string &file, const std::vector<std::string> &
 
 // ---------------------------------------------------------------------------------------------
 // tarvena rate
+
+std::string refusedFit(const std::vector<std::string> &notices, const std::string &why) {
+  std::string text;
+  for (const auto &n : notices) text += n + "\n";
+  return text + why;
+}
 
 const char *methodName(RateMethod m) {
   switch (m) {
@@ -369,6 +434,24 @@ int runRateCommand(const Options &o) {
   }
   RateRequest request = RateRequestFor(method, *doc);
 
+  // The reaction as a rate library names it, and the user's library, before any long run.
+  std::optional<ReaclibReaction> reaction;
+  std::vector<reaclib::ReaclibSet> library;
+  if (o.reaclibFormat || o.reaclibLibrary) {
+    std::string error;
+    reaction = ReactionOfRecord(request.reaction, o.products.value_or(""), error);
+    if (!reaction) throw Refused{error};
+  }
+  if (o.reaclibLibrary) {
+    reaclib::ReaclibReadResult read = reaclib::ReadReaclibFile(*o.reaclibLibrary);
+    if (read.failure)
+      throw Refused{read.failure->code == reaclib::ReaclibFailure::Code::CannotOpen
+                        ? "The REACLIB library " + *o.reaclibLibrary + " could not be read."
+                        : "The REACLIB library " + *o.reaclibLibrary +
+                              " was refused: " + read.failure->detail + "."};
+    library = std::move(read.sets);
+  }
+
   std::vector<std::string> ownNotices;
   // Temperatures: a grid MIN:MAX:STEP runs as the document's own grid; a list runs one
   // temperature at a time, without the analytic fit over the grid.
@@ -429,8 +512,10 @@ int runRateCommand(const Options &o) {
     for (const auto &n : more)
       if (std::find(notices.begin(), notices.end(), n) == notices.end()) notices.push_back(n);
   };
+  int rateColumn = 0; // "Rate", from 1
   if (list.empty()) {
     const RateRun run = runRate(method, request, *doc, lists, progress);
+    rateColumn = run.result.rateColumn;
     addNotices(run.result.notices);
     if (run.result.stopped || run.result.fault)
       throw Refused{refusedRun(o.file, notices, run.result.fault)};
@@ -456,6 +541,7 @@ int runRateCommand(const Options &o) {
       std::vector<std::string> headers = run.headers;
       const std::size_t total = headers.size();
       const int c = run.result.rateColumn;
+      rateColumn = c;
       headers.erase(headers.begin() + c, headers.begin() + c + 2); // "Test fit", "Accuracy"
       if (table.columns.empty()) table.columns = rateColumns(headers);
       ResultTable one;
@@ -466,6 +552,32 @@ int runRateCommand(const Options &o) {
       }
     }
   }
+
+  if (o.reaclibFormat) {
+    // The rate at every temperature of the run, fitted; the sets alone go to the output, since a
+    // library file has no place for comments.
+    std::vector<double> T9, rate;
+    for (const auto &row : table.rows) {
+      const std::size_t c = static_cast<std::size_t>(rateColumn - 1);
+      if (rateColumn < 1 || c >= row.size() || !row[0] || !row[c]) continue;
+      T9.push_back(*row[0]);
+      rate.push_back(*row[c]);
+    }
+    const std::vector<reaclib::FitResonance> resonances =
+        method == RateMethod::Resonant ? NarrowCandidates(request)
+                                       : std::vector<reaclib::FitResonance>{};
+    const ReaclibEntry entry = FitReaclibEntry(T9, rate, request.reaction, resonances, *reaction,
+                                               o.label.value_or("trva"), *o.Q);
+    addNotices(entry.notices);
+    if (entry.failure) throw Refused{refusedFit(notices, *entry.failure)};
+    printNotices(notices);
+    return emitText(entry.text, o);
+  }
+  if (o.reaclibLibrary && rateColumn >= 1)
+    if (const auto notFound = AddReaclibColumn(table, static_cast<std::size_t>(rateColumn - 1),
+                                               library, *o.reaclibLibrary, *reaction))
+      addNotices({*notFound});
+
   table.notices = notices;
   printNotices(notices);
   return emit(table, o);

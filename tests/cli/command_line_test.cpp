@@ -2,7 +2,7 @@
 // script runs it: its rates against the rate window's grid for the same document, the R-matrix
 // fit with its errors, the potential S-factor against the grid its window saved, refusals and
 // usage errors with their exit codes, and the checked write of --out.
-#include "support/batch_run.h"
+#include "cli_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,50 +19,7 @@
 
 namespace {
 
-const QString kExamples = TARVENA_SOURCE_DIR "/data/examples/";
-
-struct CliRun {
-  int status = -1;
-  QString out, err;
-};
-
-// The executable with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed: nothing may need a
-// display.
-CliRun tarvena(const QStringList &args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-  p.setProcessEnvironment(env);
-  p.start(TARVENA_EXE, args);
-  if (!p.waitForFinished(120000)) p.kill();
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-          QString::fromUtf8(p.readAllStandardOutput()),
-          QString::fromUtf8(p.readAllStandardError())};
-}
-
-// A CSV table: the header row after the '#' lines, then the rows by column name.
-struct Csv {
-  QStringList comments, header;
-  std::vector<std::map<QString, QString>> rows;
-};
-
-Csv parseCsv(const QString &text, QChar separator = ',') {
-  Csv csv;
-  for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
-    if (line.startsWith('#')) {
-      csv.comments << line;
-    } else if (csv.header.isEmpty()) {
-      csv.header = line.split(separator);
-    } else {
-      const QStringList fields = line.split(separator);
-      std::map<QString, QString> row;
-      for (int c = 0; c < csv.header.size() && c < fields.size(); ++c)
-        row[csv.header[c]] = fields[c];
-      csv.rows.push_back(row);
-    }
-  }
-  return csv;
-}
+using namespace tarvena::clitest;
 
 // A number as printed with n significant digits agrees with x when x rounds to it: |x - shown|
 // is at most half a unit of the last printed digit (and a hair for the decimal conversion).
@@ -82,7 +39,7 @@ bool agreesToPrintedDigits(double x, const QString &printed) {
 }
 
 TEST(CommandLine, RatesAgreeWithTheRateWindowsGrid) {
-  const CliRun cli = tarvena({"rate", kExamples + "n14pg_rate.ttp", "--format", "csv"});
+  const CliRun cli = runTarvena({"rate", kExamples + "n14pg_rate.ttp", "--format", "csv"});
   ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
   const Csv csv = parseCsv(cli.out);
   EXPECT_TRUE(csv.comments.join('\n').contains("# reaction: p + 14N")) << cli.out.toStdString();
@@ -123,12 +80,12 @@ TEST(CommandLine, RatesAgreeWithTheRateWindowsGrid) {
 
 // A grid MIN:MAX:STEP and a list give the rates of the document's run at those temperatures.
 TEST(CommandLine, TemperatureGridAndListGiveTheSameRates) {
-  const Csv full = parseCsv(tarvena({"rate", kExamples + "n14pg_rate.ttp"}).out);
+  const Csv full = parseCsv(runTarvena({"rate", kExamples + "n14pg_rate.ttp"}).out);
   std::map<double, double> rateAt;
   for (const auto &row : full.rows) rateAt[row.at("T9").toDouble()] = row.at("Rate").toDouble();
   for (const QString &t9 : {QString("0.1:0.3:0.1"), QString("0.1,0.2,0.3")}) {
     SCOPED_TRACE(t9.toStdString());
-    const CliRun run = tarvena({"rate", kExamples + "n14pg_rate.ttp", "--t9", t9});
+    const CliRun run = runTarvena({"rate", kExamples + "n14pg_rate.ttp", "--t9", t9});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const Csv csv = parseCsv(run.out);
     ASSERT_EQ(csv.rows.size(), 3u);
@@ -143,7 +100,7 @@ TEST(CommandLine, TemperatureGridAndListGiveTheSameRates) {
 
 TEST(CommandLine, RMatrixFitGivesParametersWithErrors) {
   const CliRun run =
-      tarvena({"rmatrix", kExamples + "c12pg_rmatrix.trm", "--fit", "--format", "json"});
+      runTarvena({"rmatrix", kExamples + "c12pg_rmatrix.trm", "--fit", "--format", "json"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   QJsonParseError error;
   const QJsonDocument json = QJsonDocument::fromJson(run.out.toUtf8(), &error);
@@ -188,7 +145,7 @@ TEST(CommandLine, PotentialSFactorAgreesWithTheSavedGrid) {
     if (f[0].toInt() >= 3 && f[1] == "5") saved[f[0].toInt()].second = f[2];
   }
   ASSERT_GT(saved.size(), 10u);
-  const CliRun run = tarvena({"potential", kExamples + "p12c_capture.tpm"});
+  const CliRun run = runTarvena({"potential", kExamples + "p12c_capture.tpm"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   const Csv csv = parseCsv(run.out);
   ASSERT_EQ(csv.rows.size(), saved.size());
@@ -206,63 +163,6 @@ TEST(CommandLine, PotentialSFactorAgreesWithTheSavedGrid) {
 // make_rate_cases.py) typed into the rate window, computed and saved as a document; the command
 // line on that document gives every number of the grid to 1E-6 of the reference, the accuracy
 // the rate engine is held to, where the window prints only three digits.
-struct ReferenceCase {
-  QStringList steps;
-  std::map<std::pair<int, int>, double> values; // (row, column) of the grid -> reference value
-  QString method;
-};
-
-ReferenceCase readReferenceCase(const QString &name) {
-  QFile file(TARVENA_TEST_DATA_DIR "/rate/" + name + ".txt");
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
-  ReferenceCase c;
-  QStringList &s = c.steps;
-  s << "--window"
-    << "frmRate";
-  const auto set = [&s](const QString &control, const QString &text) {
-    s << "--set" << control + "=" + text;
-  };
-  int resonanceRow = 1;
-  QStringList selected;
-  QString fitEach = "1";
-  for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
-    const QStringList f = line.split('\t');
-    if (line.startsWith('#') || f.size() < 3) continue;
-    if (f[0] == "input" && f[1] == "method") c.method = f[2];
-    if (f[0] == "input" && f[1] == "reaction")
-      for (int i = 0; i < 6; ++i) set(QString("Text2(%1)").arg(i), f[2 + i]);
-    if (f[0] == "input" && f[1] == "grid") {
-      set(f[2] == "standard" ? "Option1(1)" : "Option1(0)", "1");
-      if (f[2] != "standard")
-        for (int i = 0; i < 3; ++i) set(QString("Text3(%1)").arg(i), f[3 + i]);
-    }
-    if (f[0] == "input" && f[1] == "S")
-      for (int i = 0; i < 3; ++i) set(QString("txts0(%1)").arg(i), f[2 + i]);
-    if (f[0] == "input" && f[1] == "nonres")
-      for (int i = 0; i < 3; ++i) set(QString("Text4(%1)").arg(i), f[2 + i]);
-    if (f[0] == "input" && f[1] == "fiteach") fitEach = f[2];
-    if (f[0] == "resonance") {
-      ++resonanceRow;
-      for (int col = 1; col <= 9; ++col)
-        s << "--cell"
-          << QString("Spreadsheet1(1)[%1,%2]=%3").arg(resonanceRow).arg(col).arg(f[col]);
-      if (f[10] == "1") selected << QString::number(resonanceRow - 2);
-    }
-    if ((f[0] == "cell" || f[0] == "cell?") && f.size() >= 5 && !f[4].isEmpty())
-      c.values[{f[1].toInt(), f[2].toInt()}] = f[4].toDouble();
-  }
-  if (resonanceRow > 1) {
-    set("SSTab1", "1");
-    set("SSTab1", "2");
-    s << "--select"
-      << "List1=" + (selected.isEmpty() ? QString("none") : selected.join(','));
-    set(fitEach == "1" ? "optfit(0)" : "optfit(1)", "1");
-  }
-  s << "--click"
-    << "Command4(" + c.method + ")";
-  return c;
-}
-
 TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -275,7 +175,7 @@ TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
         ref.steps + QStringList{"--answer", document, "--click", "mnuFileSaveAs"});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
     // The document's last run decides the method: no --method here.
-    const CliRun run = tarvena({"rate", document});
+    const CliRun run = runTarvena({"rate", document});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const Csv csv = parseCsv(run.out);
     ASSERT_FALSE(csv.rows.empty());
@@ -300,15 +200,15 @@ TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
 // grid of 0.05 MeV steps at those energies.
 TEST(CommandLine, EnergiesOptionRecomputesAtTheGivenEnergies) {
   const QString trm = kExamples + "c12pg_rmatrix.trm";
-  const CliRun one = tarvena({"rmatrix", trm, "--energies", "0.130154:0.130154:1"});
+  const CliRun one = runTarvena({"rmatrix", trm, "--energies", "0.130154:0.130154:1"});
   ASSERT_EQ(one.status, 0) << one.err.toStdString();
   const Csv at = parseCsv(one.out);
   ASSERT_EQ(at.rows.size(), 1u);
   EXPECT_TRUE(agreesToPrintedDigits(at.rows[0].at("S th").toDouble(), "1.99512E-03"))
       << at.rows[0].at("S th").toStdString();
 
-  const CliRun fit = tarvena({"rmatrix", trm, "--fit"});
-  const CliRun fitThenEnergies = tarvena({"rmatrix", trm, "--fit", "--energies", "0.1:0.5:0.1"});
+  const CliRun fit = runTarvena({"rmatrix", trm, "--fit"});
+  const CliRun fitThenEnergies = runTarvena({"rmatrix", trm, "--fit", "--energies", "0.1:0.5:0.1"});
   ASSERT_EQ(fitThenEnergies.status, 0) << fitThenEnergies.err.toStdString();
   const auto parameterLines = [](const QString &out) {
     return out.split('\n').filter(QRegularExpression("^# parameter "));
@@ -318,8 +218,8 @@ TEST(CommandLine, EnergiesOptionRecomputesAtTheGivenEnergies) {
   EXPECT_EQ(parseCsv(fitThenEnergies.out).rows.size(), 5u);
 
   const QString tpm = kExamples + "p12c_capture.tpm";
-  const Csv all = parseCsv(tarvena({"potential", tpm}).out);
-  const CliRun two = tarvena({"potential", tpm, "--energies", "0.05:0.1:0.05"});
+  const Csv all = parseCsv(runTarvena({"potential", tpm}).out);
+  const CliRun two = runTarvena({"potential", tpm, "--energies", "0.05:0.1:0.05"});
   ASSERT_EQ(two.status, 0) << two.err.toStdString();
   const Csv some = parseCsv(two.out);
   ASSERT_EQ(some.rows.size(), 2u);
@@ -372,7 +272,7 @@ TEST(CommandLine, RefusalsAndUsageErrorsHaveTheirExitCodes) {
   };
   for (const Refusal &c : cases) {
     SCOPED_TRACE(c.what);
-    const CliRun run = tarvena(c.args);
+    const CliRun run = runTarvena(c.args);
     EXPECT_EQ(run.status, c.status) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -383,7 +283,7 @@ TEST(CommandLine, HelpForTheProgramAndEachCommand) {
   for (const QStringList &args :
        {QStringList{"--help"}, QStringList{"rate", "--help"}, QStringList{"rmatrix", "--help"},
         QStringList{"potential", "--help"}}) {
-    const CliRun run = tarvena(args);
+    const CliRun run = runTarvena(args);
     EXPECT_EQ(run.status, 0) << args.join(' ').toStdString();
     EXPECT_TRUE(run.out.startsWith("Usage: tarvena")) << run.out.toStdString();
   }
@@ -396,9 +296,9 @@ TEST(CommandLine, OutWritesTheWholeFileOrNothing) {
   ASSERT_TRUE(dir.isValid());
   const QString out = dir.filePath("rates.json");
   const QStringList args = {"rate", kExamples + "n14pg_rate.ttp", "--format", "json"};
-  const CliRun printed = tarvena(args);
+  const CliRun printed = runTarvena(args);
   ASSERT_EQ(printed.status, 0);
-  const CliRun written = tarvena(args + QStringList{"--out", out});
+  const CliRun written = runTarvena(args + QStringList{"--out", out});
   ASSERT_EQ(written.status, 0) << written.err.toStdString();
   EXPECT_TRUE(written.out.isEmpty());
   QFile file(out);
@@ -407,7 +307,7 @@ TEST(CommandLine, OutWritesTheWholeFileOrNothing) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"rates.json"});
 
   const QString nowhere = dir.filePath("missing/rates.json");
-  const CliRun failed = tarvena(args + QStringList{"--out", nowhere});
+  const CliRun failed = runTarvena(args + QStringList{"--out", nowhere});
   EXPECT_EQ(failed.status, 1);
   EXPECT_TRUE(failed.err.contains(nowhere)) << failed.err.toStdString();
   EXPECT_FALSE(QFile::exists(nowhere));
