@@ -313,4 +313,38 @@ TEST(CommandLine, OutWritesTheWholeFileOrNothing) {
   EXPECT_FALSE(QFile::exists(nowhere));
 }
 
+// The command line loads no window library (a script's run must not pay for the start of the
+// desktop toolkit, nor need its libraries); without a subcommand it starts the workbench beside
+// it, and says so when that is missing.
+TEST(CommandLine, RunsWithoutTheToolkitAndStartsTheWorkbenchOtherwise) {
+  QProcess ldd;
+  ldd.start("ldd", {TARVENA_EXE});
+  ASSERT_TRUE(ldd.waitForFinished(30000));
+  const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+  ASSERT_TRUE(libraries.contains("libc.so")) << libraries.toStdString();
+  EXPECT_FALSE(libraries.contains("Qt", Qt::CaseInsensitive)) << libraries.toStdString();
+
+  // Plain `tarvena` becomes the workbench, which keeps running until it is closed.
+  QProcess workbench;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  workbench.setProcessEnvironment(env);
+  workbench.start(TARVENA_EXE, {"--no-splash"});
+  ASSERT_TRUE(workbench.waitForStarted(30000));
+  EXPECT_FALSE(workbench.waitForFinished(3000)) << workbench.readAllStandardError().toStdString();
+  workbench.kill();
+  workbench.waitForFinished(30000);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString alone = dir.filePath("tarvena");
+  ASSERT_TRUE(QFile::copy(TARVENA_EXE, alone));
+  QProcess orphan;
+  orphan.start(alone, {});
+  ASSERT_TRUE(orphan.waitForFinished(30000));
+  EXPECT_EQ(orphan.exitCode(), 1);
+  EXPECT_TRUE(
+      QString::fromUtf8(orphan.readAllStandardError()).contains("cannot start the workbench"));
+}
+
 } // namespace
