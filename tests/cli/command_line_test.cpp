@@ -292,12 +292,18 @@ TEST(CommandLine, RefusalsAndUsageErrorsHaveTheirExitCodes) {
   d.write(broken.join('\n'));
   t.close();
   d.close();
+  // A document beyond the input limit is refused from its size, unread (a sparse file).
+  const QString huge = dir.filePath("huge.ttp");
+  QFile h(huge);
+  ASSERT_TRUE(h.open(QIODevice::WriteOnly) && h.resize(33 * 1024 * 1024));
+  h.close();
   const QString good = kExamples + "n14pg_rate.ttp";
 
   const std::vector<Refusal> cases = {
       {"truncated document", {"rate", truncated}, 1, "truncated.ttp"},
       {"damaged document", {"rate", damaged}, 1, "damaged.ttp"},
       {"missing document", {"rate", dir.filePath("none.ttp")}, 1, "none.ttp"},
+      {"document beyond the input limit", {"rate", huge}, 1, "larger than 32 MB"},
       {"rate document as R-matrix", {"rmatrix", good}, 1, "n14pg_rate.ttp"},
       {"temperature not above 0", {"rate", good, "--t9", "0,1"}, 1, "--t9"},
       {"unknown option", {"rate", good, "--bogus"}, 2, "--bogus"},
