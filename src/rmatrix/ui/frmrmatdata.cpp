@@ -56,6 +56,14 @@ int FrmRmatdata::lastPointRow() const {
   return 1;
 }
 
+void FrmRmatdata::serve(QObject *window) {
+  setProperty(kServedWindowProperty, QVariant::fromValue(window));
+}
+
+QObject *FrmRmatdata::servedWindow() const {
+  return property(kServedWindowProperty).value<QObject *>();
+}
+
 std::vector<TaggedControl> FrmRmatdata::taggedControls() const {
   return {{Tag::Sheet, Spreadsheet1}};
 }
