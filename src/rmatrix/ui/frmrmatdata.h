@@ -51,8 +51,13 @@ class FrmRmatdata : public QWidget, public TaggedWindow, public DocumentListener
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
 
+ protected:
+  // A served window that goes away leaves the property empty.
+  bool event(QEvent *e) override;
+
  private:
   Sheet *Spreadsheet1 = nullptr;
+  QMetaObject::Connection servedGone_; // clears the property when the served window goes
 };
 
 // The window instance, loaded through the WindowRegistry on first use.
