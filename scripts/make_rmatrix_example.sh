@@ -1,13 +1,15 @@
 #!/bin/bash
 # Rebuilds the shipped 12C(p,g)13N R-matrix example (data/examples/c12pg_rmatrix.trm) and the
 # pictures of its help page (data/help/images/rmatrix_*.png) with the headless driver, exactly
-# as the help page walks through it, and prints the grid of the S-factor run and the fit's log
-# (the numbers the help page quotes).
+# as the help page walks through it, and prints the grid of the S-factor run, the fit's log and
+# the rates of the S-factor handed to the rate window (the numbers the help page quotes).
 # Usage: scripts/make_rmatrix_example.sh [BUILD_DIR]   (default: build)
+# The pictures are made on the offscreen platform unless QT_QPA_PLATFORM says otherwise, e.g.
+#   xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb scripts/make_rmatrix_example.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BATCH="${1:-build}/src/app/tarvena-batch"
-export LC_ALL=C QT_QPA_PLATFORM=offscreen
+export LC_ALL=C QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 DATA="$PWD/data/examples/c12pg_rolfs1974.dat"
 IMAGES="$PWD/data/help/images"
 DOC="$PWD/data/examples/c12pg_rmatrix.trm"
@@ -38,4 +40,7 @@ done < <(tail -n +2 "$DATA")
   --window frmRmat --answer "$DOC" --click mnuFileSaveAs \
   --set "Option1(3)=1" --set "Text3(0)=0.01" --set "Text3(1)=1.0" --set "Text3(2)=0.01" \
   --click Command1 --screenshot "$IMAGES/rmatrix_grid.png" --print Spreadsheet2 \
-  --window frmrmatmini --print Text1
+  --window frmrmatmini --print Text1 \
+  --window frmRmat --click Command4 \
+  --window frmRate --set "SSTab1=2" --print Combo1 --click "Command4(0)" \
+  --screenshot "$IMAGES/rmatrix_rate.png" --print Spreadsheet3

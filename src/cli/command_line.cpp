@@ -84,7 +84,7 @@ std::string rmatrixHelp() {
              "Usage: tarvena rmatrix FILE.trm [OPTIONS]\n"
              "R-matrix S-factor (MeV b) of an R-matrix document, in its saved mode.\n"
              "  --fit                   minimise chi-square over the document's data; the\n"
-             "                          parameters of its last fit are varied (all when none)\n"
+             "                          parameters marked as varied in the window are varied\n"
              "                          and printed with their errors\n"
              "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n") +
          kCommonOptions;
@@ -624,8 +624,10 @@ void addChi2(const std::map<std::pair<int, int>, std::string> &cells, ResultTabl
 
 int runRMatrixCommand(const Options &o) {
   const DocumentData data = readDocument(DocumentType::RMatrix, o.file);
-  RMatrixDocument doc = RMatrixFromDocument(data);
-  rmatrix::RMatrixRequest &q = doc.request;
+  std::string error;
+  std::optional<RMatrixDocument> doc = RMatrixFromDocument(data, error);
+  if (!doc) throw Refused{error};
+  rmatrix::RMatrixRequest &q = doc->request;
   std::optional<Range> energies;
   if (o.energies) {
     energies = parseRange("--energies", *o.energies);
@@ -642,17 +644,8 @@ int runRMatrixCommand(const Options &o) {
 
   rmatrix::RMatrixResult result;
   if (o.fit) {
+    // The parameters marked red in the window are varied, exactly as its minimisation does.
     q.mode = rmatrix::Mode::Minimization;
-    std::vector<int> varied = doc.fittedParameters;
-    if (varied.empty())
-      for (int j = 1; j <= 3 * npole + 1; ++j) varied.push_back(j);
-    for (const int j : varied) {
-      if (j == 3 * npole + 1)
-        q.CRed = true;
-      else if (static_cast<std::size_t>((j - 1) / 3) < q.poleRed.size())
-        q.poleRed[static_cast<std::size_t>((j - 1) / 3)][static_cast<std::size_t>((j - 1) % 3)] =
-            true;
-    }
     const RunContext context = progress.context();
     result = rmatrix::RunRMatrix(q, PhysicalConstants{}, &context);
     notices.insert(notices.end(), result.notices.begin(), result.notices.end());

@@ -1,11 +1,9 @@
 #include "cli/document_reader.h"
 
+#include "common/boundedread.h"
 #include "common/format.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace tarvena::cli {
@@ -258,14 +256,11 @@ DocumentReadResult ReadDocumentText(DocumentType type, std::string_view text,
 }
 
 DocumentReadResult ReadDocumentFile(DocumentType type, const std::string &path) {
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (!std::filesystem::is_regular_file(path, ec) || !in)
-    return {std::nullopt, "The document " + path + " cannot be read."};
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return {std::nullopt, "The document " + path + " cannot be read."};
-  return ReadDocumentText(type, bytes.str(), path);
+  // Bounded before it is read whole: a file of gigabytes or a device never fills memory.
+  const BoundedRead file = readFileBounded(path);
+  if (!file.ok())
+    return {std::nullopt, "The document " + path + " cannot be read (" + file.reason + ")."};
+  return ReadDocumentText(type, file.bytes, path);
 }
 
 } // namespace tarvena::cli

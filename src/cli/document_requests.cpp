@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace tarvena::cli {
 
@@ -68,6 +70,36 @@ std::optional<RateMethod> savedMethod(const SlotValue &results) {
   if (!results.cell(1, rateColumn + 3).empty()) return RateMethod::Resonant;
   if (!results.cell(2, rateColumn + 1).empty()) return RateMethod::NonResonant;
   return RateMethod::Simple;
+}
+
+// The varied parameters: a red cell per record, C (row 1, column 4) or an observed E, G or Gg
+// (columns 1 to 3) of a pole row.
+std::string checkVariedParameters(const DocumentSectionData &section) {
+  for (std::size_t i = 0; i < section.records.size(); ++i) {
+    const Record &r = section.records[i];
+    const bool fine =
+        r.size() == 2 && r[0].isInteger() && r[1].isInteger() &&
+        ((r[0].toInt() == 1 && r[1].toInt() == 4) ||
+         (r[0].toInt() >= rmatrix::kFirstPoleRow &&
+          r[0].toInt() < rmatrix::kFirstPoleRow + rmatrix::kMaxPoles && isIntegerIn(r[1], 1, 3)));
+    if (!fine)
+      return "record " + std::to_string(i + 1) + " of the section \"varied parameters\" (line " +
+             std::to_string(section.line + 1 + static_cast<int>(i)) + ") is not a parameter cell";
+  }
+  return {};
+}
+
+// The data rows below an empty energy cell: row, column and the cell's text per record.
+std::string checkDataRows(const DocumentSectionData &section) {
+  for (std::size_t i = 0; i < section.records.size(); ++i) {
+    const Record &r = section.records[i];
+    if (r.size() != 3 || !isIntegerIn(r[0], 2, 20000) || !isIntegerIn(r[1], 1, 26) ||
+        !r[2].isString() || r[2].text.size() > 4000)
+      return "record " + std::to_string(i + 1) + " of the section \"data rows\" (line " +
+             std::to_string(section.line + 1 + static_cast<int>(i)) +
+             ") is not a cell of the data grid";
+  }
+  return {};
 }
 
 } // namespace
@@ -154,8 +186,20 @@ RateRequest RateRequestFor(RateMethod method, const RateDocument &document) {
   return q;
 }
 
-RMatrixDocument RMatrixFromDocument(const DocumentData &d) {
+std::optional<RMatrixDocument> RMatrixFromDocument(const DocumentData &d, std::string &error) {
   constexpr std::string_view w = "frmRmat";
+  for (const char *name : {"varied parameters", "data rows"}) {
+    const DocumentSectionData *s = d.section(name);
+    if (!s) continue;
+    const std::string problem =
+        s->name == "data rows" ? checkDataRows(*s) : checkVariedParameters(*s);
+    if (!problem.empty()) {
+      error = "The file " + d.fileName +
+              " is not a document of this kind or it is damaged: " + problem + ".";
+      return std::nullopt;
+    }
+  }
+
   RMatrixDocument out;
   rmatrix::RMatrixRequest &q = out.request;
   for (int i = 0; i < 6; ++i) q.reaction[i] = d.slot(w, "Text2_" + std::to_string(i)).text;
@@ -164,9 +208,15 @@ RMatrixDocument RMatrixFromDocument(const DocumentData &d) {
     if (d.slot(w, "Option1_" + std::to_string(i)).checked) q.mode = static_cast<rmatrix::Mode>(i);
   for (int i = 0; i < 3; ++i) q.energyGrid[i] = d.slot(w, "Text3_" + std::to_string(i)).text;
 
+  // The red cells of the parameter grid: a document written before they were kept varies none.
+  std::set<std::pair<int, int>> red;
+  if (const DocumentSectionData *varied = d.section("varied parameters"))
+    for (const Record &r : varied->records) red.insert({r[0].toInt(), r[1].toInt()});
+
   const SlotValue &g = d.slot(w, "Spreadsheet2");
   q.npole = g.cell(1, 2);
   q.C = g.cell(1, 4);
+  q.CRed = red.count({1, 4}) > 0;
   // Pole rows as far as they hold anything, at most one more than the largest pole count.
   for (int p = 0; p <= rmatrix::kMaxPoles; ++p) {
     const int row = rmatrix::kFirstPoleRow + p;
@@ -178,32 +228,36 @@ RMatrixDocument RMatrixFromDocument(const DocumentData &d) {
     }
     if (!any) break;
     q.poleRows.push_back(cells);
-    q.poleRed.push_back({false, false, false});
+    q.poleRed.push_back(
+        {red.count({row, 1}) > 0, red.count({row, 2}) > 0, red.count({row, 3}) > 0});
   }
   for (int k = 0; k < 3 * rmatrix::kMaxPoles + 1; ++k) {
     const int row = rmatrix::kFirstPoleRow + k;
     q.bounds.push_back(
         {g.cell(row, rmatrix::kBoundMinColumn), g.cell(row, rmatrix::kBoundMaxColumn)});
   }
-  // The parameters of the last fit: the rows "parameter n" below the poles.
-  for (const auto &[at, text] : g.cells) {
-    if (at.second != 1 || at.first <= rmatrix::kFirstPoleRow) continue;
-    const std::string t = trimmed(text);
-    if (t.rfind("parameter ", 0) != 0) continue;
-    const double n = Val(t.substr(10));
-    if (n >= 1 && n <= 3 * rmatrix::kMaxPoles + 1 && n == std::floor(n))
-      out.fittedParameters.push_back(static_cast<int>(n));
-  }
 
-  // The data window's grid: every row from 2 to the last with an energy.
-  const SlotValue &data = d.slot("frmRmatdata", "Spreadsheet1");
+  // The data window's grid as the window shows it after opening: the cells of the control down to
+  // the first empty energy cell, then the document's "data rows" below it. Every row that holds an
+  // energy, an S or a dS is a point; one without an energy is refused by the engine by its row.
+  std::map<std::pair<int, int>, std::string> data = d.slot("frmRmatdata", "Spreadsheet1").cells;
+  if (const DocumentSectionData *rows = d.section("data rows"))
+    for (const Record &r : rows->records) data[{r[0].toInt(), r[1].toInt()}] = r[2].text;
+  const auto cell = [&](int row, int column) {
+    const auto it = data.find({row, column});
+    return it == data.end() ? std::string() : it->second;
+  };
+  const auto holdsPoint = [&](int row) {
+    for (int c = 1; c <= 3; ++c)
+      if (!trimmed(cell(row, c)).empty()) return true;
+    return false;
+  };
   int last = 1;
-  for (const auto &[at, text] : data.cells)
-    if (at.second == 1 && at.first >= 2 && !trimmed(text).empty()) last = std::max(last, at.first);
-  for (int row = 2; row <= last; ++row) {
-    if (trimmed(data.cell(row, 1)).empty()) continue;
-    q.data.push_back({data.cell(row, 1), data.cell(row, 2), data.cell(row, 3), data.cell(row, 5)});
-  }
+  for (const auto &[at, text] : data)
+    if (at.first >= 2 && at.second <= 3 && !trimmed(text).empty()) last = std::max(last, at.first);
+  for (int row = 2; row <= last; ++row)
+    if (holdsPoint(row))
+      q.data.push_back({cell(row, 1), cell(row, 2), cell(row, 3), cell(row, 5), row});
   return out;
 }
 

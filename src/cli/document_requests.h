@@ -22,16 +22,17 @@ struct RateDocument {
 };
 
 struct RMatrixDocument {
+  // The request as the window reads it: the varied (red) parameters marked in poleRed and CRed
+  // from the document's "varied parameters", the data points from the data grid and the
+  // document's "data rows" (the points below an empty energy cell).
   rmatrix::RMatrixRequest request;
-  // Numbers (from 1: E, G, Gg of pole 1, ..., C last) of the parameters listed as fitted in the
-  // saved results; the window does not keep its marks of varied parameters in the document.
-  std::vector<int> fittedParameters;
 };
 
 // Each gives std::nullopt and sets `error` (naming the file and what is wrong) when the
 // document's sections do not fit.
 std::optional<RateDocument> RateFromDocument(const DocumentData &document, std::string &error);
-RMatrixDocument RMatrixFromDocument(const DocumentData &document);
+std::optional<RMatrixDocument> RMatrixFromDocument(const DocumentData &document,
+                                                   std::string &error);
 PotentialInput PotentialFromDocument(const DocumentData &document);
 
 // The request for one method: the data rows only when the linear interpolation of the data is

@@ -1,12 +1,12 @@
 #include "rate/reaclib_file.h"
 
+#include "common/boundedread.h"
 #include "rate/reaclib_nuclides.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace tarvena::reaclib {
 
@@ -225,24 +225,20 @@ ReaclibReadResult ReadReaclib(std::string_view text) {
   return result;
 }
 
+// The largest REACLIB library read: a snapshot of the whole database is about 25 MB.
+constexpr std::size_t kMaxReaclibFileBytes = 256u * 1024u * 1024u;
+
 ReaclibReadResult ReadReaclibFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // The whole file in one read, bounded before it is read: a library snapshot is tens of
+  // megabytes, a file of gigabytes or a device is refused rather than filling memory.
+  const BoundedRead file = readFileBounded(path, kMaxReaclibFileBytes);
+  if (!file.ok()) {
     ReaclibReadResult result;
-    result.failure = ReaclibFailure{ReaclibFailure::Code::CannotOpen, 0, "cannot open " + path};
+    result.failure = ReaclibFailure{ReaclibFailure::Code::CannotOpen, 0,
+                                    "cannot read " + path + " (" + file.reason + ")"};
     return result;
   }
-  // The whole file in one read: a library snapshot is tens of megabytes.
-  in.seekg(0, std::ios::end);
-  const auto size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  if (size > 0 && !in.read(text.data(), static_cast<std::streamsize>(size))) {
-    ReaclibReadResult result;
-    result.failure = ReaclibFailure{ReaclibFailure::Code::CannotOpen, 0, "cannot read " + path};
-    return result;
-  }
-  return ReadReaclib(text);
+  return ReadReaclib(file.bytes);
 }
 
 double ReaclibRate(const ReaclibSet &set, double T9) {

@@ -1,10 +1,9 @@
 #include "compilations.h"
 
+#include "common/boundedread.h"
 #include "common/format.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace tarvena {
 
@@ -188,12 +187,11 @@ std::optional<std::vector<KestoEntry>> ParseKestoList(std::string_view text, std
 }
 
 std::string LoadCompilationLists(const std::string &folder, CompilationLists &lists) {
+  // Bounded before they are read whole: the folder is the user's choice.
   auto readFile = [](const std::string &path, std::string &text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+    BoundedRead file = readFileBounded(path);
+    if (!file.ok()) return false;
+    text = std::move(file.bytes);
     return true;
   };
   const std::string ca88Path = folder + "/list_ca88";

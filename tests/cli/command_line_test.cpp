@@ -228,6 +228,48 @@ TEST(CommandLine, EnergiesOptionRecomputesAtTheGivenEnergies) {
                 1e-12);
 }
 
+// --fit varies exactly the parameters the window marked red: a copy of the example with only the
+// pole energy and C marked fits those two and keeps G and Gg at the document's values; a copy
+// without marks is refused with the window's own message.
+TEST(CommandLine, RMatrixFitVariesTheMarkedParameters) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile example(kExamples + "c12pg_rmatrix.trm");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  const QByteArray text = example.readAll();
+  const QByteArray marks = "\"varied parameters\",4\r\n1,4\r\n4,1\r\n4,2\r\n4,3\r\n";
+  ASSERT_TRUE(text.contains(marks));
+  const auto copy = [&](const QString &name, const QByteArray &section) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(text).replace(marks, section));
+    return f.fileName();
+  };
+  const QString two = copy("two.trm", "\"varied parameters\",2\r\n1,4\r\n4,1\r\n");
+  const QString none = copy("none.trm", "\"varied parameters\",0\r\n");
+
+  const CliRun run = runTarvena({"rmatrix", two, "--fit", "--format", "json"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const QJsonObject top = QJsonDocument::fromJson(run.out.toUtf8()).object();
+  QStringList names;
+  for (const auto &p : top["parameters"].toArray()) names << p.toObject()["name"].toString();
+  EXPECT_EQ(names, (QStringList{"E1", "C"}));
+  // The fixed widths are the document's observed G and Gg (row 4, columns 2 and 3).
+  const QRegularExpression cells("\r\n4,2,\"?([^\"\r]+)\"?\r\n4,3,\"?([^\"\r]+)\"?\r\n");
+  const QRegularExpressionMatch m = cells.match(QString::fromUtf8(text));
+  ASSERT_TRUE(m.hasMatch());
+  const double G = m.captured(1).toDouble(), Gg = m.captured(2).toDouble();
+  ASSERT_NE(G, 0);
+  ASSERT_NE(Gg, 0);
+  EXPECT_NEAR(top["observed G1"].toDouble(), G, 1e-12 * std::fabs(G));
+  EXPECT_NEAR(top["observed Gg1"].toDouble(), Gg, 1e-12 * std::fabs(Gg));
+
+  const CliRun refused = runTarvena({"rmatrix", none, "--fit"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.contains("Please select parameters for minimization"))
+      << refused.err.toStdString();
+}
+
 struct Refusal {
   const char *what;
   QStringList args; // %T stands for a truncated copy, %D for a damaged copy of the rate example
@@ -250,12 +292,18 @@ TEST(CommandLine, RefusalsAndUsageErrorsHaveTheirExitCodes) {
   d.write(broken.join('\n'));
   t.close();
   d.close();
+  // A document beyond the input limit is refused from its size, unread (a sparse file).
+  const QString huge = dir.filePath("huge.ttp");
+  QFile h(huge);
+  ASSERT_TRUE(h.open(QIODevice::WriteOnly) && h.resize(33 * 1024 * 1024));
+  h.close();
   const QString good = kExamples + "n14pg_rate.ttp";
 
   const std::vector<Refusal> cases = {
       {"truncated document", {"rate", truncated}, 1, "truncated.ttp"},
       {"damaged document", {"rate", damaged}, 1, "damaged.ttp"},
       {"missing document", {"rate", dir.filePath("none.ttp")}, 1, "none.ttp"},
+      {"document beyond the input limit", {"rate", huge}, 1, "larger than 32 MB"},
       {"rate document as R-matrix", {"rmatrix", good}, 1, "n14pg_rate.ttp"},
       {"temperature not above 0", {"rate", good, "--t9", "0,1"}, 1, "--t9"},
       {"unknown option", {"rate", good, "--bogus"}, 2, "--bogus"},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -66,20 +68,122 @@ TEST(RateDocumentReader, ShippedDocumentGivesTheWindowsRequest) {
   EXPECT_TRUE(RateRequestFor(RateMethod::NonResonant, *doc).dataRows.empty());
 }
 
-// The R-matrix document keeps which parameters its last fit varied ("parameter 1" ... "4":
-// E, G, Gg of the pole and C) and the data window's points.
-TEST(RMatrixDocumentReader, ShippedDocumentGivesPolesDataAndFittedParameters) {
+// The shipped R-matrix document marks E, G and Gg of its pole and C as varied (its section
+// "varied parameters": cells (1,4), (4,1), (4,2), (4,3)) and holds 161 points in rows 2 ... 162.
+TEST(RMatrixDocumentReader, ShippedDocumentGivesPolesMarksAndData) {
   const auto read =
       ReadDocumentText(DocumentType::RMatrix, example("c12pg_rmatrix.trm"), "c12pg.trm");
   ASSERT_TRUE(read.document) << read.error;
-  const RMatrixDocument doc = RMatrixFromDocument(*read.document);
-  EXPECT_EQ(doc.request.npole, "1");
-  ASSERT_EQ(doc.request.poleRows.size(), 1u);
-  EXPECT_EQ(doc.request.poleRows[0][0], "0.422200116819515");
-  EXPECT_EQ(doc.fittedParameters, (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(doc.request.transition[5], "-1.9435");
-  ASSERT_FALSE(doc.request.data.empty());
-  EXPECT_EQ(doc.request.data.back().selection, "*");
+  std::string error;
+  const auto doc = RMatrixFromDocument(*read.document, error);
+  ASSERT_TRUE(doc) << error;
+  const rmatrix::RMatrixRequest &q = doc->request;
+  EXPECT_EQ(q.npole, "1");
+  ASSERT_EQ(q.poleRows.size(), 1u);
+  EXPECT_EQ(q.poleRows[0][0], "0.422200116819515");
+  EXPECT_EQ(q.poleRed, (std::vector<std::array<bool, 3>>{{true, true, true}}));
+  EXPECT_TRUE(q.CRed);
+  EXPECT_EQ(q.transition[5], "-1.9435");
+  ASSERT_EQ(q.data.size(), 161u);
+  EXPECT_EQ(q.data.back().row, 162);
+  EXPECT_EQ(q.data.back().E, "2.31046");
+  EXPECT_EQ(q.data.back().selection, "*");
+}
+
+// The shipped document turned into one with a gap in the energy column at row `gap`: the data
+// window's control holds the rows above it, the section "data rows" the rows below, as the window
+// saves such a grid. `gapCells` are left in the gap row (none: the row is empty).
+std::string withDataGap(int gap, const std::vector<std::string> &gapCells) {
+  const auto original = lines(example("c12pg_rmatrix.trm"));
+  const auto head = std::find(original.begin(), original.end(), "\"varied parameters\",4");
+  std::vector<std::string> out, below;
+  // The data window's grid is the last control: its cells run from after line 1028 to "0,0,0".
+  const auto end = head - 1;
+  for (auto it = original.begin(); it != end; ++it) {
+    const int row = std::atoi(it->c_str());
+    const bool dataCell = it - original.begin() >= 1028 && row >= 2;
+    if (!dataCell || row < gap)
+      out.push_back(*it);
+    else if (row > gap) {
+      const auto c1 = it->find(','), c2 = it->find(',', c1 + 1);
+      std::string value = it->substr(c2 + 1);
+      if (value.front() != '"') value = '"' + value + '"';
+      below.push_back(it->substr(0, c2 + 1) + value);
+    }
+  }
+  for (const std::string &cell : gapCells) out.push_back(std::to_string(gap) + "," + cell);
+  out.push_back("0,0,0");
+  out.insert(out.end(), head, head + 5);
+  out.push_back("\"data rows\"," + std::to_string(below.size()));
+  out.insert(out.end(), below.begin(), below.end());
+  return joined(out);
+}
+
+// The points below an empty energy cell are data: a gap at row 50 leaves 160 points, with the
+// rows below it read from the section; a gap row holding S and dS without an energy is a point
+// the engine refuses by its row, not one skipped.
+TEST(RMatrixDocumentReader, DataRowsBelowAnEnergyGapArePoints) {
+  const auto original = lines(example("c12pg_rmatrix.trm"));
+  ASSERT_EQ(original[1028], "1,1,\"Ecm(MeV)\"") << "the data window's grid has moved";
+  struct Case {
+    const char *what;
+    std::vector<std::string> gapCells;
+    std::size_t points;
+  };
+  const Case cases[] = {{"empty row", {}, 160u}, {"S and dS only", {"2,0.002", "3,0.0002"}, 161u}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = ReadDocumentText(DocumentType::RMatrix, withDataGap(50, c.gapCells), "gap");
+    ASSERT_TRUE(read.document) << read.error;
+    ASSERT_NE(read.document->section("data rows"), nullptr);
+    EXPECT_FALSE(read.document->section("data rows")->records.empty());
+    std::string error;
+    const auto doc = RMatrixFromDocument(*read.document, error);
+    ASSERT_TRUE(doc) << error;
+    const auto &data = doc->request.data;
+    ASSERT_EQ(data.size(), c.points);
+    EXPECT_EQ(data.back().row, 162);
+    EXPECT_EQ(data.back().E, "2.31046");
+    EXPECT_EQ(data.back().dS, "1.20717e-05");
+    EXPECT_EQ(data.back().selection, "*");
+    const auto at50 =
+        std::find_if(data.begin(), data.end(), [](const auto &p) { return p.row == 50; });
+    if (c.gapCells.empty()) {
+      EXPECT_EQ(at50, data.end());
+    } else {
+      ASSERT_NE(at50, data.end());
+      EXPECT_EQ(at50->E, "");
+      EXPECT_EQ(at50->S, "0.002");
+    }
+  }
+}
+
+// Damaged sections of an R-matrix document are refused with the file and the line.
+TEST(RMatrixDocumentReader, DamagedSectionsAreRefused) {
+  const auto original = lines(example("c12pg_rmatrix.trm"));
+  ASSERT_EQ(original[1591], "1,4");
+  struct Case {
+    int line; // 1-based line replaced
+    const char *replacement;
+    const char *message;
+  };
+  const Case cases[] = {
+      {1592, "2,4", "record 1 of the section \"varied parameters\" (line 1592)"},
+      {1593, "4,5", "record 2 of the section \"varied parameters\" (line 1593)"},
+      {1596, "\"data rows\",1\n1,1,\"0.5\"", "record 1 of the section \"data rows\" (line 1597)"},
+      {1596, "\"data rows\",1\n200,30,\"0.5\"", "record 1 of the section \"data rows\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.replacement);
+    auto text = original;
+    text[static_cast<std::size_t>(c.line - 1)] = c.replacement;
+    const auto read = ReadDocumentText(DocumentType::RMatrix, joined(text), "damaged.trm");
+    ASSERT_TRUE(read.document) << read.error;
+    std::string error;
+    EXPECT_FALSE(RMatrixFromDocument(*read.document, error));
+    EXPECT_NE(error.find("damaged.trm"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
 }
 
 // A document of an older program in Latin-1 reads as its text in UTF-8.

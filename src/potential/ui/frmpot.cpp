@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -158,16 +157,31 @@ QWidget *FrmPot::buildFinalGroup() {
       "Relative angular momentum of the bound state", "Channel spin (*2 if half-integer)",
       "Total spin of the bound state (*2 if half-integer)", "Spectroscopic factor",
       "Radius of the point-sphere Coulomb potential (fm)"};
-  auto *form = new QFormLayout;
+  // The bound state's quantum numbers two to a row, so that the window fits an 800-pixel
+  // screen: l and the channel spin, J and the node count, the spectroscopic factor; the Coulomb
+  // radius, whose caption is long, on a row of its own.
+  auto *pairs = new QGridLayout;
+  // Created in the order of the boxes' focus chain: l, S, J, nr, the factor, the radius.
   for (int i = 0; i < 5; ++i) {
     Text4[i] = textBox(QString("Text4(%1)").arg(i), tips[i], 75);
-    form->addRow(label(labels[i], tips[i]), Text4[i]);
-    if (i == 2) {
-      Text7 = textBox("Text7", "Number of radial nodes", 75);
-      form->addRow(label("nr=", "Number of radial nodes"), Text7);
-    }
+    if (i == 2) Text7 = textBox("Text7", "Number of radial nodes", 75);
   }
-  grid->addLayout(form, 2, 0, 1, 6);
+  const auto place = [pairs](QLabel *caption, QLineEdit *box, int row, int column) {
+    caption->setBuddy(box);
+    pairs->addWidget(caption, row, column);
+    pairs->addWidget(box, row, column + 1);
+  };
+  place(label(labels[0], tips[0]), Text4[0], 0, 0);
+  place(label(labels[1], tips[1]), Text4[1], 0, 2);
+  place(label(labels[2], tips[2]), Text4[2], 1, 0);
+  place(label("nr=", "Number of radial nodes"), Text7, 1, 2);
+  place(label(labels[3], tips[3]), Text4[3], 2, 0);
+  auto *coulomb = label(labels[4], tips[4]);
+  coulomb->setBuddy(Text4[4]);
+  pairs->addWidget(coulomb, 3, 0, 1, 3);
+  pairs->addWidget(Text4[4], 3, 3);
+  pairs->setColumnStretch(4, 1);
+  grid->addLayout(pairs, 2, 0, 1, 6);
   Command[1] = named(new QPushButton("Compute Energy"), "Command1");
   Command[1]->setToolTip("Computes the energy of the bound state");
   Text6 = textBox("Text6", "Energy of the bound state (MeV)", 140);
@@ -332,8 +346,8 @@ void FrmPot::connectControls() {
   connect(Command[4], &QPushButton::clicked, this, &FrmPot::Command4_Click);
   connect(Command[6], &QPushButton::clicked, this, [this] { ApplyFigureOptions(ChartSpace1); });
   for (int i : {7, 8})
-    connect(Command[i], &QPushButton::clicked, this, [] {
-      if (QWidget *data = experimentalDataWindow()) {
+    connect(Command[i], &QPushButton::clicked, this, [this] {
+      if (QWidget *data = claimDataWindow()) {
         data->show();
         data->raise();
       }

@@ -70,6 +70,10 @@ class FrmPot : public QMainWindow,
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  // Makes the experimental-data window serve this window (shown, opened, saved or imported into
+  // from here): its edits then mark this window's document changed, and no other.
+  QWidget *claimDataWindow();
+  void dataEdited();
   // Layout.
   QWidget *buildReactionGroup();
   QWidget *buildConditionsGroup();

@@ -53,6 +53,26 @@ QWidget *experimentalDataWindow() {
   return WindowRegistry::load("frmRmatdata");
 }
 
+// The data window serves one calculation window at a time, the one whose document holds its
+// points now; it names it in this property (set by the R-matrix window under the same name).
+const char *const kServedWindowProperty = "servedWindow";
+
+// This window takes the data window over: its edits now change this window's document only.
+QWidget *FrmPot::claimDataWindow() {
+  QWidget *window = experimentalDataWindow();
+  if (!window) return nullptr;
+  window->setProperty(kServedWindowProperty, QVariant::fromValue<QObject *>(this));
+  if (Sheet *grid = control<Sheet>(window, "Spreadsheet1"))
+    connect(grid, &Sheet::contentsEdited, this, &FrmPot::dataEdited, Qt::UniqueConnection);
+  return window;
+}
+
+void FrmPot::dataEdited() {
+  const QWidget *window = WindowRegistry::loaded("frmRmatdata");
+  if (window && window->property(kServedWindowProperty).value<QObject *>() == this)
+    document_->setModified(true);
+}
+
 Sheet *experimentalDataGrid() {
   QWidget *window = experimentalDataWindow();
   return window ? control<Sheet>(window, "Spreadsheet1") : nullptr;
@@ -351,7 +371,7 @@ void FrmPot::menuFileOpen_Click() {
   const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
   repairedOnOpen_ = false;
-  if (!DocumentIO(DocAction::Open, fileName, this, experimentalDataWindow())) return;
+  if (!DocumentIO(DocAction::Open, fileName, this, claimDataWindow())) return;
   document_->setFile(fileName);
   // A repaired document no longer matches its file.
   if (repairedOnOpen_) document_->setModified(true);
@@ -361,7 +381,7 @@ void FrmPot::menuFileOpen_Click() {
 bool FrmPot::mnuFileSave_Click() {
   const QString name = document_->name();
   if (document_->isUntitled() || !name.endsWith(".tpm")) return mnuFileSaveAs_Click();
-  if (!DocumentIO(DocAction::Save, name, this, experimentalDataWindow())) return false;
+  if (!DocumentIO(DocAction::Save, name, this, claimDataWindow())) return false;
   document_->setFile(name);
   return true;
 }
@@ -369,7 +389,7 @@ bool FrmPot::mnuFileSave_Click() {
 bool FrmPot::mnuFileSaveAs_Click() {
   const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return false;
-  if (!DocumentIO(DocAction::Save, fileName, this, experimentalDataWindow())) return false;
+  if (!DocumentIO(DocAction::Save, fileName, this, claimDataWindow())) return false;
   document_->setFile(fileName);
   return true;
 }
@@ -493,6 +513,7 @@ void FrmPot::redrawDataChart() {
 
 void FrmPot::mnuFileImport_Click() {
   if (!confirmDiscard()) return;
+  claimDataWindow();
   Sheet *grid = experimentalDataGrid();
   if (!grid) return;
   ImportRequest request;
@@ -513,14 +534,23 @@ void FrmPot::mnuFileImport_Click() {
 
 // "Kesto server...": a reaction of the compilation server becomes the experimental data and is
 // drawn as an imported file is. A server file carries a title, not the reaction record, on its
-// first line: the reaction boxes stay as they are. While a list or a file is still loading
-// nothing new is started.
+// first line: the reaction boxes take the entry's reaction from the server's list instead. While
+// a list or a file is still loading nothing new is started.
 void FrmPot::mnuKesto_Click() {
+  claimDataWindow();
   Sheet *grid = experimentalDataGrid();
   if (!grid) return;
   const QPointer<FrmPot> self(this);
   FrmFtp::showtot(this, grid, ChartSpace1, [self](const ImportResult &result) {
     if (!self || result.cancelled) return;
+    // The data file holds no reaction record; the server's list gives the entry's reaction.
+    if (result.reaction) {
+      for (int i = 0; i < 6; ++i) {
+        const double v = (*result.reaction)[static_cast<std::size_t>(i)];
+        if (std::isfinite(v)) self->Text2[i]->setText(QString::fromStdString(fmtGeneral(v)));
+      }
+      self->handReaction();
+    }
     self->document_->setModified(true);
     self->redrawDataChart();
   });

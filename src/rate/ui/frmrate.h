@@ -35,6 +35,7 @@ namespace tarvena {
 class Chart;
 class RateChart;
 class Sheet;
+struct ImportResult;
 
 // What the box of the non-resonant rate fit shows while no fit of the rates grid stands beside it.
 inline const char *const kNoRateFitText = "The rate of the fit will appear here";
@@ -126,7 +127,7 @@ class FrmRate : public QMainWindow,
   void mnuFileImport_Click(int index);
   void mnuload_Click(int index);
   void emptyFitRegistry();
-  void fillReactionFromServerChoice();
+  void fillReactionFromServer(const ImportResult &result);
   void toggleSelectedPoints();
   void saveData();
   void redrawDataChart(bool curveStyle);

@@ -7,6 +7,7 @@
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
+#include "common/boundedread.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "rate/ui/frmrate.h"
@@ -24,7 +25,6 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTextEdit>
-#include <QTextStream>
 
 namespace tarvena {
 
@@ -242,15 +242,26 @@ void FrmRate::Command3_Click(int index) {
   if (index == 0) {
     const QString fileName = FileDialogs::openFile(this, "Text files(*.txt)|*.txt");
     if (fileName.isEmpty()) return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-      Messages::show("Cannot read " + fileName, MessageKind::Info, this);
+    // Bounded before it is read whole: a file of gigabytes or a device never fills memory.
+    const BoundedRead file = readFileBounded(QFile::encodeName(fileName).toStdString());
+    if (!file.ok()) {
+      Messages::show(QString("Cannot read %1 (%2).")
+                         .arg(fileName, QString::fromLocal8Bit(file.reason.c_str())),
+                     MessageKind::Info, this);
       return;
     }
     Label3[0]->setText(QFileInfo(fileName).fileName().trimmed());
+    // One entry per line, CR LF or LF; a last line without its end counts, no empty line follows
+    // a final line end.
     std::vector<std::string> lines;
-    QTextStream in(&file);
-    while (!in.atEnd()) lines.push_back(str(in.readLine()));
+    for (std::size_t at = 0; at < file.bytes.size();) {
+      std::size_t end = file.bytes.find('\n', at);
+      if (end == std::string::npos) end = file.bytes.size();
+      std::string line = file.bytes.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+      at = end + 1;
+    }
     const ExternalCurve curve = LoadExternalCurve(lines);
     for (std::size_t n = 0; n < curve.cells.size(); ++n) {
       Spreadsheet1[0]->setText(static_cast<int>(n) + 2, 15, qstr(curve.cells[n][0]));

@@ -132,9 +132,9 @@ void FrmRate::mnuload_Click(int index) {
     case 0: {
       // The server's data replace the non-resonant data; they are drawn as this window draws.
       const QPointer<FrmRate> self(this);
-      FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &) {
+      FrmFtp::showtot(this, Spreadsheet1[0], ChartSpace1, [self](const ImportResult &result) {
         if (!self) return;
-        self->fillReactionFromServerChoice();
+        self->fillReactionFromServer(result);
         self->redrawDataChart(false);
       });
       SSTab1->setCurrentIndex(0);
@@ -151,20 +151,11 @@ void FrmRate::mnuload_Click(int index) {
 }
 
 // The server's data file holds no reaction record; its entry in the server's reaction list does
-// (A1, Z1, A2, Z2, I1, I2). The entry is the one chosen in the list window, which stays loaded
-// until the import it started has ended.
-void FrmRate::fillReactionFromServerChoice() {
-  const QWidget *ftp = WindowRegistry::loaded("frmFtp");
-  const auto *choice = ftp ? control<QComboBox>(ftp, "Combo1") : nullptr;
-  if (!choice) return;
-  const ServerReactionList &list = serverReactionList();
-  const int n = choice->currentIndex();
-  if (n < 0 || n >= static_cast<int>(list.Names.size()) ||
-      QString::fromStdString(list.Names[static_cast<std::size_t>(n)]) != choice->currentText())
-    return;
-  const auto &numbers = list.Numbers[static_cast<std::size_t>(n)];
+// (A1, Z1, A2, Z2, I1, I2), and the import passes it on with the data.
+void FrmRate::fillReactionFromServer(const ImportResult &result) {
+  if (!result.reaction) return;
   for (int i = 0; i < 6; ++i) {
-    const double v = numbers[static_cast<std::size_t>(i)];
+    const double v = (*result.reaction)[static_cast<std::size_t>(i)];
     if (std::isfinite(v)) Text2[i]->setText(QString::fromStdString(fmtGeneral(v)));
   }
 }

@@ -123,14 +123,25 @@ FrmRmat::FrmRmat(QWidget *parent) : QMainWindow(parent) {
   resize(1440, 820);
 }
 
-// The data window, loaded on first use (the launcher opens this window alone); its grid edits
-// count as changes of this window's document from then on.
+// The data window, loaded on first use (the launcher opens this window alone). Its grid edits
+// count as changes of this window's document while it serves this window: from the first use
+// when no other window has it, and after this window shows it, opens or saves a document with it
+// or imports into it (claimDataWindow).
 FrmRmatdata *FrmRmat::dataWindow() const {
   FrmRmatdata *data = rmatDataWindow();
   if (data && data != trackedData_) {
     trackedData_ = data;
-    document_->track(data->taggedControls());
+    if (!data->servedWindow()) data->serve(const_cast<FrmRmat *>(this));
+    connect(data->grid(), &Sheet::contentsEdited, document_, [this] {
+      if (trackedData_ && trackedData_->servedWindow() == this) document_->setModified(true);
+    });
   }
+  return data;
+}
+
+FrmRmatdata *FrmRmat::claimDataWindow() {
+  FrmRmatdata *data = dataWindow();
+  if (data) data->serve(this);
   return data;
 }
 
@@ -282,11 +293,11 @@ void FrmRmat::writeGridLayout() {
 void FrmRmat::connectControls() {
   connect(Command1, &QAbstractButton::clicked, this, &FrmRmat::Command1_Click);
   connect(Command2, &QAbstractButton::clicked, this, [this] {
-    dataWindow();
+    claimDataWindow();
     showRegisteredWindow("frmRmatdata");
   });
   connect(Command5, &QAbstractButton::clicked, this, [this] {
-    dataWindow();
+    claimDataWindow();
     showRegisteredWindow("frmRmatdata");
   });
   connect(Command6, &QAbstractButton::clicked, this, [] { showRegisteredWindow("frmrmatmini"); });

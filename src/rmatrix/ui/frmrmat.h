@@ -84,6 +84,7 @@ class FrmRmat : public QMainWindow,
   void sizeParameterColumns();
   void clearStaleResults();
   FrmRmatdata *dataWindow() const;
+  FrmRmatdata *claimDataWindow();
   void repairImpossibleState();
   bool saveDocument(bool askName);
 

@@ -4,6 +4,7 @@
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
+#include "common/format.h"
 #include "common/handover.h"
 #include "common/messages.h"
 #include "documents/control_records.h"
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+
+#include <cmath>
 
 namespace tarvena {
 
@@ -234,7 +237,7 @@ void FrmRmat::mnuFileOpen_Click() {
   if (fileName.isEmpty()) return;
   const bool wasModified = document_->isModified();
   repairedOnOpen_ = false;
-  if (!DocumentIO(DocAction::Open, fileName, this, dataWindow())) {
+  if (!DocumentIO(DocAction::Open, fileName, this, claimDataWindow())) {
     document_->setModified(wasModified); // a refused file leaves the window as it was
     return;
   }
@@ -249,7 +252,7 @@ bool FrmRmat::saveDocument(bool askName) {
     fileName = FileDialogs::saveFile(this, kDocumentFilter);
     if (fileName.isEmpty()) return false;
   }
-  if (!DocumentIO(DocAction::Save, fileName, this, dataWindow())) return false;
+  if (!DocumentIO(DocAction::Save, fileName, this, claimDataWindow())) return false;
   document_->setFile(fileName);
   return true;
 }
@@ -431,7 +434,7 @@ void FrmRmat::repairImpossibleState() {
 
 void FrmRmat::mnuFileImport_Click() {
   if (!confirmDiscard()) return;
-  FrmRmatdata *data = dataWindow();
+  FrmRmatdata *data = claimDataWindow();
   if (!data) return;
   ImportRequest request;
   request.source = "Non-resonant(*.*)|*.*";
@@ -446,7 +449,7 @@ void FrmRmat::mnuFileImport_Click() {
 // "K&esto server...": a reaction of the compilation server becomes the experimental data, drawn
 // as an imported file is. While a list or a file is still loading nothing new is started.
 void FrmRmat::mnuKesto_Click() {
-  FrmRmatdata *data = dataWindow();
+  FrmRmatdata *data = claimDataWindow();
   if (!data) return;
   const QPointer<FrmRmat> self(this);
   FrmFtp::showtot(this, data->grid(), ChartSpace1, [self](const ImportResult &result) {
@@ -455,8 +458,9 @@ void FrmRmat::mnuKesto_Click() {
 }
 
 // New points in the data window: no star of the previous data set carries over. A local file
-// brings the reaction record on its first line; a server file has a title there and leaves
-// the record as it is.
+// brings the reaction record on its first line; a server file has a title there, and its entry
+// in the server's reaction list brings the record instead (a value the list leaves open keeps
+// its box).
 void FrmRmat::dataImported(const ImportResult &result) {
   FrmRmatdata *data = dataWindow();
   if (!data) return;
@@ -469,6 +473,14 @@ void FrmRmat::dataImported(const ImportResult &result) {
     for (int i = 0; i < 6 && i < result.titles.size(); ++i) {
       record[i] = result.titles[i].trimmed();
       Text2[i]->setText(record[i]);
+    }
+    handReactionToRate(record);
+  } else if (result.reaction) {
+    ReactionRecordTexts record;
+    for (int i = 0; i < 6; ++i) {
+      const double v = (*result.reaction)[static_cast<std::size_t>(i)];
+      if (std::isfinite(v)) Text2[i]->setText(QString::fromStdString(fmtGeneral(v)));
+      record[i] = Text2[i]->text();
     }
     handReactionToRate(record);
   }

@@ -3,8 +3,10 @@
 
 #include "charts/sheet.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace tarvena {
 
@@ -54,6 +56,26 @@ int FrmRmatdata::lastPointRow() const {
   for (int row = Spreadsheet1->usedRows(); row >= 2; --row)
     if (holdsPoint(row)) return row;
   return 1;
+}
+
+void FrmRmatdata::serve(QObject *window) {
+  setProperty(kServedWindowProperty, QVariant::fromValue(window));
+}
+
+QObject *FrmRmatdata::servedWindow() const {
+  return property(kServedWindowProperty).value<QObject *>();
+}
+
+bool FrmRmatdata::event(QEvent *e) {
+  if (e->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == kServedWindowProperty) {
+    disconnect(servedGone_);
+    if (QObject *window = servedWindow())
+      servedGone_ = connect(window, &QObject::destroyed, this, [this, window] {
+        if (servedWindow() == window) setProperty(kServedWindowProperty, QVariant());
+      });
+  }
+  return QWidget::event(e);
 }
 
 std::vector<TaggedControl> FrmRmatdata::taggedControls() const {

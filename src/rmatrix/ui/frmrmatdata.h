@@ -38,12 +38,26 @@ class FrmRmatdata : public QWidget, public TaggedWindow, public DocumentListener
   // The last row from 2 down that holds a point (1 when there is none).
   int lastPointRow() const;
 
+  // The calculation window whose document holds these points now (the R-matrix or the potential
+  // window): the last that showed this window, opened or saved a document with it, or imported
+  // into it. Edits of the grid change that window's document only. It is kept in the property
+  // "servedWindow", through which the potential window, which reaches this window by its name
+  // only, takes it over.
+  static constexpr const char *kServedWindowProperty = "servedWindow";
+  void serve(QObject *window);
+  QObject *servedWindow() const;
+
   // A document saves the grid of this window after the controls of the calculation window.
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
 
+ protected:
+  // A served window that goes away leaves the property empty.
+  bool event(QEvent *e) override;
+
  private:
   Sheet *Spreadsheet1 = nullptr;
+  QMetaObject::Connection servedGone_; // clears the property when the served window goes
 };
 
 // The window instance, loaded through the WindowRegistry on first use.

@@ -85,14 +85,20 @@ void FrmFtp::Command1_Click() {
   request.energyFactor = list.Numbers[n][6];
   request.sFactorFactor = list.Numbers[n][7];
   request.parent = caller_;
+  // The entry's reaction goes with the imported data: the window that asked for them reads it
+  // from the result, not from this list, which may be gone or show another entry by then.
+  std::array<double, 6> reaction{};
+  for (std::size_t i = 0; i < reaction.size(); ++i) reaction[i] = list.Numbers[n][i];
   pending_ = true;
   Command1->setEnabled(false);
   const QPointer<FrmFtp> self(this);
-  ImportData(request, [self](const ImportResult &result) {
+  ImportData(request, [self, reaction](const ImportResult &imported) {
     if (!self) return;
     self->pending_ = false;
     self->Command1->setEnabled(true);
-    if (!result.cancelled) {
+    if (!imported.cancelled) {
+      ImportResult result = imported;
+      result.reaction = reaction;
       if (self->imported_)
         self->imported_(result);
       else if (self->grid_ && self->chart_)

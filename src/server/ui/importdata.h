@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -37,6 +39,9 @@ struct ImportResult {
   int count = 0;         // data rows written, grid rows 2 … count + 1
   QString references;    // the reference text, each line ended by CR LF
   int skipped = 0;       // data lines skipped for their S-factor or uncertainty
+  // Server files: A1, Z1, A2, Z2, I1, I2 of the chosen entry of the server's reaction list (the
+  // data file itself holds no reaction record); a value the list leaves open is NaN.
+  std::optional<std::array<double, 6>> reaction;
 };
 
 // True when the last import was cancelled by the user or failed.

@@ -18,7 +18,9 @@ Writes stellar_reference.txt beside this script:
   "rate <T9> <Emin> <Emax> <I>" with I = int_Emin^Emax S(E) exp(-2 pi eta(E) - E/kT) dE (MeV^2 b),
   kT = T9 / 11.6049 MeV, over the window E0 -+ Delta of the Gamow peak, by Gauss-Legendre
   quadrature (nodes from numpy); the script checks that 24 and 32 nodes agree to 1E-9.
-Run: /usr/bin/python3 tests/data/rmatrix/stellar_reference.py
+Also writes rmatrix_rate_reference.txt: the S-factor and the rate N_A<sigma v> at T9 = 0.01 ...
+0.1 of the pole and C saved in data/examples/c12pg_rmatrix.trm (see shipped_rates below).
+Run: /usr/bin/python3 tests/data/rmatrix/stellar_reference.py [--shipped-only]
 """
 import os
 
@@ -150,29 +152,113 @@ def gauss_legendre(f, a, b, n):
     return total * (b - a) / 2
 
 
-lines = []
-for E in ['0.005', '0.01', '0.015', '0.02', '0.03', '0.05', '0.1', '0.2', '0.3', '0.42', '0.6',
-          '1.0']:
-    lines.append('S %s %s' % (E, mp.nstr(sfactor(E), 15)))
-    print(lines[-1], flush=True)
+def set_pole(er, width, gg, c):
+    """Another observed pole and C: the formal pole and the tail normalisation follow."""
+    global ER, WIDTH, GG, C, THETA, EL_POLE, G2_POLE, G_POLE
+    ER, WIDTH, GG, C = mp.mpf(er), mp.mpf(width), mp.mpf(gg), mp.mpf(c)
+    THETA = C * mp.sqrt(2 / A) / W(2 * KAPPA * A)
+    EL_POLE, G2_POLE, G_POLE = formal_pole()
 
-CE0 = (mp.pi * Z1 * Z2 / INV_ALPHA * mp.sqrt(NUCLEON * MU / 2) / INV_BOLTZMANN) ** (mp.mpf(2) / 3)
-mp.mp.dps = 40
-for T9 in ['0.02', '0.05', '0.1']:
-    T9 = mp.mpf(T9)
-    kT = T9 / INV_BOLTZMANN
-    E0 = CE0 * T9 ** (mp.mpf(2) / 3)
-    delta = 4 * mp.sqrt(E0 * kT / 3)
-    lo, hi = E0 - delta, E0 + delta
-    integrand = lambda E: sfactor(E) * mp.exp(-2 * mp.pi * eta(E) - E / kT)
-    I24 = gauss_legendre(integrand, lo, hi, 24)
-    I32 = gauss_legendre(integrand, lo, hi, 32)
-    assert abs(I24 / I32 - 1) < mp.mpf('1e-9'), (I24, I32)
-    lines.append('rate %s %s %s %s' % (mp.nstr(T9, 6), mp.nstr(lo, 17), mp.nstr(hi, 17),
-                                       mp.nstr(I32, 15)))
-    print(lines[-1], flush=True)
 
-here = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(here, 'stellar_reference.txt'), 'w') as f:
-    f.write('# made by stellar_reference.py (mpmath); S E S(E) / rate T9 Emin Emax integral\n')
-    f.write('\n'.join(lines) + '\n')
+def fitted_example():
+    lines = []
+    for E in ['0.005', '0.01', '0.015', '0.02', '0.03', '0.05', '0.1', '0.2', '0.3', '0.42',
+              '0.6', '1.0']:
+        lines.append('S %s %s' % (E, mp.nstr(sfactor(E), 15)))
+        print(lines[-1], flush=True)
+
+    CE0 = (mp.pi * Z1 * Z2 / INV_ALPHA * mp.sqrt(NUCLEON * MU / 2) / INV_BOLTZMANN) ** (
+        mp.mpf(2) / 3)
+    mp.mp.dps = 40
+    for T9 in ['0.02', '0.05', '0.1']:
+        T9 = mp.mpf(T9)
+        kT = T9 / INV_BOLTZMANN
+        E0 = CE0 * T9 ** (mp.mpf(2) / 3)
+        delta = 4 * mp.sqrt(E0 * kT / 3)
+        lo, hi = E0 - delta, E0 + delta
+        integrand = lambda E: sfactor(E) * mp.exp(-2 * mp.pi * eta(E) - E / kT)
+        I24 = gauss_legendre(integrand, lo, hi, 24)
+        I32 = gauss_legendre(integrand, lo, hi, 32)
+        assert abs(I24 / I32 - 1) < mp.mpf('1e-9'), (I24, I32)
+        lines.append('rate %s %s %s %s' % (mp.nstr(T9, 6), mp.nstr(lo, 17), mp.nstr(hi, 17),
+                                           mp.nstr(I32, 15)))
+        print(lines[-1], flush=True)
+    mp.mp.dps = 60
+    write('stellar_reference.txt',
+          '# made by stellar_reference.py (mpmath); S E S(E) / rate T9 Emin Emax integral', lines)
+
+
+def write(name, head, lines):
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, name), 'w') as f:
+        f.write(head + '\n')
+        f.write('\n'.join(lines) + '\n')
+
+
+# The rate N_A <sigma v> (cm^3 mol^-1 s^-1) of the shipped document's curve at T9 = 0.01 ... 0.1:
+#   N_A <sigma v> = N_A sqrt(8 / (pi mu m_u)) (kT)^(-3/2) int_0^inf S(E) exp(-2 pi eta - E/kT) dE,
+# with N_A = 6.02214076E23 /mol, m_u c^2 = 931.49386 MeV (the model's nucleon mass), c =
+# 2.99792458E10 cm/s, 1 b = 1E-24 cm^2. The curve is smooth between 4 keV and 0.35 MeV (its
+# nearest singularities: E = 0 and the resonance at 0.42 - 0.018 i MeV), so S is evaluated at
+# Chebyshev nodes in ln E on two pieces, [0.004, 0.1] and [0.1, 0.35] MeV, and the interpolant is
+# checked against S at points between the nodes: they agree to 1E-6, far below the 1 % that the
+# rate window's linear interpolation is held to. The integral runs from 4 keV to 0.35 MeV, where
+# the Gamow factor is below 1E-9 of its peak at every temperature (checked).
+N_A = mp.mpf('6.02214076e23')
+C_LIGHT = mp.mpf('2.99792458e10')
+
+
+def chebyshev_piece(a, b, n):
+    ua, ub = mp.log(a), mp.log(b)
+    nodes = [mp.cos(mp.pi * (k + mp.mpf(1) / 2) / n) for k in range(n)]
+    values = [sfactor(mp.exp((ua + ub) / 2 + (ub - ua) / 2 * x)) for x in nodes]
+    coef = [2 * sum(v * mp.cos(j * mp.pi * (k + mp.mpf(1) / 2) / n)
+                    for k, v in enumerate(values)) / n for j in range(n)]
+    coef[0] /= 2
+
+    def S(E):
+        x = (2 * mp.log(E) - ua - ub) / (ub - ua)
+        b1 = b2 = mp.mpf(0)
+        for c in reversed(coef[1:]):
+            b1, b2 = 2 * x * b1 - b2 + c, b1
+        return x * b1 - b2 + coef[0]
+    return S
+
+
+def shipped_rates():
+    lo, mid, hi = mp.mpf('0.004'), mp.mpf('0.1'), mp.mpf('0.35')
+    low = chebyshev_piece(lo, mid, 18)
+    high = chebyshev_piece(mid, hi, 24)
+    S = lambda E: low(E) if E <= mid else high(E)
+    lines = []
+    for E in ['0.0047', '0.013', '0.037', '0.071', '0.13', '0.23', '0.33']:
+        exact = sfactor(E)
+        assert abs(S(mp.mpf(E)) / exact - 1) < mp.mpf('1e-6'), (E, S(mp.mpf(E)), exact)
+        lines.append('S %s %s' % (E, mp.nstr(exact, 15)))
+        print(lines[-1], flush=True)
+    b = 2 * mp.pi * CETA
+    for k in range(1, 11):
+        T9 = mp.mpf(k) / 100
+        kT = T9 / INV_BOLTZMANN
+        g = lambda E: mp.exp(-b / mp.sqrt(E) - E / kT)
+        peak = g((b * kT / 2) ** (mp.mpf(2) / 3))
+        assert g(lo) < mp.mpf('1e-9') * peak and g(hi) < mp.mpf('1e-9') * peak, T9
+        integral = mp.quad(lambda E: S(E) * g(E), [lo, mid, hi])
+        rate = N_A * mp.sqrt(8 / (mp.pi * MU * NUCLEON)) * C_LIGHT * kT ** (-mp.mpf(3) / 2) * (
+            integral * mp.mpf('1e-24'))
+        lines.append('rate %s %s' % (mp.nstr(T9, 6), mp.nstr(rate, 15)))
+        print(lines[-1], flush=True)
+    write('rmatrix_rate_reference.txt',
+          '# made by stellar_reference.py (mpmath); S E S(E) / rate T9 N_A<sigma v> (cm^3/mol/s)',
+          lines)
+
+
+if __name__ == '__main__':
+    import sys
+    if '--shipped-only' not in sys.argv:
+        fitted_example()
+    # The pole and C saved in data/examples/c12pg_rmatrix.trm (grid row 4, columns 1-3; row 1,
+    # column 4).
+    set_pole('0.422200116819515', '-0.0357940417279868', '9.61498625096733E-09',
+             '-0.401949426421047')
+    shipped_rates()

@@ -481,6 +481,42 @@ TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
   EXPECT_EQ(window->windowTitle(), "Potential calculation - " + file);
 }
 
+// The data window serves one calculation window at a time: after the potential window shows it,
+// an edit marks the potential document changed and leaves the R-matrix document as it was; after
+// the R-matrix window shows it again, the other way round.
+TEST_F(PotWindowTest, DataEditsMarkOnlyTheDocumentTheDataWindowServes) {
+  auto *rmat = WindowRegistry::load("frmRmat");
+  ASSERT_NE(rmat, nullptr);
+  ctl<QPushButton>("Command2", rmat)->click(); // "Experimental data" of the R-matrix window
+  Sheet *data = experimentalDataGrid();
+  ASSERT_NE(data, nullptr);
+  const auto modified = [](QWidget *w) { return w->windowTitle().endsWith(" *"); };
+  data->setText(2, 1, "0.5");
+  EXPECT_TRUE(modified(rmat));
+  EXPECT_FALSE(modified(window));
+
+  // Both documents saved: no mark on either.
+  QTemporaryDir dir;
+  Messages::queueAnswer(dir.filePath("r.trm"));
+  ctl<QAction>("mnuFileSave", rmat)->trigger();
+  Messages::queueAnswer(dir.filePath("p.tpm"));
+  ctl<QAction>("mnuFileSave")->trigger();
+  ASSERT_FALSE(modified(rmat));
+  ASSERT_FALSE(modified(window));
+
+  ctl<QPushButton>("Command7")->click(); // the potential window's data button
+  data->setText(3, 1, "0.6");
+  EXPECT_TRUE(modified(window));
+  EXPECT_FALSE(modified(rmat));
+
+  ctl<QAction>("mnuFileSave")->trigger();
+  ASSERT_FALSE(modified(window));
+  ctl<QPushButton>("Command2", rmat)->click();
+  data->setText(4, 1, "0.7");
+  EXPECT_TRUE(modified(rmat));
+  EXPECT_FALSE(modified(window));
+}
+
 // Work is never lost: the window holds its own document, shows " *" when it has unsaved changes
 // and asks "Save changes?" before New, Open, a close by the title bar and Quit. Each step as the
 // user takes it, with the answer the user gives.
@@ -642,6 +678,14 @@ TEST_F(PotWindowTest, DamagedDocumentsNeverLeaveTheWindowUnusable) {
   }
 }
 
+// The window's layout fits a 1280 x 800 screen below a title bar (34 pixels, as the placement
+// of the windows allows for one): its minimum size leaves room for it.
+TEST_F(PotWindowTest, MinimumSizeFitsA1280By800Screen) {
+  const QSize minimum = window->minimumSizeHint();
+  EXPECT_LE(minimum.width(), 1280);
+  EXPECT_LE(minimum.height(), 800 - 34);
+}
+
 TEST_F(PotWindowTest, MenusCarryTheirCaptions) {
   EXPECT_TRUE(ctl<QAction>("mnuload(0)")->isEnabled());
   EXPECT_EQ(ctl<QAction>("mnuload(0)")->text(), "Kesto server...");
@@ -700,7 +744,12 @@ TEST_F(PotWindowTest, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
     EXPECT_EQ(d->text(i + 1, 4), f.size() > 3 ? f[3] : QString()) << "row " << i + 1;
   }
   EXPECT_EQ(d->text(points + 2, 1), "");
-  EXPECT_EQ(ctl<QLineEdit>("Text2(0)")->text(), "12");
+  // The reaction of the entry in the server's list (data/server/liste_ftp: 1 1 14 7 1 1), not the
+  // record typed before.
+  const QStringList record = {"1", "1", "14", "7", "1", "1"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(ctl<QLineEdit>(QString("Text2(%1)").arg(i))->text(), record[i])
+        << "Text2(" << i << ")";
 
   auto *chart = ctl<Chart>("ChartSpace1");
   ASSERT_EQ(chart->seriesCount(), 4);

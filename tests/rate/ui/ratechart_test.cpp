@@ -244,4 +244,35 @@ TEST_F(RateChartTest, TheoreticalCurveIsDrawnOnTheDataChart) {
   EXPECT_EQ(chart->seriesY(0), QVector<double>({2.0, 1.9, 1.85, 1.7, 1.6}));
 }
 
+// The curve's file is read bounded: CR LF lines and a last line without its end read as the
+// points they hold; a file beyond the input limit (a sparse file of 33 MB) is refused from its
+// size with a message, and the curve already drawn stays.
+TEST_F(RateChartTest, TheoreticalCurveFileIsReadBounded) {
+  const QString path = dir.filePath("theory.txt"), big = dir.filePath("huge.txt");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0.1 2.0\r\n0.2 1.9\r\n0.3 1.85");
+    QFile huge(big);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("0.1 2.0\n");
+    ASSERT_TRUE(huge.resize(33 * 1024 * 1024));
+  }
+  Chart *chart = ctl<Chart>("ChartSpace1");
+  Messages::queueAnswer(path);
+  ctl<QPushButton>("Command3(0)")->click();
+  ASSERT_EQ(chart->seriesCount(), 1);
+  EXPECT_EQ(chart->seriesX(0), QVector<double>({0.1, 0.2, 0.3}));
+  EXPECT_EQ(chart->seriesY(0), QVector<double>({2.0, 1.9, 1.85}));
+
+  Messages::clearLog();
+  Messages::queueAnswer(big);
+  ctl<QPushButton>("Command3(0)")->click();
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].contains("huge.txt")) << Messages::log()[0].toStdString();
+  EXPECT_TRUE(Messages::log()[0].contains("larger than 32 MB")) << Messages::log()[0].toStdString();
+  ASSERT_EQ(chart->seriesCount(), 1);
+  EXPECT_EQ(chart->seriesName(0), "Theory: theory.txt");
+}
+
 } // namespace

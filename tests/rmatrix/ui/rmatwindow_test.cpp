@@ -341,8 +341,8 @@ TEST_F(RmatWindow, NoEmptyCurveIsHandedOver) {
 
 // "K&esto server..." with the bundled server: 12C(p,g)13N comes into the data window as the
 // same points as the example file in MeV and MeV b (the server holds them in keV and keV b, two
-// data sets), the stars and the rows of the previous data go, the reaction record stays, and
-// the chart shows the two sets. While the list or the file is loading, the rate window's item
+// data sets), the stars and the rows of the previous data go, the reaction record is the list's,
+// and the chart shows the two sets. While the list or the file is loading, the rate window's item
 // starts nothing and does not take the download over.
 TEST_F(RmatWindow, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
   qputenv("TARVENA_SERVER_URL",
@@ -367,7 +367,7 @@ TEST_F(RmatWindow, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
   d->setText(points + 4, FrmRmatdata::kSelectionColumn, "*");
   d->setText(points + 8, FrmRmatdata::kSelectionColumn,
              "*");               // below a gap, out of the import's reach
-  box("Text2(0)")->setText("4"); // a record the server's title line must not replace
+  box("Text2(0)")->setText("4"); // replaced by the list's entry, not by the file's title line
   Sheet *rateGrid = control<Sheet>(WindowRegistry::load("frmRate"), "Spreadsheet1(0)");
   ASSERT_NE(rateGrid, nullptr);
   rateGrid->setText(2, 1, "untouched");
@@ -403,7 +403,10 @@ TEST_F(RmatWindow, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
   for (int row = points + 2; row <= points + 8; ++row)
     for (int c : {1, FrmRmatdata::kSelectionColumn})
       EXPECT_EQ(d->text(row, c), "") << "stale row " << row;
-  EXPECT_EQ(box("Text2(0)")->text(), "4");
+  // The reaction of the entry in the server's list (data/server/liste_ftp: 1 1 12 6 1 0).
+  const QStringList record = {"1", "1", "12", "6", "1", "0"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(box(QString("Text2(%1)").arg(i))->text(), record[i]) << "Text2(" << i << ")";
   EXPECT_EQ(rateGrid->text(2, 1), "untouched");
 
   auto *chart = control<Chart>(w, "ChartSpace1");
