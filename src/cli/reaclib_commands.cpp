@@ -137,13 +137,15 @@ std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &request) 
 ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<double> &rate,
                              const std::array<std::string, 6> &record,
                              const std::vector<reaclib::FitResonance> &resonances,
-                             const ReaclibReaction &reaction, const std::string &label, double Q) {
+                             const ReaclibReaction &reaction, const std::string &label, double Q,
+                             double inverseBoltzmann) {
   ReaclibEntry entry;
   reaclib::ReaclibFitInput input;
   input.T9 = T9;
   input.rate = rate;
   input.reaction = {Val(record[0]), Val(record[1]), Val(record[2]), Val(record[3])};
   input.resonances = resonances;
+  input.inverseBoltzmann = inverseBoltzmann;
   const reaclib::ReaclibFitResult fit = reaclib::FitReaclib(input);
   entry.notices = fit.notices;
   if (fit.failure) {

@@ -35,7 +35,8 @@ std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &request);
 
 // The fit of the rates `rate` at `T9` written as a file in the newer layout, and the sentences
 // that describe the fit (its deviations) for standard error. `failure` is set when no fit can
-// be made or the sets cannot be written.
+// be made or the sets cannot be written. `inverseBoltzmann` is the 1/k_B (T9 per MeV) the rates
+// were computed with: a narrow set's exp(-E_r/kT) takes the same.
 struct ReaclibEntry {
   std::string text;
   std::vector<std::string> notices;
@@ -45,7 +46,8 @@ struct ReaclibEntry {
 ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<double> &rate,
                              const std::array<std::string, 6> &record,
                              const std::vector<reaclib::FitResonance> &resonances,
-                             const ReaclibReaction &reaction, const std::string &label, double Q);
+                             const ReaclibReaction &reaction, const std::string &label, double Q,
+                             double inverseBoltzmann = PhysicalConstants{}.invBoltzmann);
 
 // The sets of `library` for the reaction, summed, as a column "REACLIB" inserted at `column`
 // (0-based) of `table`, with the header line "REACLIB: <label+flag>, ..." naming the sets used.
