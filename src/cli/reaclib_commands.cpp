@@ -1,6 +1,7 @@
 #include "cli/reaclib_commands.h"
 
 #include "common/format.h"
+#include "rate/reaclib_compare.h"
 #include "rate/reaclib_nuclides.h"
 #include "reaction/reaction.h"
 
@@ -44,7 +45,7 @@ std::string kindText(const reaclib::FittedSet &set) {
 } // namespace
 
 std::string ReaclibReaction::text() const {
-  return joined(reactants, " + ") + " -> " + joined(products, " + ");
+  return reaclib::ReactionText(reactants, products);
 }
 
 std::optional<ReaclibReaction> ReactionOfRecord(const std::array<std::string, 6> &record,
@@ -182,18 +183,10 @@ std::optional<std::string> AddReaclibColumn(ResultTable &table, std::size_t colu
                                             const std::vector<reaclib::ReaclibSet> &library,
                                             const std::string &libraryFile,
                                             const ReaclibReaction &reaction) {
-  const auto sets = reaclib::FindSets(library, reaction.reactants, reaction.products);
-  if (sets.empty())
-    return "not found in REACLIB " + libraryFile + ": " + reaction.text() +
-           " (reactants in any order)";
-  // Each set by its label and flags as the file shows them ("ls09n", "ls09r"), once.
-  std::vector<std::string> names;
-  for (const auto &set : sets) {
-    std::string name = set.label + set.flag;
-    if (set.reverse) name += 'v';
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  }
-  table.details.push_back({"REACLIB", joined(names, ", ")});
+  const auto match = reaclib::MatchReaclib(library, reaction.reactants, reaction.products);
+  if (!match) return reaclib::NotFoundInReaclib(libraryFile, reaction.text());
+  const auto &sets = match->sets;
+  table.details.push_back({"REACLIB", match->names});
   table.details.push_back(
       {"REACLIB reaction", reaction.text() + ", " + std::to_string(sets.size()) +
                                (sets.size() == 1 ? " set of " : " sets of ") + libraryFile});

@@ -33,4 +33,8 @@ QString websiteAddress() {
   return setting("TARVENA_WEBSITE", "web/site", QStringLiteral("https://tarvena.org"));
 }
 
+QString reaclibLibraryFile() {
+  return setting("TARVENA_REACLIB_LIBRARY", "rate/reaclibLibrary", QString()).trimmed();
+}
+
 } // namespace tarvena

@@ -14,4 +14,9 @@ QString dataFolder();
 // The maker's web site, handed to the system's browser (TARVENA_WEBSITE, setting "web/site").
 QString websiteAddress();
 
+// A REACLIB library of the user's whose rate for the rate window's reaction is shown beside the
+// computed rate as the column "REACLIB" (TARVENA_REACLIB_LIBRARY, setting "rate/reaclibLibrary");
+// empty when none is named, and then no column is added.
+QString reaclibLibraryFile();
+
 } // namespace tarvena

@@ -32,8 +32,11 @@ struct ColumnSource {
   QString unit, source;
 };
 
-ColumnSource describe(const QString &header, const QString &ca88Entry, const QString &kestoEntry) {
+ColumnSource describe(const QString &header, const QString &ca88Entry, const QString &kestoEntry,
+                      const QString &tip) {
   const QString h = header.trimmed();
+  if (h == "REACLIB") // the header's tooltip names the sets, the reaction and the library
+    return {kRateUnit, "REACLIB library, sets " + QString(tip).remove(0, 9)};
   if (h == "T9") return {"10^9 K", "temperature of the grid"};
   if (h == "Eg") return {"MeV", "Gamow peak energy"};
   if (h == "De") return {"MeV", "width of the Gamow window"};
@@ -94,7 +97,7 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
   QStringList headers;
   for (int c = 1; c <= columns; ++c) {
     const QString header = results.text(1, c).trimmed();
-    const ColumnSource s = describe(header, ca88Entry, kestoEntry);
+    const ColumnSource s = describe(header, ca88Entry, kestoEntry, results.cellToolTip(1, c));
     headers << (s.unit.isEmpty() ? header : header + " (" + s.unit + ")");
     lines << "#   " + header + ": " + s.source;
   }
