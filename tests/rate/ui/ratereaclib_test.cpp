@@ -1,0 +1,161 @@
+// A REACLIB library named in the settings as the rate window's third comparison column: the
+// public 12C(p,g)13N sets of tests/data/cli/c12pg_library.reaclib (label ls09, beside a reverse
+// and a weak set that must not count) give the published 1.504E-19, 2.630E-05, 8.005E+02 and
+// 2.984E+03 at T9 = 0.01, 0.1, 1 and 10; the column stands in the grid, the rate chart with its
+// ratio panel and the exported table, and a reaction the library lacks, or a damaged library,
+// is said.
+#include "charts/chart.h"
+#include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
+#include "common/backgroundrun.h"
+#include "common/messages.h"
+#include "common/windows.h"
+#include "rate/ui/frmrate.h"
+#include "reaction/compilations.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tarvena;
+
+namespace {
+
+const QString kCliData = TARVENA_TEST_DATA_DIR "/cli/";
+
+class RateReaclibTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Messages::setHeadless(true);
+    Messages::clearLog();
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+    WindowRegistry::reset();
+    registerRateWindow();
+    registerChartWindows();
+    ASSERT_EQ(LoadCompilationLists(std::string(TARVENA_SOURCE_DIR) + "/data", compilationLists()),
+              "");
+    window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(dir.isValid());
+  }
+  void TearDown() override {
+    qunsetenv("TARVENA_REACLIB_LIBRARY");
+    WindowRegistry::reset();
+  }
+  template <class T>
+  T *ctl(const QString &name) const {
+    T *c = control<T>(window, name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  Sheet *results() const { return ctl<Sheet>("Spreadsheet3"); }
+  int column(const QString &header) const {
+    for (int c = 1; c <= results()->usedColumns(); ++c)
+      if (results()->text(1, c).trimmed() == header) return c;
+    return 0;
+  }
+  // The rate in the simple approximation with S(0) = 1.6 keV b beside CA88, on the standard grid.
+  void compute(const QString &library, const QStringList &record) {
+    if (library.isEmpty())
+      qunsetenv("TARVENA_REACLIB_LIBRARY");
+    else
+      qputenv("TARVENA_REACLIB_LIBRARY", library.toUtf8());
+    for (int i = 0; i < 6; ++i) ctl<QLineEdit>(QString("Text2(%1)").arg(i))->setText(record[i]);
+    ctl<QLineEdit>("txts0(0)")->setText("1.6E-3");
+    ctl<QCheckBox>("Check2(0)")->setChecked(true);
+    ctl<QPushButton>("Command4(4)")->click();
+    BackgroundRun::waitAll();
+    QCoreApplication::processEvents();
+  }
+  QString readFile(const QString &path) const {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  FrmRate *window = nullptr;
+  QTemporaryDir dir;
+};
+
+TEST_F(RateReaclibTest, TheLibrarysRateIsAComparisonColumnInGridChartAndExport) {
+  compute(kCliData + "c12pg_library.reaclib", {"1", "1", "12", "6", "1", "0"});
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  // Beside the compilation, before the computed rate, as on the command line.
+  ASSERT_EQ(column("CA88"), 4);
+  ASSERT_EQ(column("REACLIB"), 5);
+  ASSERT_EQ(column("Rate"), 6);
+  const QString tip = results()->cellToolTip(1, 5);
+  EXPECT_TRUE(tip.contains("ls09n, ls09r")) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("p + c12 -> n13")) << tip.toStdString();
+  EXPECT_FALSE(tip.contains("wc12")) << "the weak set is another reaction";
+
+  const struct {
+    double T9, published;
+  } values[] = {{0.01, 1.504E-19}, {0.1, 2.630E-05}, {1, 8.005E+02}, {10, 2.984E+03}};
+  for (const auto &v : values) {
+    int row = 2;
+    while (row <= results()->usedRows() &&
+           std::fabs(results()->preciseValue(row, 1) - v.T9) > 1E-12)
+      ++row;
+    ASSERT_LE(row, results()->usedRows()) << v.T9;
+    EXPECT_NEAR(results()->preciseValue(row, 5) / v.published, 1, 5E-4) << "T9 = " << v.T9;
+  }
+
+  QStringList names, ratios;
+  Chart *rates = ctl<Chart>("RateChart1");
+  for (int k = 0; k < rates->seriesCount(); ++k) names << rates->seriesName(k);
+  Chart *ratioPanel = ctl<Chart>("RateChart2");
+  for (int k = 0; k < ratioPanel->seriesCount(); ++k) ratios << ratioPanel->seriesName(k);
+  EXPECT_TRUE(names.contains("REACLIB")) << names.join(", ").toStdString();
+  EXPECT_EQ(ratios, QStringList({"Rate / CA88", "Rate / REACLIB"}));
+
+  const QString table = dir.filePath("rates.csv");
+  Messages::queueAnswer(table);
+  ctl<QAction>("mnuFileExportRates")->trigger();
+  const QString text = readFile(table);
+  EXPECT_TRUE(text.contains("#   REACLIB: REACLIB library, sets ls09n, ls09r; p + c12 -> n13"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("CA88 (cm3 mol-1 s-1),REACLIB (cm3 mol-1 s-1),Rate (cm3 mol-1 s-1)"))
+      << text.toStdString();
+}
+
+// No column without a library; a library without the reaction or with a damaged line is said.
+TEST_F(RateReaclibTest, NoLibraryNoColumnAndWhatCannotBeComparedIsSaid) {
+  const struct {
+    const char *what;
+    QString library;
+    QStringList record;
+    QString message; // empty: no message
+  } cases[] = {
+      {"no library", "", {"1", "1", "12", "6", "1", "0"}, ""},
+      {"reaction not in the library",
+       kCliData + "c12pg_library.reaclib",
+       {"1", "1", "14", "7", "1", "2"},
+       "not found in REACLIB"},
+      {"damaged line",
+       kCliData + "damaged_library.reaclib",
+       {"1", "1", "12", "6", "1", "0"},
+       "line 15"},
+  };
+  for (const auto &c : cases) {
+    Messages::clearLog();
+    compute(c.library, c.record);
+    EXPECT_EQ(column("REACLIB"), 0) << c.what;
+    EXPECT_EQ(column("Rate"), 5) << c.what;
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(Messages::log().isEmpty()) << c.what;
+    } else {
+      ASSERT_EQ(Messages::log().size(), 1) << c.what;
+      EXPECT_TRUE(Messages::log()[0].contains(c.message)) << Messages::log()[0].toStdString();
+    }
+  }
+  EXPECT_TRUE(Messages::log()[0].contains("damaged_library.reaclib"));
+}
+
+} // namespace
