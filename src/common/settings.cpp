@@ -37,4 +37,13 @@ QString reaclibLibraryFile() {
   return setting("TARVENA_REACLIB_LIBRARY", "rate/reaclibLibrary", QString()).trimmed();
 }
 
+QString reaclibLabel() {
+  const QString label = setting("TARVENA_REACLIB_LABEL", "rate/reaclibLabel", "trva").trimmed();
+  return label.isEmpty() ? QStringLiteral("trva") : label;
+}
+
+void setReaclibLabel(const QString &label) {
+  QSettings("Tarvena", "Tarvena").setValue("rate/reaclibLabel", label);
+}
+
 } // namespace tarvena

@@ -19,4 +19,9 @@ QString websiteAddress();
 // empty when none is named, and then no column is added.
 QString reaclibLibraryFile();
 
+// The label of the sets a REACLIB export writes, 4 characters (TARVENA_REACLIB_LABEL, setting
+// "rate/reaclibLabel", default "trva"); an export remembers the label it was given.
+QString reaclibLabel();
+void setReaclibLabel(const QString &label);
+
 } // namespace tarvena

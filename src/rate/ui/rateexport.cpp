@@ -6,6 +6,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "rate/ui/ratechart.h"
+#include "rate/ui/reaclibexport.h"
 #include "reaction/compilations.h"
 
 #include <QDir>
@@ -20,7 +21,8 @@ namespace {
 
 const char *const kRatesFilter =
     "Comma-separated values (*.csv)|*.csv|"
-    "Tab-separated values (*.tsv)|*.tsv";
+    "Tab-separated values (*.tsv)|*.tsv|"
+    "REACLIB (*.reaclib)|*.reaclib";
 const char *const kRateUnit = "cm3 mol-1 s-1";
 
 double recordValue(const QLineEdit *box) {
@@ -120,9 +122,13 @@ void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEd
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
   const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == "reaclib") { // the fitted sets for networks, not a table
+    ExportReaclib(parent, results, record, path);
+    return;
+  }
   if (suffix != "csv" && suffix != "tsv" && suffix != "txt") {
     Messages::show(QString("The rates cannot be written as %1: the table formats are CSV (.csv) "
-                           "and TSV (.tsv or .txt).")
+                           "and TSV (.tsv or .txt), the network entry REACLIB (.reaclib).")
                        .arg(QDir::toNativeSeparators(path)),
                    MessageKind::Info, parent);
     return;

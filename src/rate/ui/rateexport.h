@@ -18,8 +18,9 @@ class Sheet;
 QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &record, QChar separator);
 
 // Asks for a file name (.csv for commas, .tsv or .txt for tabs; no suffix means .csv) and writes
-// the table. Cancelling writes nothing; another suffix is refused with a message; a failed write
-// gives the message of every failed save and keeps any previous file.
+// the table; .reaclib writes the fitted REACLIB entry instead (rate/ui/reaclibexport.h). Cancelling
+// writes nothing; another suffix is refused with a message; a failed write gives the message of
+// every failed save and keeps any previous file.
 void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record);
 
 } // namespace tarvena
