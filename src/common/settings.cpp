@@ -43,6 +43,7 @@ QString reaclibLabel() {
 }
 
 void setReaclibLabel(const QString &label) {
+  if (!qgetenv("TARVENA_REACLIB_LABEL").isEmpty()) return; // the environment governs
   QSettings("Tarvena", "Tarvena").setValue("rate/reaclibLabel", label);
 }
 

@@ -20,7 +20,8 @@ QString websiteAddress();
 QString reaclibLibraryFile();
 
 // The label of the sets a REACLIB export writes, 4 characters (TARVENA_REACLIB_LABEL, setting
-// "rate/reaclibLabel", default "trva"); an export remembers the label it was given.
+// "rate/reaclibLabel", default "trva"); an export remembers the label it was given in the setting
+// (not while the environment variable overrides it).
 QString reaclibLabel();
 void setReaclibLabel(const QString &label);
 

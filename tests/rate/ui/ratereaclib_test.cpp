@@ -1,4 +1,5 @@
-// A REACLIB library named in the settings as the rate window's third comparison column: the
+// "Export rates..." to a .reaclib name fits the computed rate and writes the entry, and a REACLIB
+// library named in the settings is the rate window's third comparison column: the
 // public 12C(p,g)13N sets of tests/data/cli/c12pg_library.reaclib (label ls09, beside a reverse
 // and a weak set that must not count) give the published 1.504E-19, 2.630E-05, 8.005E+02 and
 // 2.984E+03 at T9 = 0.01, 0.1, 1 and 10; the column stands in the grid, the rate chart with its
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -36,6 +38,7 @@ class RateReaclibTest : public ::testing::Test {
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
+    qputenv("TARVENA_REACLIB_LABEL", "trva"); // the user's settings are neither read nor written
     while (Messages::hasAnswer()) Messages::takeAnswer();
     WindowRegistry::reset();
     registerRateWindow();
@@ -48,6 +51,7 @@ class RateReaclibTest : public ::testing::Test {
   }
   void TearDown() override {
     qunsetenv("TARVENA_REACLIB_LIBRARY");
+    qunsetenv("TARVENA_REACLIB_LABEL");
     WindowRegistry::reset();
   }
   template <class T>
@@ -156,6 +160,76 @@ TEST_F(RateReaclibTest, NoLibraryNoColumnAndWhatCannotBeComparedIsSaid) {
     }
   }
   EXPECT_TRUE(Messages::log()[0].contains("damaged_library.reaclib"));
+}
+
+// "Export rates..." with a .reaclib name: the dialog's answers give Q, the label and the
+// products; the written entry, read back by the independent column slicer
+// (tests/data/reaclib/slice_rates.py, mpmath), gives the grid's rate within 2 % at every
+// temperature, and its lines have 74 characters. Without Q, with products that do not add up or
+// when cancelled, nothing is written.
+TEST_F(RateReaclibTest, ExportWritesTheFittedEntry) {
+  compute("", {"1", "1", "12", "6", "1", "0"});
+  const struct {
+    const char *what;
+    QString answer;
+    QString chapter, names, label, message; // chapter empty: nothing written
+  } cases[] = {
+      {"defaults", "1.9435;;", "4", "p+c12 n13 trva", "trva", "maximum deviation"},
+      {"label and products", "1.9435;abcd;he4 b9", "5", "p+c12 he4+b9 abcd", "abcd", "rms"},
+      {"no Q", ";;", "", "", "", "needs the Q value"},
+      {"products do not add up", "1.9435;;he4", "", "", "", "must add up"},
+      {"cancelled", "cancel", "", "", "", ""},
+  };
+  const int rateColumn = column("Rate");
+  ASSERT_GT(rateColumn, 0);
+  QStringList T9;
+  std::vector<double> rate;
+  for (int row = 2; row <= results()->usedRows(); ++row) {
+    if (results()->preciseValue(row, 1) < 0.01) continue;
+    T9 << QString::number(results()->preciseValue(row, 1), 'g', 17);
+    rate.push_back(results()->preciseValue(row, rateColumn));
+  }
+  ASSERT_EQ(T9.size(), 51);
+  int n = 0;
+  for (const auto &c : cases) {
+    Messages::clearLog();
+    const QString path = dir.filePath(QString("entry%1.reaclib").arg(n++));
+    Messages::queueAnswer(path);
+    Messages::queueAnswer(c.answer);
+    ctl<QAction>("mnuFileExportRates")->trigger();
+    EXPECT_FALSE(Messages::hasAnswer()) << c.what;
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(Messages::log().isEmpty()) << c.what;
+    } else {
+      ASSERT_EQ(Messages::log().size(), 1) << c.what;
+      EXPECT_TRUE(Messages::log()[0].contains(c.message)) << Messages::log()[0].toStdString();
+    }
+    if (c.chapter.isEmpty()) {
+      EXPECT_FALSE(QFile::exists(path)) << c.what;
+      continue;
+    }
+    const QStringList lines = readFile(path).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4) << c.what;
+    EXPECT_EQ(lines[0].trimmed(), c.chapter) << c.what;
+    for (const QString &line : lines) EXPECT_EQ(line.size(), 74) << c.what;
+    QProcess slicer;
+    slicer.start("/usr/bin/python3",
+                 QStringList{TARVENA_TEST_DATA_DIR "/reaclib/slice_rates.py", path} + T9);
+    ASSERT_TRUE(slicer.waitForFinished(120000));
+    std::vector<double> sum(rate.size(), 0.0);
+    int sets = 0;
+    for (const QString &line : QString::fromUtf8(slicer.readAllStandardOutput()).split('\n')) {
+      const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+      if (f.size() != 7 + T9.size()) continue;
+      ++sets;
+      EXPECT_EQ(QStringList({f[1], f[2], f[3]}).join(' '), c.names) << c.what;
+      EXPECT_DOUBLE_EQ(f[6].toDouble(), 1.9435);
+      for (int i = 0; i < T9.size(); ++i) sum[std::size_t(i)] += f[7 + i].toDouble();
+    }
+    ASSERT_GT(sets, 0) << c.what;
+    for (std::size_t i = 0; i < rate.size(); ++i)
+      EXPECT_NEAR(sum[i] / rate[i], 1, 0.02) << c.what << " T9 = " << T9[int(i)].toStdString();
+  }
 }
 
 } // namespace
