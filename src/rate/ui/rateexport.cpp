@@ -112,7 +112,8 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
   return lines.join('\n') + '\n';
 }
 
-void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record) {
+void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
+                 const QString &bindingEnergy) {
   if (FindRateColumns(results).t9 == 0) {
     Messages::show("There are no rates to export: compute a rate first.", MessageKind::Info,
                    parent);
@@ -123,7 +124,7 @@ void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEd
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == "reaclib") { // the fitted sets for networks, not a table
-    ExportReaclib(parent, results, record, path);
+    ExportReaclib(parent, results, record, path, bindingEnergy);
     return;
   }
   if (suffix != "csv" && suffix != "tsv" && suffix != "txt") {

@@ -21,6 +21,8 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
 // the table; .reaclib writes the fitted REACLIB entry instead (rate/ui/reaclibexport.h). Cancelling
 // writes nothing; another suffix is refused with a message; a failed write gives the message of
 // every failed save and keeps any previous file.
-void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record);
+// `bindingEnergy` (MeV) is the default Q of a REACLIB entry, empty when the window knows none.
+void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
+                 const QString &bindingEnergy = QString());
 
 } // namespace tarvena

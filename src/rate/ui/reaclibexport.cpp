@@ -62,7 +62,7 @@ std::optional<ReaclibExportChoice> AskReaclibEntry(QWidget *parent,
 }
 
 void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
-                   const QString &path) {
+                   const QString &path, const QString &defaultQ) {
   auto say = [parent](const QString &text, MessageKind kind = MessageKind::Info) {
     Messages::show(text, kind, parent);
   };
@@ -86,7 +86,7 @@ void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLine
     say(QString::fromStdString(error));
     return;
   }
-  ReaclibExportChoice defaults{QString(), reaclibLabel(),
+  ReaclibExportChoice defaults{defaultQ, reaclibLabel(),
                                QString::fromStdString(capture->products.front())};
   const auto choice = AskReaclibEntry(parent, defaults);
   if (!choice) return;

@@ -31,7 +31,8 @@ std::optional<ReaclibExportChoice> AskReaclibEntry(QWidget *parent,
 // reaction is the record's capture into the compound nucleus unless other products are chosen;
 // the fit takes the window's Boltzmann constant. A message gives the fit's maximum and rms
 // deviation and every temperature where it deviates by more than 5 %.
+// `defaultQ` fills the dialog's Q (the binding energy when the window knows it).
 void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
-                   const QString &path);
+                   const QString &path, const QString &defaultQ = QString());
 
 } // namespace tarvena

@@ -230,6 +230,20 @@ TEST_F(RateReaclibTest, ExportWritesTheFittedEntry) {
     for (std::size_t i = 0; i < rate.size(); ++i)
       EXPECT_NEAR(sum[i] / rate[i], 1, 0.02) << c.what << " T9 = " << T9[int(i)].toStdString();
   }
+
+  // A resonance row that names its final state gives Q its default: -Ef of the most bound one.
+  Sheet *resonances = ctl<Sheet>("Spreadsheet1(1)");
+  const QStringList rows[] = {{"0", "1", "0.4215", "", "", "", "", "-1.9435"},
+                              {"1", "3", "1.5585", "", "", "", "", "-0.4"}};
+  for (int r = 0; r < 2; ++r)
+    for (int k = 0; k < rows[r].size(); ++k) resonances->setText(r + 2, k + 1, rows[r][k]);
+  const QString withQ = dir.filePath("withQ.reaclib");
+  Messages::queueAnswer(withQ);
+  Messages::queueAnswer(";;");
+  ctl<QAction>("mnuFileExportRates")->trigger();
+  const QStringList lines = readFile(withQ).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_DOUBLE_EQ(lines[1].mid(52, 12).toDouble(), 1.9435);
 }
 
 } // namespace
