@@ -11,31 +11,6 @@
 
 namespace tarvena::cli {
 
-std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &request) {
-  const auto &r = request.reaction;
-  const ReactionQuantities q = ReactionConstants(Val(r[0]), Val(r[2]), Val(r[1]), Val(r[3]),
-                                                 Val(r[4]), Val(r[5]), PhysicalConstants{});
-  std::vector<reaclib::FitResonance> candidates;
-  for (std::size_t k = 0; k < request.resonanceRows.size(); ++k) {
-    if (k >= request.resonanceSelected.size() || !request.resonanceSelected[k]) continue;
-    const auto &row = request.resonanceRows[k];
-    const double J = Val(row[1]), Er = Val(row[2]), Gp = Val(row[3]), Gg = Val(row[4]),
-                 Gtot = Val(row[5]);
-    if (!(Er > 0)) continue;
-    // omega = (2J+1)/((2I1+1)(2I2+1)) with doubled spins; the other channels take what the total
-    // width leaves of Gp and Gg.
-    double strength = -Gp;
-    if (Gp >= 0) {
-      const double omega = (q.sJ * J + 1.0) / q.gI;
-      const double other = std::max(Gtot - Gp - Gg, 0.0);
-      const double widthSum = Gp + Gg + other;
-      strength = widthSum > 0 ? omega * Gp * Gg / widthSum : 0.0;
-    }
-    if (strength > 0 && std::isfinite(strength)) candidates.push_back({Er, strength});
-  }
-  return candidates;
-}
-
 std::optional<std::string> AddReaclibColumn(ResultTable &table, std::size_t column,
                                             const std::vector<reaclib::ReaclibSet> &library,
                                             const std::string &libraryFile,

@@ -22,10 +22,10 @@ using reaclib::ReaclibEntry;
 using reaclib::ReaclibReaction;
 using reaclib::ReactionOfRecord;
 
-// The narrow-resonance candidates of a resonant calculation: every selected resonance above
-// threshold with its strength omega gamma, as the rate engine takes it from the resonance rows
-// (omega gamma = -Gp when Gp < 0 is given as the strength itself).
-std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &request);
+// The narrow-resonance candidates of the command line's resonant calculation (its constants).
+inline std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &request) {
+  return reaclib::NarrowCandidates(request, PhysicalConstants{});
+}
 
 // The sets of `library` for the reaction, summed, as a column "REACLIB" inserted at `column`
 // (0-based) of `table`, with the header line "REACLIB: <label+flag>, ..." naming the sets used.

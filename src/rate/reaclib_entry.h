@@ -4,6 +4,7 @@
 // window's export share it.
 #pragma once
 
+#include "rate/rate_engine.h"
 #include "rate/reaclib_file.h"
 #include "rate/reaclib_fit.h"
 #include "reaction/reaction.h"
@@ -44,5 +45,11 @@ ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<do
                              const std::vector<FitResonance> &resonances,
                              const ReaclibReaction &reaction, const std::string &label, double Q,
                              double inverseBoltzmann = PhysicalConstants{}.invBoltzmann);
+
+// The narrow-resonance candidates of a resonant calculation: every selected resonance above
+// threshold with its strength omega gamma, as the rate engine takes it from the resonance rows
+// (omega gamma = -Gp when Gp < 0 is given as the strength itself).
+std::vector<FitResonance> NarrowCandidates(const RateRequest &request,
+                                           const PhysicalConstants &constants);
 
 } // namespace tarvena::reaclib

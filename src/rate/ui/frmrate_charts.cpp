@@ -4,6 +4,7 @@
 #include "charts/chart.h"
 #include "charts/sheet.h"
 #include "common/format.h"
+#include "rate/reaclib_entry.h"
 #include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 #include "rate/ui/rateexport.h"
@@ -52,8 +53,11 @@ void FrmRate::buildChartTabAndExports(QMenu *file, QAction *after) {
   file->insertAction(before, exportChart);
   file->insertAction(before, exportRates);
   connect(exportChart, &QAction::triggered, this, [this] { rateChart_->exportFigure(); });
-  connect(exportRates, &QAction::triggered, this,
-          [this] { ExportRates(this, *Spreadsheet3, Text2, bindingEnergy(*Spreadsheet1[1])); });
+  connect(exportRates, &QAction::triggered, this, [this] {
+    ExportRates(
+        this, *Spreadsheet3, Text2, bindingEnergy(*Spreadsheet1[1]),
+        reaclib::NarrowCandidates(readRateRequest(RateMethod::Resonant), physicalConstants()));
+  });
 }
 
 // The theoretical curve loaded into columns 15 and 16 of the data grid (rows 2 on) is drawn as

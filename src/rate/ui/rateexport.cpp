@@ -113,7 +113,8 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
 }
 
 void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
-                 const QString &bindingEnergy) {
+                 const QString &bindingEnergy,
+                 const std::vector<reaclib::FitResonance> &resonances) {
   if (FindRateColumns(results).t9 == 0) {
     Messages::show("There are no rates to export: compute a rate first.", MessageKind::Info,
                    parent);
@@ -124,7 +125,7 @@ void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEd
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == "reaclib") { // the fitted sets for networks, not a table
-    ExportReaclib(parent, results, record, path, bindingEnergy);
+    ExportReaclib(parent, results, record, path, bindingEnergy, resonances);
     return;
   }
   if (suffix != "csv" && suffix != "tsv" && suffix != "txt") {

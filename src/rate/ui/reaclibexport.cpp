@@ -62,7 +62,8 @@ std::optional<ReaclibExportChoice> AskReaclibEntry(QWidget *parent,
 }
 
 void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
-                   const QString &path, const QString &defaultQ) {
+                   const QString &path, const QString &defaultQ,
+                   const std::vector<reaclib::FitResonance> &resonances) {
   auto say = [parent](const QString &text, MessageKind kind = MessageKind::Info) {
     Messages::show(text, kind, parent);
   };
@@ -107,7 +108,7 @@ void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLine
     return;
   }
   const reaclib::ReaclibEntry entry =
-      reaclib::FitReaclibEntry(T9, rate, texts, {}, *reaction, choice->label.toStdString(),
+      reaclib::FitReaclibEntry(T9, rate, texts, resonances, *reaction, choice->label.toStdString(),
                                Val(choice->Q.toStdString()), physicalConstants().invBoltzmann);
   QStringList notices;
   for (const auto &n : entry.notices) notices << QString::fromStdString(n);

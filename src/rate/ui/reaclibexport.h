@@ -3,10 +3,13 @@
 // dialog asks for Q, the label and the products.
 #pragma once
 
+#include "rate/reaclib_fit.h"
+
 #include <QString>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QLineEdit;
 class QWidget;
@@ -31,8 +34,10 @@ std::optional<ReaclibExportChoice> AskReaclibEntry(QWidget *parent,
 // reaction is the record's capture into the compound nucleus unless other products are chosen;
 // the fit takes the window's Boltzmann constant. A message gives the fit's maximum and rms
 // deviation and every temperature where it deviates by more than 5 %.
-// `defaultQ` fills the dialog's Q (the binding energy when the window knows it).
+// `defaultQ` fills the dialog's Q (the binding energy when the window knows it); `resonances` are
+// the narrow-resonance candidates of the fit (the selected resonances with their strengths).
 void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
-                   const QString &path, const QString &defaultQ = QString());
+                   const QString &path, const QString &defaultQ = QString(),
+                   const std::vector<reaclib::FitResonance> &resonances = {});
 
 } // namespace tarvena

@@ -13,6 +13,7 @@
 #include "common/windows.h"
 #include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
+#include "support/batch_run.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -244,6 +245,53 @@ TEST_F(RateReaclibTest, ExportWritesTheFittedEntry) {
   const QStringList lines = readFile(withQ).split('\n', Qt::SkipEmptyParts);
   ASSERT_GE(lines.size(), 2);
   EXPECT_DOUBLE_EQ(lines[1].mid(52, 12).toDouble(), 1.9435);
+}
+
+// Through the headless driver, as a user's script does it: a resonant rate of one narrow
+// resonance (E_r = 0.4224 MeV, omega gamma = 6.7E-7 MeV given as -Gp, Ef = -1.9435 MeV) exported
+// with the dialog's defaults gets Q = -Ef = 1.9435 and a narrow set with
+// a1 = -k E_r = -11.6049 x 0.4224 = -4.90190976 (k = 1/k_B of the window's constants), a6 = -3/2.
+TEST(RateReaclibBatch, AResonantRateExportsItsNarrowSet) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString out = dir.filePath("narrow.reaclib");
+  QStringList steps = {"--window", "frmRate", "--set", "Option1(1)=1"};
+  const QStringList record = {"1", "1", "12", "6", "1", "0"};
+  for (int i = 0; i < 6; ++i) steps << "--set" << QString("Text2(%1)=%2").arg(i).arg(record[i]);
+  const QStringList row = {"0", "1", "0.4224", "-6.7E-7", "", "", "", "-1.9435"};
+  for (int c = 0; c < row.size(); ++c)
+    if (!row[c].isEmpty())
+      steps << "--cell" << QString("Spreadsheet1(1)[2,%1]=%2").arg(c + 1).arg(row[c]);
+  steps << "--set"
+        << "SSTab1=1"
+        << "--set"
+        << "SSTab1=2"
+        << "--select"
+        << "List1=0"
+        << "--set"
+        << "optfit(0)=1"
+        << "--click"
+        << "Command4(1)"
+        << "--answer" << out << "--answer"
+        << ";;"
+        << "--click"
+        << "mnuFileExportRates";
+  QProcessEnvironment env;
+  env.insert("TARVENA_REACLIB_LABEL", "trva");
+  const auto run = tarvena::testing::runBatch(steps, env);
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("narrow resonance at 0.4224 MeV")) << run.err.toStdString();
+  QFile file(out);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  bool found = false;
+  for (int i = 1; i + 2 < lines.size(); ++i) {
+    if (lines[i].mid(47, 1) != "r") continue;
+    EXPECT_DOUBLE_EQ(lines[i].mid(52, 12).toDouble(), 1.9435);
+    found = std::fabs(lines[i + 1].mid(13, 13).toDouble() + 4.90190976) < 1E-6 &&
+            std::fabs(lines[i + 2].mid(26, 13).toDouble() + 1.5) < 1E-6;
+  }
+  EXPECT_TRUE(found) << lines.join('\n').toStdString();
 }
 
 } // namespace
