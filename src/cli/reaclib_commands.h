@@ -7,6 +7,7 @@
 
 #include "cli/table_output.h"
 #include "rate/rate_engine.h"
+#include "rate/reaclib_entry.h"
 #include "rate/reaclib_file.h"
 #include "rate/reaclib_fit.h"
 
@@ -16,36 +17,15 @@
 
 namespace tarvena::cli {
 
-struct ReaclibReaction {
-  std::vector<std::string> reactants, products; // library names
-  std::string text() const;                     // "p + c12 -> n13"
-};
+using reaclib::FitReaclibEntry;
+using reaclib::ReaclibEntry;
+using reaclib::ReaclibReaction;
+using reaclib::ReactionOfRecord;
 
-// The library names of the document's reaction. `products` is the text of --products (names
-// separated by blanks or commas), empty for the compound nucleus. `error` says why there is none:
-// a record whose nuclei have no names, a product name that is not a nuclide, or products whose
-// mass numbers and charges do not add up to those of the reactants.
-std::optional<ReaclibReaction> ReactionOfRecord(const std::array<std::string, 6> &record,
-                                                const std::string &products, std::string &error);
-
-// The narrow-resonance candidates of a resonant calculation: every selected resonance above
-// threshold with its strength omega gamma, as the rate engine takes it from the resonance rows
-// (omega gamma = -Gp when Gp < 0 is given as the strength itself).
-std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &request);
-
-// The fit of the rates `rate` at `T9` written as a file in the newer layout, and the sentences
-// that describe the fit (its deviations) for standard error. `failure` is set when no fit can
-// be made or the sets cannot be written.
-struct ReaclibEntry {
-  std::string text;
-  std::vector<std::string> notices;
-  std::optional<std::string> failure;
-  double maxDeviation = 0;
-};
-ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<double> &rate,
-                             const std::array<std::string, 6> &record,
-                             const std::vector<reaclib::FitResonance> &resonances,
-                             const ReaclibReaction &reaction, const std::string &label, double Q);
+// The narrow-resonance candidates of the command line's resonant calculation (its constants).
+inline std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &request) {
+  return reaclib::NarrowCandidates(request, PhysicalConstants{});
+}
 
 // The sets of `library` for the reaction, summed, as a column "REACLIB" inserted at `column`
 // (0-based) of `table`, with the header line "REACLIB: <label+flag>, ..." naming the sets used.

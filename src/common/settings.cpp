@@ -33,4 +33,18 @@ QString websiteAddress() {
   return setting("TARVENA_WEBSITE", "web/site", QStringLiteral("https://tarvena.org"));
 }
 
+QString reaclibLibraryFile() {
+  return setting("TARVENA_REACLIB_LIBRARY", "rate/reaclibLibrary", QString()).trimmed();
+}
+
+QString reaclibLabel() {
+  const QString label = setting("TARVENA_REACLIB_LABEL", "rate/reaclibLabel", "trva").trimmed();
+  return label.isEmpty() ? QStringLiteral("trva") : label;
+}
+
+void setReaclibLabel(const QString &label) {
+  if (!qgetenv("TARVENA_REACLIB_LABEL").isEmpty()) return; // the environment governs
+  QSettings("Tarvena", "Tarvena").setValue("rate/reaclibLabel", label);
+}
+
 } // namespace tarvena

@@ -14,4 +14,15 @@ QString dataFolder();
 // The maker's web site, handed to the system's browser (TARVENA_WEBSITE, setting "web/site").
 QString websiteAddress();
 
+// A REACLIB library of the user's whose rate for the rate window's reaction is shown beside the
+// computed rate as the column "REACLIB" (TARVENA_REACLIB_LIBRARY, setting "rate/reaclibLibrary");
+// empty when none is named, and then no column is added.
+QString reaclibLibraryFile();
+
+// The label of the sets a REACLIB export writes, 4 characters (TARVENA_REACLIB_LABEL, setting
+// "rate/reaclibLabel", default "trva"); an export remembers the label it was given in the setting
+// (not while the environment variable overrides it).
+QString reaclibLabel();
+void setReaclibLabel(const QString &label);
+
 } // namespace tarvena

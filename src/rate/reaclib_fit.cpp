@@ -284,6 +284,10 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
     result.failure = "the temperatures and the rates differ in number";
     return result;
   }
+  if (!(input.inverseBoltzmann > 0) || !std::isfinite(input.inverseBoltzmann)) {
+    result.failure = "the inverse Boltzmann constant must be a positive number";
+    return result;
+  }
   if (!(r.A1 > 0 && r.A2 > 0 && r.Z1 >= 0 && r.Z2 >= 0)) {
     result.failure = "the masses must be positive and the charges not negative";
     return result;
@@ -344,7 +348,7 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
     for (std::size_t i = 0; i < n; ++i) {
       const double T9 = result.T9[i];
       const double lnNarrow = std::log(1.5394E11 * std::pow(mu, -1.5) * res.strength) -
-                              11.6045 * res.energy / T9 - 1.5 * std::log(T9);
+                              input.inverseBoltzmann * res.energy / T9 - 1.5 * std::log(T9);
       share = std::max(share, std::exp(std::min(lnNarrow - p.y[i], 50.0)));
     }
     if (share >= kNarrowMatters) narrow.push_back({share, res});
@@ -359,7 +363,7 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
     m.set.kind = FittedSetKind::NarrowResonance;
     m.set.resonanceEnergy = c.resonance.energy;
     m.set.a = {std::log(1.5394E11 * std::pow(mu, -1.5) * c.resonance.strength),
-               -11.6045 * c.resonance.energy,
+               -input.inverseBoltzmann * c.resonance.energy,
                0,
                0,
                0,
@@ -371,26 +375,52 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
     const Trial t = fitRobust(models, p);
     if (better(t, current, n)) current = t;
   }
-  // Broad resonances and tails: the non-resonant form, started from a fit of what is left.
-  while (!done(current, n) && current.models.size() < maxSets) {
+  // Broad resonances and tails, started from fits of what the sets so far leave of the rate:
+  // the non-resonant form, and a resonance of its own energy (exp(-E/kT) T9^(-3/2), a0 and a1
+  // from the rest, then a2 ... a5 free as well for its shape). Each start is fitted with all
+  // sets together and the closest is carried on, even when it is no better than the sets before
+  // it: a rate may need two more sets where one does not help. The fit kept is the best one
+  // found; a fit with more sets replaces it only when it is clearly closer to the rate.
+  Trial best = current;
+  while (!done(best, n) && current.models.size() < maxSets) {
     Problem left;
     std::vector<double> w;
     for (std::size_t i = 0; i < n; ++i) {
-      const double rest = std::exp(p.y[i]) - std::exp(lnSum(current.models, p.b[i]));
-      if (rest > 1E-3 * std::exp(p.y[i])) {
+      const double rate = std::exp(p.y[i]);
+      const double rest = rate - std::exp(lnSum(current.models, p.b[i]));
+      if (rest > 1E-3 * rate) {
         left.b.push_back(p.b[i]);
         left.y.push_back(std::log(rest));
-        w.push_back(1.0);
+        w.push_back(std::min(rest / rate, 1.0)); // where the rest is a larger part of the rate
       }
     }
-    Model m = nonResonant(FittedSetKind::BroadResonance, charged ? -2.0 / 3 : 0.0);
-    if (left.y.size() < 4 || !solveLinear(m, left, w)) break;
-    auto models = current.models;
-    models.push_back(m);
-    const Trial t = fitRobust(models, p);
-    if (!better(t, current, n)) break;
-    current = t;
+    if (left.y.size() < 4) break;
+    std::vector<Model> starts;
+    Model tail = nonResonant(FittedSetKind::BroadResonance, charged ? -2.0 / 3 : 0.0);
+    if (solveLinear(tail, left, w)) starts.push_back(tail);
+    Model resonance;
+    resonance.set.kind = FittedSetKind::BroadResonance;
+    resonance.set.a = {0, 0, 0, 0, 0, 0, -1.5};
+    resonance.free = {0, 1};
+    if (solveLinear(resonance, left, w) && resonance.set.a[1] < 0) {
+      starts.push_back(resonance);
+      resonance.free = {0, 1, 2, 3, 4, 5};
+      starts.push_back(resonance);
+    }
+    Trial next;
+    for (const auto &start : starts) {
+      auto models = current.models;
+      models.push_back(start);
+      const Trial t = fitRobust(models, p);
+      if (t.ok && (!next.ok || fewLeftOut(t, n) > fewLeftOut(next, n) ||
+                   (fewLeftOut(t, n) == fewLeftOut(next, n) && t.keptMax < next.keptMax)))
+        next = t;
+    }
+    if (!next.ok) break;
+    current = next;
+    if (better(current, best, n)) best = current;
   }
+  current = best;
 
   // What the fit gives at every temperature.
   for (const auto &m : current.models) result.sets.push_back(m.set);

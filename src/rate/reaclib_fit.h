@@ -8,14 +8,20 @@
 //   non-resonant, a neutron in the entrance channel (Z1 Z2 = 0): no Coulomb barrier (a1 = a2 = 0)
 //     and a6 = 0 (s-wave: sigma v constant, the 1/v law) or a6 = 1 (p-wave: sigma v ~ E), the
 //     one that fits better; a0, a3, a4, a5 free.
-//   narrow resonance at E_r > 0 with strength omega gamma: a1 = -11.6045 E_r, a6 = -3/2,
-//     a0 = ln(1.5394E11 mu^(-3/2) omega gamma[MeV]) as the start, the only free coefficient.
-//   broad resonance or tail: the non-resonant form, started from a fit of what the sets before
-//     it leave of the rate.
+//   narrow resonance at E_r > 0 with strength omega gamma: a1 = -k E_r, a6 = -3/2,
+//     a0 = ln(1.5394E11 mu^(-3/2) omega gamma[MeV]) as the start, the only free coefficient;
+//     k = 1/k_B in T9 per MeV is the one the rate was computed with (the physical 11.6045 unless
+//     another is given), so that a rate of narrow resonances alone is its narrow sets exactly.
+//   broad resonance or tail: the non-resonant form, or a resonance of its own energy
+//     (a1 free, a6 = -3/2, then a2 ... a5 free for its shape), started from a fit of what the
+//     sets before it leave of the rate.
 // The fit starts with the non-resonant set, then tries a narrow set for each given resonance
 // whose narrow rate reaches 1 % of the rate somewhere in the range (largest first), then broad
-// sets, up to 5 sets; a set is kept only when it makes the fit clearly better, and the fit stops
-// once every point it follows is within 1 %. With one set the problem is linear in the free
+// sets, up to 5 sets. Narrow sets are kept only when they make the fit clearly better; broad
+// sets are carried on even when one alone does not help (a rate may need two more), and the fit
+// returned is the best one found, a fit with more sets counting as better only when it is
+// clearly closer to the rate. The search stops once every point it follows is within 1 %. With
+// one set the problem is linear in the free
 // coefficients (linear least squares); with several it is not (GSL's trust-region
 // Levenberg-Marquardt on all free coefficients together).
 //
@@ -57,6 +63,7 @@ struct ReaclibFitInput {
   FitReaction reaction;
   std::vector<FitResonance> resonances;
   int maxSets = 5;
+  double inverseBoltzmann = 11.6045; // T9 per MeV of the rate's exp(-E_r/kT)
 };
 
 enum class FittedSetKind { NonResonant, NarrowResonance, BroadResonance };

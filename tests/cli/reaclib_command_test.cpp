@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,6 +146,44 @@ TEST(ReaclibCommand, FittedEntryReadsBackWithinTwoPercent) {
   EXPECT_NEAR(reported.captured(1).toDouble(), 100 * largest, 0.0051);
 }
 
+// The 12C(p,g) rate of the R-matrix example's S-factor (0.02-1 MeV, handed to the rate window
+// and saved there: data/examples/c12pg_rmatrix_rate.ttp, made by
+// scripts/make_rmatrix_rate_example.sh, which remakes it byte for byte) fitted over the standard
+// grid T9 = 0.01-10: read back by the slicer, the entry gives the computed rate within 2 % at
+// every temperature. The direct capture and the 0.42 MeV resonance need more than one set.
+TEST(ReaclibCommand, RMatrixExampleRateFitsWithinTwoPercent) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString doc = kExamples + "c12pg_rmatrix_rate.ttp", out = dir.filePath("c12pg.reaclib");
+  const QString remade = dir.filePath("remade.ttp");
+  QProcess script;
+  script.start(TARVENA_SOURCE_DIR "/scripts/make_rmatrix_rate_example.sh",
+               {QFileInfo(TARVENA_BATCH).dir().absoluteFilePath("../.."), remade});
+  ASSERT_TRUE(script.waitForFinished(120000));
+  ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+  const auto bytes = [](const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(bytes(remade), bytes(doc)) << "the shipped document is what the script makes";
+
+  const QString t9 = n14pgReference().T9.join(','); // the same 51 temperatures of the grid
+  const CliRun fit = runTarvena({"rate", doc, "--method", "non-resonant", "--t9", t9, "--format",
+                                 "reaclib", "--q", "1.9435", "--out", out});
+  ASSERT_EQ(fit.status, 0) << fit.err.toStdString();
+  EXPECT_FALSE(fit.err.contains("more than 5 %")) << fit.err.toStdString();
+  const Csv csv = parseCsv(runTarvena({"rate", doc, "--method", "non-resonant", "--t9", t9}).out);
+  const auto rate = columnOf(csv, "Rate");
+  ASSERT_EQ(rate.size(), 51u);
+  const auto sets = sliceFile(out, t9.split(','));
+  EXPECT_GT(sets.size(), 1u);
+  for (std::size_t i = 0; i < rate.size(); ++i) {
+    double sum = 0;
+    for (const SlicedSet &s : sets) sum += s.rate[i];
+    EXPECT_NEAR(sum / rate[i], 1, 0.02) << "T9 = " << t9.split(',')[int(i)].toStdString();
+  }
+}
+
 // The reaction of the entry: the compound nucleus by default, other products by --products
 // (mass numbers and charges add up), the label by --label; the chapter follows from the counts.
 TEST(ReaclibCommand, ProductsAndLabelChooseTheReactionAndChapter) {
@@ -179,8 +218,9 @@ TEST(ReaclibCommand, ProductsAndLabelChooseTheReactionAndChapter) {
 
 // A resonant calculation hands its resonances to the fit as narrow candidates: a 12C(p,g)
 // document whose rate is one narrow resonance (E_r = 0.4224 MeV, omega gamma = 6.7E-7 MeV given
-// as -Gp) gets a resonance set with a1 = -11.6045 E_r = -4.9017408 and a6 = -3/2
-// (tests/data/cli/README.md); without the candidate the fit has no set with a1 != 0.
+// as -Gp) gets a resonance set with a1 = -k E_r = -11.6049 x 0.4224 = -4.90190976, k the
+// 1/k_B of the rate calculation, and a6 = -3/2 (tests/data/cli/README.md); without the candidate
+// the fit has no set with a1 != 0.
 TEST(ReaclibCommand, ResonantRateGetsANarrowResonanceSet) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -213,7 +253,7 @@ TEST(ReaclibCommand, ResonantRateGetsANarrowResonanceSet) {
   bool found = false;
   for (int i = 1; i + 2 < lines.size(); ++i)
     if (lines[i].mid(47, 1) == "r" &&
-        std::fabs(lines[i + 1].mid(13, 13).toDouble() + 4.9017408) < 1E-6)
+        std::fabs(lines[i + 1].mid(13, 13).toDouble() + 4.90190976) < 1E-6)
       found = std::fabs(lines[i + 2].mid(26, 13).toDouble() + 1.5) < 1E-6;
   EXPECT_TRUE(found) << lines.join('\n').toStdString();
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace tarvena::reaclib {
@@ -167,6 +168,61 @@ TEST(ReaclibFit, NeutronCapturesTakeTheirWaveBehaviour) {
     for (int j = 3; j <= 5; ++j) EXPECT_NEAR(a[j], 0.0, 1E-8) << c.what;
     EXPECT_LT(fit.maxDeviation, 1E-8) << c.what;
   }
+}
+
+// A rate of one narrow resonance, 1.5394E11 mu^(-3/2) omega gamma T9^(-3/2) exp(-k E_r/T9) with
+// k = 1/k_B in T9 per MeV, is its narrow set exactly when the fit takes the k the rate was made
+// with: a1 = -k E_r, and the other sets add nothing. With the physical 11.6045 against a rate made
+// with 11.6049 the narrow set alone is off by exp(0.0004 E_r/T9) - 1 = 1.7 % at T9 = 0.01, and
+// the fit must lean on other sets.
+TEST(ReaclibFit, ANarrowRateIsItsNarrowSetWithTheRatesBoltzmannConstant) {
+  const double mu = 1.0 * 12 / 13, Er = 0.4224, strength = 6.7E-7;
+  std::vector<double> T9;
+  for (double t = 0.01; t < 10.5; t *= 1.15) T9.push_back(t);
+  struct Case {
+    double rateK;               // the 1/k_B the rate was computed with
+    std::optional<double> fitK; // given to the fit; none: the fit's default
+    double a1;                  // -k E_r by hand
+    bool exact;
+  } cases[] = {
+      {11.6049, 11.6049, -4.90190976, true},
+      {11.6045, std::nullopt, -4.9017408, true},
+      {11.6049, std::nullopt, -4.9017408, false},
+  };
+  for (const auto &c : cases) {
+    std::vector<double> rate;
+    for (const double t : T9)
+      rate.push_back(1.5394E11 * std::pow(mu, -1.5) * strength * std::pow(t, -1.5) *
+                     std::exp(-c.rateK * Er / t));
+    ReaclibFitInput input{T9, rate, {1, 1, 12, 6}, {{Er, strength}}};
+    if (c.fitK) input.inverseBoltzmann = *c.fitK;
+    const auto fit = FitReaclib(input);
+    const std::string what = "rate k = " + std::to_string(c.rateK);
+    ASSERT_FALSE(fit.failure) << what;
+    const FittedSet *narrow = nullptr;
+    std::vector<FittedSet> others;
+    for (const auto &s : fit.sets) {
+      if (s.kind == FittedSetKind::NarrowResonance)
+        narrow = &s;
+      else
+        others.push_back(s);
+    }
+    ASSERT_NE(narrow, nullptr) << what;
+    EXPECT_NEAR(narrow->a[1], c.a1, 1E-9) << what;
+    EXPECT_EQ(narrow->a[6], -1.5);
+    double alone = 0; // the narrow set by itself against the rate
+    for (std::size_t i = 0; i < T9.size(); ++i)
+      alone = std::max(alone, std::fabs(FittedRate({*narrow}, T9[i]) / rate[i] - 1));
+    if (c.exact) {
+      EXPECT_LT(alone, 1E-6) << what;
+      EXPECT_LT(fit.maxDeviation, 1E-6) << what;
+    } else {
+      EXPECT_GT(alone, 1E-3) << what;
+    }
+  }
+  EXPECT_TRUE(
+      FitReaclib({T9, std::vector<double>(T9.size(), 1.0), {1, 1, 12, 6}, {}, 5, 0.0}).failure)
+      << "a Boltzmann constant of 0 is refused";
 }
 
 TEST(ReaclibFit, RefusesWhatCannotBeFitted) {

@@ -3,6 +3,8 @@
 // drawing of the external theoretical S-factor curve on the data chart.
 #include "charts/chart.h"
 #include "charts/sheet.h"
+#include "common/format.h"
+#include "rate/reaclib_entry.h"
 #include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 #include "rate/ui/rateexport.h"
@@ -12,11 +14,27 @@
 #include <QMenu>
 #include <QTabWidget>
 
+#include <optional>
+
 namespace tarvena {
 
 namespace {
 const char *const kExternalSeriesPrefix = "Theory: ";
 constexpr int kExternalEnergyColumn = 15, kExternalSColumn = 16;
+
+// The binding energy of the captured particle in the compound nucleus, -Ef of the most bound
+// final state named in the resonance grid (column 8, Ef in MeV, negative below threshold, from
+// row 2 down to the first row without a resonance energy); empty when no row names one.
+QString bindingEnergy(const Sheet &resonances) {
+  std::optional<double> lowest;
+  for (int row = 2; !resonances.text(row, 3).trimmed().isEmpty(); ++row) {
+    const QString Ef = resonances.text(row, 8).trimmed();
+    if (Ef.isEmpty() || !IsNumber(Ef.toStdString())) continue;
+    const double value = Val(Ef.toStdString());
+    if (value < 0 && (!lowest || value < *lowest)) lowest = value;
+  }
+  return lowest ? QString::fromStdString(fmtGeneral(-*lowest)) : QString();
+}
 } // namespace
 
 void FrmRate::buildChartTabAndExports(QMenu *file, QAction *after) {
@@ -35,8 +53,11 @@ void FrmRate::buildChartTabAndExports(QMenu *file, QAction *after) {
   file->insertAction(before, exportChart);
   file->insertAction(before, exportRates);
   connect(exportChart, &QAction::triggered, this, [this] { rateChart_->exportFigure(); });
-  connect(exportRates, &QAction::triggered, this,
-          [this] { ExportRates(this, *Spreadsheet3, Text2); });
+  connect(exportRates, &QAction::triggered, this, [this] {
+    ExportRates(
+        this, *Spreadsheet3, Text2, bindingEnergy(*Spreadsheet1[1]),
+        reaclib::NarrowCandidates(readRateRequest(RateMethod::Resonant), physicalConstants()));
+  });
 }
 
 // The theoretical curve loaded into columns 15 and 16 of the data grid (rows 2 on) is drawn as

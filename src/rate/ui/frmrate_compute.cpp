@@ -11,6 +11,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "rate/ui/frmrate.h"
+#include "rate/ui/ratereaclib.h"
 #include "reaction/compilations.h"
 
 #include <QCheckBox>
@@ -127,7 +128,13 @@ void FrmRate::computeRate(RateMethod method) {
        constants = physicalConstants()](const RunContext &context) {
         return ComputeRate(method, request, fits, lists, constants, &context);
       },
-      [this](RateResult &&result) { writeRateResult(result); });
+      [this, record = readRateRequest(method).reaction](RateResult &&result) {
+        // A REACLIB library of the user's, when one is named, becomes a comparison column
+        // beside the compilations.
+        const QString tip = AddReaclibComparison(result, record);
+        writeRateResult(result);
+        if (!tip.isEmpty()) Spreadsheet3->setCellToolTip(1, result.rateColumn - 1, tip);
+      });
 }
 
 // A formula box shows the fit of the rates beside it or nothing: after a run that failed, was

@@ -91,6 +91,7 @@ RateColumns FindRateColumns(const Sheet &results) {
                 : header == "KESTO min" ? &c.kestoMin
                 : header == "KESTO"     ? &c.kesto
                 : header == "KESTO max" ? &c.kestoMax
+                : header == "REACLIB"   ? &c.reaclib
                                         : nullptr;
     if (slot && *slot == 0) *slot = column;
   }
@@ -174,7 +175,8 @@ void RateChart::redraw() {
   } compilations[] = {{c.ca88, "CA88", true},
                       {c.kesto, "KESTO", true},
                       {c.kestoMin, "KESTO min", false},
-                      {c.kestoMax, "KESTO max", false}};
+                      {c.kestoMax, "KESTO max", false},
+                      {c.reaclib, "REACLIB", true}};
   for (const auto &compilation : compilations) {
     const Curve curve = readCurve(*results_, c.t9, compilation.column);
     if (curve.t9.isEmpty()) continue;

@@ -1,6 +1,6 @@
 // The rate chart of the rate window: the computed rate N_A<sigma v> against T9 on log-log axes
-// beside the CA88 and KESTO columns of the results grid, and below it a panel of the ratio of
-// the computed rate to each compilation. It follows the results grid as it is written.
+// beside the CA88, KESTO and REACLIB columns of the results grid, and below it a panel of the ratio
+// of the computed rate to each compilation. It follows the results grid as it is written.
 #pragma once
 
 #include <QString>
@@ -18,7 +18,7 @@ class Sheet;
 
 // The columns of a results grid, found by their headers in row 1 (0 when absent).
 struct RateColumns {
-  int t9 = 0, rate = 0, ca88 = 0, kestoMin = 0, kesto = 0, kestoMax = 0;
+  int t9 = 0, rate = 0, ca88 = 0, kestoMin = 0, kesto = 0, kestoMax = 0, reaclib = 0;
 };
 RateColumns FindRateColumns(const Sheet &results);
 

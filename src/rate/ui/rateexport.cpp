@@ -6,6 +6,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "rate/ui/ratechart.h"
+#include "rate/ui/reaclibexport.h"
 #include "reaction/compilations.h"
 
 #include <QDir>
@@ -20,7 +21,8 @@ namespace {
 
 const char *const kRatesFilter =
     "Comma-separated values (*.csv)|*.csv|"
-    "Tab-separated values (*.tsv)|*.tsv";
+    "Tab-separated values (*.tsv)|*.tsv|"
+    "REACLIB (*.reaclib)|*.reaclib";
 const char *const kRateUnit = "cm3 mol-1 s-1";
 
 double recordValue(const QLineEdit *box) {
@@ -32,8 +34,11 @@ struct ColumnSource {
   QString unit, source;
 };
 
-ColumnSource describe(const QString &header, const QString &ca88Entry, const QString &kestoEntry) {
+ColumnSource describe(const QString &header, const QString &ca88Entry, const QString &kestoEntry,
+                      const QString &tip) {
   const QString h = header.trimmed();
+  if (h == "REACLIB") // the header's tooltip names the sets, the reaction and the library
+    return {kRateUnit, "REACLIB library, sets " + QString(tip).remove(0, 9)};
   if (h == "T9") return {"10^9 K", "temperature of the grid"};
   if (h == "Eg") return {"MeV", "Gamow peak energy"};
   if (h == "De") return {"MeV", "width of the Gamow window"};
@@ -94,7 +99,7 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
   QStringList headers;
   for (int c = 1; c <= columns; ++c) {
     const QString header = results.text(1, c).trimmed();
-    const ColumnSource s = describe(header, ca88Entry, kestoEntry);
+    const ColumnSource s = describe(header, ca88Entry, kestoEntry, results.cellToolTip(1, c));
     headers << (s.unit.isEmpty() ? header : header + " (" + s.unit + ")");
     lines << "#   " + header + ": " + s.source;
   }
@@ -107,7 +112,9 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
   return lines.join('\n') + '\n';
 }
 
-void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record) {
+void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
+                 const QString &bindingEnergy,
+                 const std::vector<reaclib::FitResonance> &resonances) {
   if (FindRateColumns(results).t9 == 0) {
     Messages::show("There are no rates to export: compute a rate first.", MessageKind::Info,
                    parent);
@@ -117,9 +124,13 @@ void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEd
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
   const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == "reaclib") { // the fitted sets for networks, not a table
+    ExportReaclib(parent, results, record, path, bindingEnergy, resonances);
+    return;
+  }
   if (suffix != "csv" && suffix != "tsv" && suffix != "txt") {
     Messages::show(QString("The rates cannot be written as %1: the table formats are CSV (.csv) "
-                           "and TSV (.tsv or .txt).")
+                           "and TSV (.tsv or .txt), the network entry REACLIB (.reaclib).")
                        .arg(QDir::toNativeSeparators(path)),
                    MessageKind::Info, parent);
     return;

@@ -2,9 +2,12 @@
 // full precision, under a comment header that names the reaction and the source of each column.
 #pragma once
 
+#include "rate/reaclib_fit.h"
+
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class QLineEdit;
 class QWidget;
@@ -18,8 +21,13 @@ class Sheet;
 QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &record, QChar separator);
 
 // Asks for a file name (.csv for commas, .tsv or .txt for tabs; no suffix means .csv) and writes
-// the table. Cancelling writes nothing; another suffix is refused with a message; a failed write
-// gives the message of every failed save and keeps any previous file.
-void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record);
+// the table; .reaclib writes the fitted REACLIB entry instead (rate/ui/reaclibexport.h). Cancelling
+// writes nothing; another suffix is refused with a message; a failed write gives the message of
+// every failed save and keeps any previous file.
+// `bindingEnergy` (MeV) is the default Q of a REACLIB entry, empty when the window knows none;
+// `resonances` are the narrow-resonance candidates of its fit.
+void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
+                 const QString &bindingEnergy = QString(),
+                 const std::vector<reaclib::FitResonance> &resonances = {});
 
 } // namespace tarvena
