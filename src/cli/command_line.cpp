@@ -501,15 +501,23 @@ int runUncertainty(const Options &o, RateMethod method, const RateRequest &reque
       throw Refused{refusedFit(
           notices, "The sampling of " + o.file + " was refused: " + result.failure->detail)};
   }
+  // One notice for each kind of row: where the lognormal fits poorly, and where samples gave
+  // no positive rate (a rate that underflows far below the Gamow window).
+  std::string poor, nonPositive;
   for (const TemperatureUncertainty &row : result.rows) {
     if (row.poorLognormal)
-      notices.push_back("T9 = " + NumberText(row.T9) +
-                        ": A2 = " + NumberText(std::round(row.andersonDarling * 100) / 100) +
-                        " > 1, the lognormal describes the sampled rates poorly.");
+      poor += (poor.empty() ? "" : ", ") + NumberText(row.T9) +
+              " (A2 = " + NumberText(std::round(row.andersonDarling * 100) / 100) + ")";
     if (row.nonPositive > 0)
-      notices.push_back("T9 = " + NumberText(row.T9) + ": " + std::to_string(row.nonPositive) +
-                        " samples have no positive rate and are left out of mu, sigma and A2.");
+      nonPositive += (nonPositive.empty() ? "" : ", ") + NumberText(row.T9) + " (" +
+                     std::to_string(row.nonPositive) + ")";
   }
+  if (!poor.empty())
+    notices.push_back("A2 > 1, the lognormal describes the sampled rates poorly, at T9 = " + poor +
+                      ".");
+  if (!nonPositive.empty())
+    notices.push_back("Samples without a positive rate, left out of mu, sigma and A2, at T9 = " +
+                      nonPositive + ".");
 
   if (o.starlibFormat) {
     std::vector<StarlibRow> rows;
