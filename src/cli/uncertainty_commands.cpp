@@ -25,12 +25,6 @@ std::optional<double> number(const std::string &text) {
   return x;
 }
 
-std::string sectionError(const DocumentData &d, int line, const std::string &what) {
-  return "The file " + d.fileName + " is not a document of this kind or it is damaged: the " +
-         "section \"" + kUncertaintySection + "\" (line " + std::to_string(line) + ") " + what +
-         ".";
-}
-
 } // namespace
 
 std::optional<Spread> ParseSpread(const std::string &typed) {
@@ -47,23 +41,21 @@ std::optional<Spread> ParseSpread(const std::string &typed) {
   return s;
 }
 
-std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData &d,
-                                                             std::string &error) {
+std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Record> &records,
+                                                            int line, std::string &error) {
   DocumentUncertainties out;
-  const DocumentSectionData *section = d.section(kUncertaintySection);
-  if (!section) return out;
-  for (std::size_t i = 0; i < section->records.size(); ++i) {
-    const Record &r = section->records[i];
-    const int line = section->line + 1 + static_cast<int>(i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Record &r = records[i];
+    const std::string where = "the section \"" + std::string(kUncertaintySection) + "\" (line " +
+                              std::to_string(line + 1 + static_cast<int>(i)) + ")";
     const bool numbered = r.size() >= 2 && r[0].isString() && r[1].isInteger() && r[1].toInt() >= 1;
     if (numbered && r[0].text == "resonance" && r.size() == 6 && r[2].isString() &&
         r[3].isString() && r[4].isString() && r[5].isBoolean() && r[1].toInt() <= kMaxResonances) {
       ResonanceUncertainty u{r[2].text, r[3].text, r[4].text, r[5].boolean};
       for (const std::string *t : {&u.dE, &u.dGp, &u.dGg})
         if (!ParseSpread(*t)) {
-          error = sectionError(
-              d, line,
-              "holds the uncertainty \"" + *t + "\", which is not a number, a percentage or empty");
+          error = where + " holds the uncertainty \"" + *t +
+                  "\", which is not a number, a percentage or empty";
           return std::nullopt;
         }
       out.resonances[r[1].toInt()] = u;
@@ -84,10 +76,37 @@ std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData 
         continue;
       }
     }
-    error = sectionError(d, line, "is not a resonance's or a fit's uncertainties");
+    error = where + " is not a resonance's or a fit's uncertainties";
     return std::nullopt;
   }
   return out;
+}
+
+std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData &d,
+                                                             std::string &error) {
+  const DocumentSectionData *section = d.section(kUncertaintySection);
+  if (!section) return DocumentUncertainties{};
+  auto out = UncertaintiesOfRecords(section->records, section->line, error);
+  if (!out)
+    error = "The file " + d.fileName +
+            " is not a document of this kind or it is damaged: " + error + ".";
+  return out;
+}
+
+std::vector<Record> UncertaintyRecords(const DocumentUncertainties &u) {
+  std::vector<Record> records;
+  for (const auto &[k, r] : u.resonances)
+    records.push_back({RecordField::fromString("resonance"), RecordField::fromInteger(k),
+                       RecordField::fromString(r.dE), RecordField::fromString(r.dGp),
+                       RecordField::fromString(r.dGg), RecordField::fromBool(r.upperLimit)});
+  for (const auto &[f, fit] : u.fits) {
+    Record record{RecordField::fromString("fit"), RecordField::fromInteger(f),
+                  RecordField::fromNumber(fit.normalisation).value_or(RecordField::fromInteger(0))};
+    for (const double c : fit.covariance)
+      record.push_back(RecordField::fromNumber(c).value_or(RecordField::fromInteger(0)));
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
 std::vector<int> SelectedResonances(const RateRequest &request) {

@@ -1,73 +1,18 @@
-// Rate uncertainties on the command line: the uncertainties a rate document keeps (its section
-// "uncertainties"), the rate model of a document for the sampler, and the tables of a sampling
-// run (`tarvena rate FILE --samples N --seed S`, as CSV, TSV, JSON or a STARLIB table).
-//
-// The section "uncertainties" follows the positional records, so that documents without it open
-// as before. Its records:
-//   "resonance", k, dE, dGp, dGg, UL   resonance k of the table (from 1): the texts of its
-//                                       uncertainty cells (MeV, or a relative uncertainty such
-//                                       as "10%") and whether Gp is an upper limit;
-//   "fit", f, dN, C11, C12, ..., Cmm   S-factor fit f: the relative uncertainty dN of the
-//                                       normalisation of its data, then the covariance of its m
-//                                       coefficients row by row (none when not kept).
+// Rate uncertainties on the command line: the section "uncertainties" of a document read by the
+// command line's document reader (the records and the model: cli/uncertainty_inputs.h).
 #pragma once
 
 #include "cli/document_reader.h"
-#include "cli/document_requests.h"
-#include "cli/table_output.h"
-#include "rate/starlib.h"
-#include "rate/uncertainty.h"
+#include "cli/uncertainty_inputs.h"
 
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tarvena::cli {
 
-inline constexpr const char *kUncertaintySection = "uncertainties";
-
-// An uncertainty as typed: empty is none, "0.002" is in the quantity's unit, "10%" is relative.
-// std::nullopt for a text that is neither or a negative value.
-std::optional<Spread> ParseSpread(const std::string &text);
-
-struct ResonanceUncertainty {
-  std::string dE, dGp, dGg; // texts as typed
-  bool upperLimit = false;
-};
-
-struct FitUncertainty {
-  double normalisation = 0;       // relative standard deviation
-  std::vector<double> covariance; // m x m, row by row; empty when not kept
-};
-
-struct DocumentUncertainties {
-  std::map<int, ResonanceUncertainty> resonances; // by resonance number from 1
-  std::map<int, FitUncertainty> fits;             // by fit number from 1
-};
-
-// The section's records read and checked; an error names the line that does not fit.
+// The section's records read and checked; an error names the file and the line that does not
+// fit. No section: no uncertainties.
 std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData &document,
                                                              std::string &error);
-
-// The rate model of one method: the selected resonances with their uncertainties for the resonant
-// rate, the chosen polynomial S-factor fit with its covariance and normalisation for the
-// non-resonant rate. std::nullopt with `error` when the method has no model (the simple
-// approximation, the linear interpolation of the data) or an uncertainty is not a number.
-// `notices` say which inputs carry no uncertainty.
-std::optional<RateModel> UncertaintyModel(RateMethod method, const RateRequest &request,
-                                          const FitRegistry &fits,
-                                          const DocumentUncertainties &uncertainties,
-                                          std::vector<std::string> &notices, std::string &error);
-
-// The names of the contribution columns: "non-resonant", then "resonance k" with k the number of
-// the resonance in the table (the model holds the selected ones only).
-std::vector<Column> UncertaintyColumns(const std::vector<int> &resonanceNumbers);
-
-// The numbers of a run as rows of a table (every column of UncertaintyColumns).
-void AppendUncertaintyRows(const UncertaintyResult &result, ResultTable &table);
-
-// The resonance numbers (from 1) of the selected rows, in table order.
-std::vector<int> SelectedResonances(const RateRequest &request);
 
 } // namespace tarvena::cli
