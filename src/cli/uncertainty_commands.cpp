@@ -29,7 +29,8 @@ std::optional<double> number(const std::string &text) {
 
 std::optional<Spread> ParseSpread(const std::string &typed) {
   std::string text = trim(typed);
-  if (text.empty()) return Spread{};
+  // "-" holds the place of a missing value in a column of an imported file.
+  if (text.empty() || text == "-") return Spread{};
   Spread s;
   if (text.back() == '%') {
     s.relative = true;

@@ -45,10 +45,10 @@ QString shortNumber(double x) {
   return std::isfinite(x) ? QString::number(x, 'E', 4) : QString();
 }
 
-// The flag cell "UL": any text but "0" or "no" marks the proton width as an upper limit.
+// The flag cell "UL": any text but "0", "-" or "no" marks the proton width as an upper limit.
 bool flagged(const QString &text) {
   const QString t = text.trimmed().toLower();
-  return !t.isEmpty() && t != "0" && t != "no" && t != "false";
+  return !t.isEmpty() && t != "0" && t != "-" && t != "no" && t != "false";
 }
 
 } // namespace
