@@ -27,8 +27,9 @@ namespace tarvena::cli {
 
 inline constexpr const char *kUncertaintySection = "uncertainties";
 
-// An uncertainty as typed: empty (or "-", a placeholder in imported files) is none, "0.002" is in the quantity's unit, "10%" is relative.
-// std::nullopt for a text that is neither or a negative value.
+// An uncertainty as typed: empty (or "-", a placeholder in imported files) is none, "0.002" is in
+// the quantity's unit, "10%" is relative. std::nullopt for a text that is neither or a negative
+// value.
 std::optional<Spread> ParseSpread(const std::string &text);
 
 struct ResonanceUncertainty {
