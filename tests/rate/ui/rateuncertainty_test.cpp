@@ -144,4 +144,34 @@ TEST(RateUncertaintyWindow, GridGivesTheCommandLineNumbersForTheSameSeed) {
   EXPECT_GT(compared, 40);
 }
 
+// The example resonance file: the import reads the four uncertainty columns after the nine ("-"
+// holds an empty place and is no upper-limit mark), and the sampled f.u. at T9 = 1 is the closed
+// form of its 10 % in Gg and 1 keV in E.
+TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
+  const auto r = runBatch({"--window", "frmRate",
+                           "--answer", TARVENA_SOURCE_DIR "/data/examples/c12pg_resonances.dat",
+                           "--answer", "import",
+                           "--click",  "mnuFileImport(1)",
+                           "--print",  "Spreadsheet1(1)",
+                           "--set",    "Option1(0)=1",
+                           "--set",    "Text3(0)=1",
+                           "--set",    "Text3(1)=1",
+                           "--set",    "Text3(2)=1",
+                           "--click",  "Command4(1)",
+                           "--set",    "txtSamples=10000",
+                           "--click",  "cmdUncertainty",
+                           "--print",  "grdUncertainty"});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QStringList resonances =
+      gridRows(r.out, "l\tJ\tE \tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL");
+  ASSERT_EQ(resonances.size(), 2) << r.out.toStdString();
+  EXPECT_EQ(resonances[0].split('\t').mid(9), QStringList({"0.001", "3%", "10%", "-"}));
+  const QStringList rows = gridRows(r.out, kUncertaintyHeader + "\tresonance 2");
+  ASSERT_EQ(rows.size(), 1) << r.out.toStdString();
+  const QStringList f = rows[0].split('\t');
+  EXPECT_NEAR(f[0].toDouble(), 1, 1E-12);
+  EXPECT_NEAR(f[7].toDouble() / closedForm("example_fu_T9_1"), 1, 0.02);
+  EXPECT_LT(f[8].toDouble(), 1);
+}
+
 } // namespace
