@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,40 @@ TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
   EXPECT_NEAR(f[0].toDouble(), 1, 1E-12);
   EXPECT_NEAR(f[7].toDouble() / closedForm("example_fu_T9_1"), 1, 0.02);
   EXPECT_LT(f[8].toDouble(), 1);
+}
+
+// A new S-factor fit keeps the covariance of its coefficients: saved in the uncertainties section
+// (its diagonal the squares of the standard uncertainties the window shows), read back by the
+// command line, which then varies the coefficients instead of saying that it cannot.
+TEST(RateUncertaintyWindow, NewFitKeepsItsCovarianceInTheDocument) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString doc = dir.filePath("fit2.ttp");
+  const auto saved = runBatch(
+      {"--window", "frmRate", "--answer", TARVENA_SOURCE_DIR "/data/examples/n14pg_rate.ttp",
+       "--click", "mnuFileOpen", "--set", "Text1=1", "--click", "Command2", "--print",
+       "lblFitQuality", "--set", "Combo1=Fit 2", "--answer", doc, "--click", "mnuFileSaveAs"});
+  ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+  const QRegularExpression shown("dc\\(1\\) = (\\S+)\\s+dc\\(2\\) = (\\S+)");
+  const auto quality = shown.match(saved.out);
+  ASSERT_TRUE(quality.hasMatch()) << saved.out.toStdString();
+  QFile file(doc);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QStringList record;
+  for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n"))
+    if (line.startsWith("\"fit\",2,")) record = line.split(',');
+  ASSERT_EQ(record.size(), 7) << "fit 2: normalisation and a 2 x 2 covariance";
+  EXPECT_NEAR(std::sqrt(record[3].toDouble()) / quality.captured(1).toDouble(), 1, 1E-3);
+  EXPECT_NEAR(std::sqrt(record[6].toDouble()) / quality.captured(2).toDouble(), 1, 1E-3);
+  EXPECT_EQ(record[4], record[5]);
+
+  QProcess cli;
+  cli.start(TARVENA_EXE,
+            {"rate", doc, "--method", "non-resonant", "--samples", "2000", "--t9", "0.1"});
+  ASSERT_TRUE(cli.waitForFinished(120000));
+  EXPECT_EQ(cli.exitCode(), 0);
+  const QString err = QString::fromUtf8(cli.readAllStandardError());
+  EXPECT_FALSE(err.contains("no covariance")) << err.toStdString();
 }
 
 } // namespace
