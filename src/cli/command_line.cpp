@@ -4,13 +4,16 @@
 #include "cli/document_requests.h"
 #include "cli/reaclib_commands.h"
 #include "cli/table_output.h"
+#include "cli/uncertainty_commands.h"
 #include "common/format.h"
+#include "rate/reaclib_nuclides.h"
 #include "reaction/compilations.h"
 #include "reaction/reaction.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +78,19 @@ std::string rateHelp() {
              "  --label NAME            label of the sets, at most 4 characters (default trva)\n"
              "  --products \"NAMES\"      products of the reaction for --format reaclib and\n"
              "                          --reaclib, e.g. \"he4 c11\" (default: the compound\n"
-             "                          nucleus of the capture)\n") +
+             "                          nucleus of the capture)\n"
+             "  --samples N             sample the uncertain inputs N times (e.g. 10000) and\n"
+             "                          print per temperature the rate of the central inputs,\n"
+             "                          the 0.16, 0.50, 0.84 quantiles low, median, high, the\n"
+             "                          lognormal mu, sigma, f.u. = exp(sigma), the\n"
+             "                          Anderson-Darling A2 of ln rate (above 1 the lognormal\n"
+             "                          fits poorly) and each input's share of the rate\n"
+             "  --seed S                seed of the random streams (default 20100401); the same\n"
+             "                          seed gives the same numbers on any number of cores\n"
+             "  --format starlib        a STARLIB table: the reaction (REACLIB naming), then 60\n"
+             "                          rows T9, median rate, f.u.; without --samples the rate\n"
+             "                          of the central inputs and \"unsampled\" instead of f.u.\n"
+             "                          (--q required, --label and --products as for reaclib)\n") +
          kCommonOptions;
 }
 
@@ -108,6 +123,9 @@ struct Options {
   std::optional<std::string> method, t9, energies, out;
   OutputFormat format = OutputFormat::Csv;
   bool reaclibFormat = false; // --format reaclib: the fitted sets instead of a table
+  bool starlibFormat = false; // --format starlib: a table of 60 rows with factor uncertainties
+  std::optional<int> samples;
+  std::optional<std::uint64_t> seed;
   std::optional<std::string> reaclibLibrary, products, label;
   std::optional<double> Q;
   bool fit = false;
@@ -156,13 +174,13 @@ Range parseRange(const std::string &option, const std::string &text) {
 Options parseOptions(const std::vector<std::string> &args) {
   Options o;
   o.command = args[1];
-  const std::set<std::string> valued = {"--method",   "--t9",    "--energies",
-                                        "--format",   "--out",   "--reaclib",
-                                        "--products", "--label", "--q"};
+  const std::set<std::string> valued = {"--method", "--t9",      "--energies", "--format",
+                                        "--out",    "--reaclib", "--products", "--label",
+                                        "--q",      "--samples", "--seed"};
   const std::map<std::string, std::set<std::string>> allowed = {
       {"rate",
        {"--method", "--t9", "--format", "--out", "--help", "--reaclib", "--products", "--label",
-        "--q"}},
+        "--q", "--samples", "--seed"}},
       {"rmatrix", {"--fit", "--energies", "--format", "--out", "--help"}},
       {"potential", {"--energies", "--format", "--out", "--help"}}};
   const std::set<std::string> &accepted = allowed.at(o.command);
@@ -205,10 +223,26 @@ Options parseOptions(const std::vector<std::string> &args) {
       else if (arg == "--q") {
         o.Q = parseNumber(value);
         if (!o.Q) throw UsageError{"--q: \"" + value + "\" is not a number (MeV)"};
+      } else if (arg == "--samples") {
+        const auto n = parseNumber(value);
+        if (!n || *n != std::floor(*n) || *n < 2 || *n > 10000000)
+          throw UsageError{"--samples wants a whole number from 2 to 10000000, not \"" + value +
+                           "\""};
+        o.samples = static_cast<int>(*n);
+      } else if (arg == "--seed") {
+        std::uint64_t seed = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size())
+          throw UsageError{"--seed wants a whole number from 0 to 18446744073709551615, not \"" +
+                           value + "\""};
+        o.seed = seed;
       } else if (arg == "--format") {
         o.reaclibFormat = false;
+        o.starlibFormat = false;
         if (value == "reaclib" && o.command == "rate")
           o.reaclibFormat = true;
+        else if (value == "starlib" && o.command == "rate")
+          o.starlibFormat = true;
         else if (value == "csv")
           o.format = OutputFormat::Csv;
         else if (value == "tsv")
@@ -217,7 +251,7 @@ Options parseOptions(const std::vector<std::string> &args) {
           o.format = OutputFormat::Json;
         else
           throw UsageError{std::string(o.command == "rate"
-                                           ? "--format wants csv, tsv, json or reaclib"
+                                           ? "--format wants csv, tsv, json, reaclib or starlib"
                                            : "--format wants csv, tsv or json") +
                            ", not \"" + value + "\""};
       }
@@ -232,6 +266,25 @@ Options parseOptions(const std::vector<std::string> &args) {
     }
   }
   if (!o.help && o.file.empty()) throw UsageError{"tarvena " + o.command + " wants a document"};
+  if (!o.help && o.starlibFormat) {
+    if (!o.Q)
+      throw UsageError{
+          "--format starlib wants the Q value of the reaction: give it with --q MEV "
+          "(a rate document does not hold it)"};
+    if (o.reaclibLibrary)
+      throw UsageError{
+          "--reaclib adds a column to a csv, tsv or json table; --format starlib "
+          "writes no such table"};
+  }
+  if (o.seed && !o.samples) throw UsageError{"--seed belongs to --samples"};
+  if (o.samples && o.reaclibFormat)
+    throw UsageError{
+        "--format reaclib fits the rate itself; --samples gives its uncertainty "
+        "as a table or as --format starlib"};
+  if (o.samples && o.reaclibLibrary)
+    throw UsageError{
+        "--reaclib adds a column to the rate table; with --samples the table is "
+        "the one of the uncertainties"};
   if (!o.help && o.reaclibFormat) {
     // Q is the energy a network releases per reaction and the base of its reverse rates; a rate
     // document does not hold it (the E_f of a resonance is the final state of its gamma
@@ -245,10 +298,11 @@ Options parseOptions(const std::vector<std::string> &args) {
           "--reaclib adds a column to a csv, tsv or json table; --format reaclib "
           "writes no table"};
   }
-  if (!o.reaclibFormat && (o.Q || o.label))
-    throw UsageError{std::string(o.Q ? "--q" : "--label") + " belongs to --format reaclib"};
-  if (o.products && !o.reaclibFormat && !o.reaclibLibrary)
-    throw UsageError{"--products belongs to --format reaclib or --reaclib"};
+  if (!o.reaclibFormat && !o.starlibFormat && (o.Q || o.label))
+    throw UsageError{std::string(o.Q ? "--q" : "--label") +
+                     " belongs to --format reaclib or --format starlib"};
+  if (o.products && !o.reaclibFormat && !o.starlibFormat && !o.reaclibLibrary)
+    throw UsageError{"--products belongs to --format reaclib, --format starlib or --reaclib"};
   if (o.label && (o.label->empty() || o.label->size() > 4 ||
                   o.label->find_first_of(" \t\r\n") != std::string::npos))
     throw UsageError{"--label wants 1 to 4 characters without blanks, not \"" + *o.label + "\""};
@@ -414,6 +468,105 @@ void appendRows(const RateResult &result, std::size_t columnCount, ResultTable &
   for (auto &[r, row] : rows) table.rows.push_back(std::move(row));
 }
 
+// The uncertainty of the rate: the inputs of the method sampled --samples times at the
+// temperatures of the run (or of the STARLIB grid), the summary as a table or a STARLIB table.
+int runUncertainty(const Options &o, RateMethod method, const RateRequest &request,
+                   const RateDocument &doc, const DocumentData &data, const ResultTable &rates,
+                   const std::optional<ReaclibReaction> &reaction, std::vector<std::string> notices,
+                   Progress &progress) {
+  std::string error;
+  const auto uncertainties = UncertaintiesOfDocument(data, error);
+  if (!uncertainties) throw Refused{error};
+  const auto model = UncertaintyModel(method, request, doc.fits, *uncertainties, notices, error);
+  if (!model) throw Refused{refusedFit(notices, error)};
+
+  std::vector<double> T9;
+  if (o.starlibFormat) {
+    const auto &grid = StarlibTemperatures();
+    T9.assign(grid.begin(), grid.end());
+  } else {
+    for (const auto &row : rates.rows)
+      if (!row.empty() && row[0]) T9.push_back(*row[0]);
+  }
+
+  UncertaintyResult result;
+  if (o.samples) {
+    UncertaintySettings settings;
+    settings.samples = *o.samples;
+    if (o.seed) settings.seed = *o.seed;
+    progress.what = "tarvena rate " + o.file + ", samples";
+    const RunContext context = progress.context();
+    result = SampleRateUncertainty(*model, T9, settings, &context);
+    if (result.failure)
+      throw Refused{refusedFit(
+          notices, "The sampling of " + o.file + " was refused: " + result.failure->detail)};
+  }
+  // One notice for each kind of row: where the lognormal fits poorly, and where samples gave
+  // no positive rate (a rate that underflows far below the Gamow window).
+  std::string poor, nonPositive;
+  for (const TemperatureUncertainty &row : result.rows) {
+    if (row.poorLognormal)
+      poor += (poor.empty() ? "" : ", ") + NumberText(row.T9) +
+              " (A2 = " + NumberText(std::round(row.andersonDarling * 100) / 100) + ")";
+    if (row.nonPositive > 0)
+      nonPositive += (nonPositive.empty() ? "" : ", ") + NumberText(row.T9) + " (" +
+                     std::to_string(row.nonPositive) + ")";
+  }
+  if (!poor.empty())
+    notices.push_back("A2 > 1, the lognormal describes the sampled rates poorly, at T9 = " + poor +
+                      ".");
+  if (!nonPositive.empty())
+    notices.push_back("Samples without a positive rate, left out of mu, sigma and A2, at T9 = " +
+                      nonPositive + ".");
+
+  if (o.starlibFormat) {
+    std::vector<StarlibRow> rows;
+    if (o.samples) {
+      rows = StarlibRowsFromSamples(result);
+    } else {
+      const RateModelRates central = EvaluateRateModel(*model, T9);
+      if (central.failure)
+        throw Refused{refusedFit(
+            notices, "The calculation of " + o.file + " was refused: " + central.failure->detail)};
+      std::vector<double> rate;
+      for (const RateTerms &t : central.terms) rate.push_back(t.total);
+      rows = StarlibRowsWithoutSampling(rate);
+      notices.push_back(
+          "No sampling was run (--samples): the table gives the rate of the "
+          "central inputs without a factor uncertainty.");
+    }
+    StarlibReaction header;
+    header.label = o.label.value_or("trva");
+    header.Q = *o.Q;
+    std::vector<std::string> names = reaction->reactants;
+    names.insert(names.end(), reaction->products.begin(), reaction->products.end());
+    for (const std::string &name : names) {
+      const auto nuclide = reaclib::ParseNuclideName(name);
+      if (!nuclide) throw Refused{"The nuclide " + name + " has no mass number."};
+      header.nuclides.push_back({nuclide->A, nuclide->Z});
+    }
+    header.chapter = reaclib::ChapterOf(static_cast<int>(reaction->reactants.size()),
+                                        static_cast<int>(reaction->products.size()));
+    const StarlibText text = WriteStarlib(header, rows);
+    if (text.failure) throw Refused{refusedFit(notices, *text.failure)};
+    printNotices(notices);
+    return emitText(text.text, o);
+  }
+
+  ResultTable table;
+  table.reaction = rates.reaction;
+  table.method = rates.method + ", uncertainty from " + std::to_string(*o.samples) + " samples";
+  table.details = rates.details;
+  table.details.push_back({"seed", std::to_string(o.seed.value_or(UncertaintySettings{}.seed))});
+  table.details.push_back({"quantiles", "low 0.16, median 0.50, high 0.84; f.u. = exp(sigma)"});
+  table.columns = UncertaintyColumns(method == RateMethod::Resonant ? SelectedResonances(request)
+                                                                    : std::vector<int>{});
+  AppendUncertaintyRows(result, table);
+  table.notices = notices;
+  printNotices(notices);
+  return emit(table, o);
+}
+
 int runRateCommand(const Options &o) {
   const DocumentData data = readDocument(DocumentType::Rate, o.file);
   std::string error;
@@ -437,7 +590,7 @@ int runRateCommand(const Options &o) {
   // The reaction as a rate library names it, and the user's library, before any long run.
   std::optional<ReaclibReaction> reaction;
   std::vector<reaclib::ReaclibSet> library;
-  if (o.reaclibFormat || o.reaclibLibrary) {
+  if (o.reaclibFormat || o.starlibFormat || o.reaclibLibrary) {
     std::string error;
     reaction = ReactionOfRecord(request.reaction, o.products.value_or(""), error);
     if (!reaction) throw Refused{error};
@@ -552,6 +705,9 @@ int runRateCommand(const Options &o) {
       }
     }
   }
+
+  if (o.samples || o.starlibFormat)
+    return runUncertainty(o, method, request, *doc, data, table, reaction, notices, progress);
 
   if (o.reaclibFormat) {
     // The rate at every temperature of the run, fitted; the sets alone go to the output, since a

@@ -14,7 +14,9 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvena {
@@ -151,7 +153,11 @@ RecordField cellField(const QString &text, const QWidget *sheet) {
 }
 
 void saveSheetUsedRange(RecordWriter &writer, const Sheet &sheet) {
-  const int rows = sheet.usedRows(), columns = sheet.usedColumns();
+  // A grid whose further columns travel in a document section names how many it keeps here.
+  const QVariant kept = sheet.property("documentColumns");
+  const int rows = sheet.usedRows(), columns = kept.isValid()
+                                                   ? std::min(kept.toInt(), sheet.usedColumns())
+                                                   : sheet.usedColumns();
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= columns; ++c) {
       const QString text = sheet.text(r, c);

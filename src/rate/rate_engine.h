@@ -80,6 +80,9 @@ struct SFactorFit {
   // logS) from the points' uncertainties (1 for points without dS), chi^2 and its degrees of
   // freedom.
   std::vector<double> uncertainty;
+  // Their covariance (m x m, row by row), the input of the sampled uncertainty of the rate; empty
+  // for a fit read from a document that did not keep it.
+  std::vector<double> covariance;
   double chiSquare = 0;
   int degreesOfFreedom = 0;
 };

@@ -153,6 +153,8 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
   fit.coef = solved->coefficients;
   fit.text = SFactorFitText(fit.coef, logS);
   for (int j = 0; j < m; ++j) fit.uncertainty.push_back(solved->uncertainty(j));
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j) fit.covariance.push_back(solved->covarianceAt(i, j));
   fit.chiSquare = solved->chiSquare;
   fit.degreesOfFreedom = solved->degreesOfFreedom;
 

@@ -203,7 +203,8 @@ struct Damage {
 };
 
 // Each case damages one line of the shipped document (line 39 is the first data cell "2,1,0.223",
-// line 23 the "0" of Check1, the last line the coefficients of fit 1).
+// line 23 the "0" of Check1, line 1076 the coefficients of fit 1, followed by the two lines of
+// the uncertainties section).
 const Damage kDamages[] = {
     {"truncated", -30, "", "the file ends at line 31"},
     {"number for a text", 1, "1,#TRUE#", "line 1 does not fit the control frmRate.Text2_0"},
@@ -212,12 +213,12 @@ const Damage kDamages[] = {
     {"cell outside the grid", 39, "2,99,0.223", "line 39 names the cell (2, 99) outside"},
     {"number too large", 39, "2,1,\"1e400\"", "line 39 gives the control frmRate.Spreadsheet1_0"},
     {"fit without coefficients", 1076, "2,#FALSE#,\"x\",1", "fit 1 (line 1076)"},
-    {"record after the sections", 0, "1,2,3", "line 1077 follows the last control"},
+    {"record after the sections", 0, "1,2,3", "line 1079 follows the last control"},
 };
 
 TEST(RateDocumentReader, DamagedDocumentsAreRefusedNamingFileAndLine) {
   const auto original = lines(example("n14pg_rate.ttp"));
-  ASSERT_EQ(original.size(), 1076u);
+  ASSERT_EQ(original.size(), 1078u);
   ASSERT_EQ(original[38], "2,1,0.223");
   ASSERT_EQ(original[25], "0");
   for (const Damage &d : kDamages) {

@@ -74,6 +74,8 @@ FrmRate::FrmRate(QWidget *parent) : QMainWindow(parent) {
   setCentralWidget(central);
 
   buildMenus();
+  // After the "Rate chart" tab the menus added.
+  SSTab1->addTab(buildUncertaintyTab(), "Uncertainty");
   buildStatusBar();
   writeDataHeaders();
   writeResonanceHeaders("E");
@@ -162,6 +164,9 @@ QWidget *FrmRate::buildResonanceTab() {
   auto *page = new QWidget;
   auto *v = new QVBoxLayout(page);
   Spreadsheet1[1] = named(new Sheet, "Spreadsheet1(1)");
+  // Its nine columns are the document's record of the grid; the uncertainty columns after them
+  // travel in the section "uncertainties", so that readers of the nine columns are not misled.
+  Spreadsheet1[1]->setProperty("documentColumns", kFirstUncertaintyColumn - 1);
   v->addWidget(Spreadsheet1[1]);
   return page;
 }
@@ -307,6 +312,7 @@ void FrmRate::buildMenus() {
   QAction *exportData = namedAction(file, "mnuFileExport", "Export data plot as");
   connect(exportData, &QAction::triggered, this, [this] { ExportFigure(this, ChartSpace1); });
   buildChartTabAndExports(file, exportData);
+  buildUncertaintyExports(file, nullptr);
   connect(namedAction(file, "mnuFilePrint", "&Print..."), &QAction::triggered, this,
           [this] { PrintChart(this, ChartSpace1); });
   file->addSeparator();
@@ -395,6 +401,7 @@ void FrmRate::writeDataHeaders() {
 void FrmRate::writeResonanceHeaders(const QString &energyHeader) {
   const QStringList headers = {"l", "J", energyHeader, "Gp", "Gg", "Gtot", "a", "Ef", "lam"};
   for (int c = 0; c < headers.size(); ++c) Spreadsheet1[1]->setText(1, c + 1, headers[c]);
+  writeUncertaintyHeaders();
 }
 
 void FrmRate::connectControls() {

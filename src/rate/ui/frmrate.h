@@ -3,6 +3,7 @@
 // only moves values between its controls and the rate engine, and draws.
 #pragma once
 
+#include "cli/uncertainty_inputs.h"
 #include "common/decimalcomma.h"
 #include "common/handover.h"
 #include "common/windows.h"
@@ -14,6 +15,8 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -149,6 +152,22 @@ class FrmRate : public QMainWindow,
   void buildChartTabAndExports(QMenu *file, QAction *after);
   void drawExternalCurve(int pointCount);
 
+  // Uncertainties (frmrate_uncertainty.cpp): the resonance table's columns 10 to 13 (dE, dGp,
+  // dGg, UL), the "Uncertainty" tab, its charts and the STARLIB export.
+  static constexpr int kFirstUncertaintyColumn = 10;
+  void writeUncertaintyHeaders();
+  cli::DocumentUncertainties uncertaintyInputs() const;
+  QWidget *buildUncertaintyTab();
+  void buildUncertaintyExports(QMenu *file, QAction *before);
+  std::vector<double> uncertaintyTemperatures() const;
+  std::optional<RateModel> uncertaintyModel(RateMethod method,
+                                            std::vector<std::string> &notices) const;
+  void computeUncertainty();
+  void writeUncertaintyResult(UncertaintyResult &&result, const std::vector<int> &numbers,
+                              RateMethod method);
+  void drawUncertaintyCharts();
+  void exportStarlib();
+
   // Decimal commas in what a calculation is about to read: a message naming the box or cell,
   // and true, when one is found.
   bool refuseDecimalCommas(RateMethod method);
@@ -189,8 +208,24 @@ class FrmRate : public QMainWindow,
   std::array<QAction *, 2> mnuFileImport{};
   std::array<QAction *, 5> mnuload{};
 
+  QComboBox *cboUncertaintyMethod_ = nullptr;
+  QLineEdit *txtSamples_ = nullptr;
+  QLineEdit *txtSeed_ = nullptr;
+  QLineEdit *txtStarlibQ_ = nullptr;
+  QPushButton *cmdUncertainty_ = nullptr;
+  Sheet *grdUncertainty_ = nullptr;
+  Chart *bandChart_ = nullptr;
+  Chart *bandRatio_ = nullptr;
+  Chart *shareChart_ = nullptr;
+
   // Window state.
   FitRegistry fits_;
+  // The relative normalisation uncertainty of each fit's data, by fit number, as the document
+  // keeps it.
+  std::map<int, double> fitNormalisation_;
+  std::optional<UncertaintyResult> lastUncertainty_;
+  RateMethod lastUncertaintyMethod_ = RateMethod::Resonant;
+  std::vector<int> lastUncertaintyNumbers_;
   std::array<double, 4> externalCubic_{};
   int nres_ = 0;
   int seriesCount_ = -1;

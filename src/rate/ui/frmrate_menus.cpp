@@ -118,6 +118,7 @@ void FrmRate::documentRestored(DocAction action) {
 
 void FrmRate::emptyFitRegistry() {
   fits_.clear();
+  fitNormalisation_.clear(); // the normalisation uncertainties belonged to the data of those fits
   const QSignalBlocker block(Combo1);
   const bool fitChosen = Combo1->currentIndex() >= 1;
   for (int i = Combo1->count() - 1; i >= 1; --i) Combo1->removeItem(i);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTextEdit>
 
@@ -137,7 +138,12 @@ std::vector<DocumentSection> FrmRate::documentSections() const {
       record.push_back(RecordField::fromNumber(c).value_or(RecordField::fromInteger(0)));
     fits.records.push_back(std::move(record));
   }
-  return {std::move(off), std::move(fits)};
+  std::vector<DocumentSection> sections = {std::move(off), std::move(fits)};
+  // The uncertainties only when there are any: a document without them stays as it was.
+  std::vector<Record> uncertainties = cli::UncertaintyRecords(uncertaintyInputs());
+  if (!uncertainties.empty())
+    sections.push_back({cli::kUncertaintySection, std::move(uncertainties)});
+  return sections;
 }
 
 QString FrmRate::checkDocumentSections(const std::vector<DocumentSection> &sections) const {
@@ -145,6 +151,11 @@ QString FrmRate::checkDocumentSections(const std::vector<DocumentSection> &secti
     if (QString problem = checkSwitchedOff(*off); !problem.isEmpty()) return problem;
   if (const DocumentSection *fits = findSection(sections, kFitsSection))
     if (QString problem = checkFits(*fits); !problem.isEmpty()) return problem;
+  if (const DocumentSection *u = findSection(sections, cli::kUncertaintySection)) {
+    std::string error;
+    if (!cli::UncertaintiesOfRecords(u->records, 0, error))
+      return QString::fromStdString(error).replace(QRegularExpression(" \\(line \\d+\\)"), "");
+  }
   return {};
 }
 
@@ -162,6 +173,31 @@ void FrmRate::applyDocumentSections(const std::vector<DocumentSection> &sections
       data->setFontColor(record[0].toInt(), record[1].toInt(), record[2].toInt());
   }
 
+  // The uncertainty columns of the resonance table, the fits' covariances and normalisations.
+  cli::DocumentUncertainties uncertainties;
+  if (const DocumentSection *u = findSection(sections, cli::kUncertaintySection)) {
+    std::string error; // checked before
+    uncertainties = cli::UncertaintiesOfRecords(u->records, 0, error).value_or(uncertainties);
+  }
+  {
+    Sheet *grid = Spreadsheet1[1];
+    const QSignalBlocker block(grid);
+    const int rows = grid->usedRows();
+    for (int r = 2; r <= rows; ++r)
+      for (int c = kFirstUncertaintyColumn; c < kFirstUncertaintyColumn + 4; ++c)
+        grid->setText(r, c, QString());
+    for (const auto &[k, u] : uncertainties.resonances) {
+      grid->setText(k + 1, kFirstUncertaintyColumn, QString::fromStdString(u.dE));
+      grid->setText(k + 1, kFirstUncertaintyColumn + 1, QString::fromStdString(u.dGp));
+      grid->setText(k + 1, kFirstUncertaintyColumn + 2, QString::fromStdString(u.dGg));
+      grid->setText(k + 1, kFirstUncertaintyColumn + 3, u.upperLimit ? "UL" : QString());
+    }
+    writeUncertaintyHeaders();
+  }
+  fitNormalisation_.clear();
+  for (const auto &[f, u] : uncertainties.fits)
+    if (u.normalisation > 0) fitNormalisation_[f] = u.normalisation;
+
   // The saved index of "S-factor fit" is applied again once its items exist.
   const DocumentSection *fits = findSection(sections, kFitsSection);
   const int chosen = fits ? fits->records[0][0].toInt() : Combo1->currentIndex();
@@ -176,6 +212,9 @@ void FrmRate::applyDocumentSections(const std::vector<DocumentSection> &sections
       fit.logS = r[1].boolean;
       for (std::size_t j = 2; j < r.size(); ++j) fit.coef.push_back(r[j].number);
       fit.text = SFactorFitText(fit.coef, fit.logS);
+      if (const auto it = uncertainties.fits.find(int(f)); it != uncertainties.fits.end())
+        if (it->second.covariance.size() == fit.coef.size() * fit.coef.size())
+          fit.covariance = it->second.covariance;
       Combo1->addItem(QString("Fit %1").arg(fits_.add(std::move(fit))));
     }
   Combo1->setCurrentIndex(chosen < Combo1->count() ? chosen : -1);

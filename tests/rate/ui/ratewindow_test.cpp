@@ -150,10 +150,11 @@ TEST_F(RateWindowTest, ControlsCarryTheirNamesCaptionsAndDefaults) {
   EXPECT_EQ(window->objectName(), "frmRate");
   EXPECT_EQ(window->windowTitle(), "Tarvena 1.0 - Rate Calculation - document1.ttp");
   auto *tabs = ctl<QTabWidget>("SSTab1");
-  ASSERT_EQ(tabs->count(), 4);
+  ASSERT_EQ(tabs->count(), 5);
   EXPECT_EQ(tabs->tabText(0), "Non-resonant data");
   EXPECT_EQ(tabs->tabText(1), "Resonant data");
   EXPECT_EQ(tabs->tabText(2), "Rates");
+  EXPECT_EQ(tabs->tabText(4), "Uncertainty");
   EXPECT_EQ(tabs->tabText(3), "Rate chart");
 
   const std::vector<std::pair<QString, QString>> buttons = {

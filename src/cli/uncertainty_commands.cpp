@@ -1,0 +1,224 @@
+#include "cli/uncertainty_commands.h"
+
+#include "common/format.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tarvena::cli {
+
+namespace {
+
+std::string trim(const std::string &text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<double> number(const std::string &text) {
+  double x = 0;
+  const char *first = text.data(), *last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, x);
+  if (ec != std::errc() || end != last || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+} // namespace
+
+std::optional<Spread> ParseSpread(const std::string &typed) {
+  std::string text = trim(typed);
+  // "-" holds the place of a missing value in a column of an imported file.
+  if (text.empty() || text == "-") return Spread{};
+  Spread s;
+  if (text.back() == '%') {
+    s.relative = true;
+    text = trim(text.substr(0, text.size() - 1));
+  }
+  const auto x = number(text);
+  if (!x || *x < 0) return std::nullopt;
+  s.value = s.relative ? *x / 100 : *x;
+  return s;
+}
+
+std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Record> &records,
+                                                            int line, std::string &error) {
+  DocumentUncertainties out;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Record &r = records[i];
+    const std::string where = "the section \"" + std::string(kUncertaintySection) + "\" (line " +
+                              std::to_string(line + 1 + static_cast<int>(i)) + ")";
+    const bool numbered = r.size() >= 2 && r[0].isString() && r[1].isInteger() && r[1].toInt() >= 1;
+    if (numbered && r[0].text == "resonance" && r.size() == 6 && r[2].isString() &&
+        r[3].isString() && r[4].isString() && r[5].isBoolean() && r[1].toInt() <= kMaxResonances) {
+      ResonanceUncertainty u{r[2].text, r[3].text, r[4].text, r[5].boolean};
+      for (const std::string *t : {&u.dE, &u.dGp, &u.dGg})
+        if (!ParseSpread(*t)) {
+          error = where + " holds the uncertainty \"" + *t +
+                  "\", which is not a number, a percentage or empty";
+          return std::nullopt;
+        }
+      out.resonances[r[1].toInt()] = u;
+      continue;
+    }
+    if (numbered && r[0].text == "fit" && r.size() >= 3 && r[1].toInt() <= kMaxFits) {
+      FitUncertainty f;
+      bool fine = r[2].isNumber() && std::isfinite(r[2].number) && r[2].number >= 0;
+      f.normalisation = r[2].number;
+      for (std::size_t j = 3; fine && j < r.size(); ++j) {
+        fine = r[j].isNumber() && std::isfinite(r[j].number);
+        f.covariance.push_back(r[j].number);
+      }
+      const std::size_t n = f.covariance.size();
+      const auto m = static_cast<std::size_t>(std::lround(std::sqrt(double(n))));
+      if (fine && m * m == n && m <= static_cast<std::size_t>(kMaxFitCoefficients)) {
+        out.fits[r[1].toInt()] = f;
+        continue;
+      }
+    }
+    error = where + " is not a resonance's or a fit's uncertainties";
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData &d,
+                                                             std::string &error) {
+  const DocumentSectionData *section = d.section(kUncertaintySection);
+  if (!section) return DocumentUncertainties{};
+  auto out = UncertaintiesOfRecords(section->records, section->line, error);
+  if (!out)
+    error = "The file " + d.fileName +
+            " is not a document of this kind or it is damaged: " + error + ".";
+  return out;
+}
+
+std::vector<Record> UncertaintyRecords(const DocumentUncertainties &u) {
+  std::vector<Record> records;
+  for (const auto &[k, r] : u.resonances)
+    records.push_back({RecordField::fromString("resonance"), RecordField::fromInteger(k),
+                       RecordField::fromString(r.dE), RecordField::fromString(r.dGp),
+                       RecordField::fromString(r.dGg), RecordField::fromBool(r.upperLimit)});
+  for (const auto &[f, fit] : u.fits) {
+    Record record{RecordField::fromString("fit"), RecordField::fromInteger(f),
+                  RecordField::fromNumber(fit.normalisation).value_or(RecordField::fromInteger(0))};
+    for (const double c : fit.covariance)
+      record.push_back(RecordField::fromNumber(c).value_or(RecordField::fromInteger(0)));
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::vector<int> SelectedResonances(const RateRequest &request) {
+  std::vector<int> numbers;
+  for (std::size_t k = 0; k < request.resonanceRows.size(); ++k)
+    if (k < request.resonanceSelected.size() && request.resonanceSelected[k])
+      numbers.push_back(static_cast<int>(k) + 1);
+  return numbers;
+}
+
+std::optional<RateModel> UncertaintyModel(RateMethod method, const RateRequest &request,
+                                          const FitRegistry &fits, const DocumentUncertainties &u,
+                                          std::vector<std::string> &notices, std::string &error) {
+  const auto &rec = request.reaction;
+  RateModel model;
+  model.reaction = ReactionConstants(Val(rec[0]), Val(rec[2]), Val(rec[1]), Val(rec[3]),
+                                     Val(rec[4]), Val(rec[5]), PhysicalConstants{});
+  model.integration.widths = Val(request.widths);
+  model.integration.points = Val(request.points);
+
+  if (method == RateMethod::Simple) {
+    error =
+        "The simple approximation has no uncertain inputs to sample; choose the resonant or "
+        "the non-resonant rate (--method).";
+    return std::nullopt;
+  }
+  if (method == RateMethod::NonResonant) {
+    const SFactorFit *fit = request.fitIndex >= 1 ? fits.fit(request.fitIndex) : nullptr;
+    if (!fit) {
+      error =
+          "The uncertainty of the non-resonant rate is sampled from a polynomial S-factor "
+          "fit and its covariance; the document's chosen curve is not one.";
+      return std::nullopt;
+    }
+    UncertainSFactor s;
+    s.coef = fit->coef;
+    s.logS = fit->logS;
+    if (const auto it = u.fits.find(request.fitIndex); it != u.fits.end()) {
+      s.normalisation = it->second.normalisation;
+      if (it->second.covariance.size() == s.coef.size() * s.coef.size())
+        s.covariance = it->second.covariance;
+      else if (!it->second.covariance.empty()) {
+        error = "The covariance kept for fit " + std::to_string(request.fitIndex) + " has " +
+                std::to_string(it->second.covariance.size()) + " elements; the fit has " +
+                std::to_string(s.coef.size()) + " coefficients.";
+        return std::nullopt;
+      }
+    }
+    if (s.covariance.empty())
+      notices.push_back("Fit " + std::to_string(request.fitIndex) +
+                        " has no covariance in the document: its coefficients are not varied.");
+    model.sfactor = std::move(s);
+    return model;
+  }
+
+  int withoutUncertainty = 0;
+  for (const int k : SelectedResonances(request)) {
+    const auto &row = request.resonanceRows[static_cast<std::size_t>(k - 1)];
+    UncertainResonance r;
+    r.l = static_cast<int>(std::nearbyint(Val(row[0])));
+    r.J = Val(row[1]);
+    r.Er = Val(row[2]);
+    r.Gp = Val(row[3]);
+    r.Gg = Val(row[4]);
+    r.Gtot = Val(row[5]);
+    r.radius = Val(row[6]);
+    r.Ef = Val(row[7]);
+    r.multipole = Val(row[8]);
+    if (const auto it = u.resonances.find(k); it != u.resonances.end()) {
+      // Checked when the section was read.
+      r.dEr = ParseSpread(it->second.dE).value_or(Spread{}).absolute(r.Er);
+      r.dGp = ParseSpread(it->second.dGp).value_or(Spread{});
+      r.dGg = ParseSpread(it->second.dGg).value_or(Spread{});
+      r.gpUpperLimit = it->second.upperLimit;
+      if (r.gpUpperLimit && !(r.Gp > 0)) {
+        error = "Resonance " + std::to_string(k) +
+                ": an upper limit is a proton width Gp > 0, not a strength.";
+        return std::nullopt;
+      }
+    }
+    if (r.dEr == 0 && r.dGp.value == 0 && r.dGg.value == 0 && !r.gpUpperLimit) ++withoutUncertainty;
+    model.resonances.push_back(r);
+  }
+  if (model.resonances.empty()) {
+    error = "No resonance is selected: the resonant rate has no inputs to sample.";
+    return std::nullopt;
+  }
+  if (withoutUncertainty > 0)
+    notices.push_back(std::to_string(withoutUncertainty) + " of the " +
+                      std::to_string(model.resonances.size()) +
+                      " selected resonances have no uncertainty: they are not varied.");
+  return model;
+}
+
+std::vector<Column> UncertaintyColumns(const std::vector<int> &resonanceNumbers) {
+  const std::string rate = "cm3 mol-1 s-1";
+  std::vector<Column> columns = {{"T9", "GK"},         {"rate", rate}, {"low", rate},
+                                 {"median", rate},     {"high", rate}, {"mu", "ln(" + rate + ")"},
+                                 {"sigma", "1"},       {"f.u.", "1"},  {"A2", "1"},
+                                 {"non-resonant", "1"}};
+  for (const int k : resonanceNumbers) columns.push_back({"resonance " + std::to_string(k), "1"});
+  return columns;
+}
+
+void AppendUncertaintyRows(const UncertaintyResult &result, ResultTable &table) {
+  for (const TemperatureUncertainty &row : result.rows) {
+    std::vector<std::optional<double>> values;
+    for (const double x : UncertaintyColumnValues(row))
+      values.push_back(std::isfinite(x) ? std::optional<double>(x) : std::nullopt);
+    table.rows.push_back(std::move(values));
+  }
+}
+
+} // namespace tarvena::cli

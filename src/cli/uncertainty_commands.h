@@ -1,0 +1,18 @@
+// Rate uncertainties on the command line: the section "uncertainties" of a document read by the
+// command line's document reader (the records and the model: cli/uncertainty_inputs.h).
+#pragma once
+
+#include "cli/document_reader.h"
+#include "cli/uncertainty_inputs.h"
+
+#include <optional>
+#include <string>
+
+namespace tarvena::cli {
+
+// The section's records read and checked; an error names the file and the line that does not
+// fit. No section: no uncertainties.
+std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData &document,
+                                                             std::string &error);
+
+} // namespace tarvena::cli

@@ -1,0 +1,23 @@
+#!/usr/bin/python3
+# Closed forms of the command-line uncertainty tests (tests/cli/uncertainty_command_test.cpp),
+# at 30 digits with mpmath. A narrow resonance's rate is proportional to its strength; a strength
+# drawn lognormally with mean m and standard deviation s has sigma^2 = ln(1 + s^2/m^2) and
+# mu = ln m - sigma^2/2. For f.u. = e^sigma = 1.2:
+#   s/m = sqrt(exp(ln(1.2)^2) - 1)      (the relative uncertainty typed in the document, in %)
+#   median/r = exp(-sigma^2/2), low = median/1.2, high = median*1.2  (r: rate of the mean strength)
+# A normalisation of relative standard deviation 0.1 (mean 1): f.u. = exp(sqrt(ln 1.01)),
+# median/r = 1/sqrt(1.01).
+from mpmath import mp, mpf, sqrt, exp, log
+
+mp.dps = 30
+sigma = log(mpf("1.2"))
+print("strength_relative_sd_percent", mp.nstr(100 * sqrt(exp(sigma**2) - 1), 20))
+print("strength_median_over_rate", mp.nstr(exp(-sigma**2 / 2), 20))
+print("normalisation_fu", mp.nstr(exp(sqrt(log(mpf("1.01")))), 20))
+print("normalisation_median_over_rate", mp.nstr(1 / sqrt(mpf("1.01")), 20))
+# The example resonance file data/examples/c12pg_resonances.dat at T9 = 1, where the narrow term
+# of its 0.4215 MeV resonance makes the rate (share 0.99998): the strength Gp Gg/(Gp + Gg) is Gg
+# to 2E-5, so dGg = 10 % gives sigma^2 = ln(1.01); the energy's 1 keV adds (dE/kT)^2 through
+# exp(-Er/kT), kT = 0.0861733 T9 MeV (Boltzmann's constant 8.617333E-11 MeV/K).
+kT = mpf("8.617333262e-11") * mpf("1e9")
+print("example_fu_T9_1", mp.nstr(exp(sqrt(log(mpf("1.01")) + (mpf("0.001") / kT) ** 2)), 20))
