@@ -442,6 +442,17 @@ int Chart::addSeries(const QVector<double> &x, const QVector<double> &y, const Q
   return k;
 }
 
+void Chart::fillBetween(int lower, int upper) {
+  Series *low = series(lower);
+  Series *high = series(upper);
+  if (!low || !high || low == high) return;
+  QColor shade = low->graph->pen().color();
+  shade.setAlpha(50);
+  low->graph->setBrush(shade);
+  low->graph->setChannelFillGraph(high->graph);
+  scheduleRefresh();
+}
+
 int Chart::setSeriesData(int k, const QVector<double> &x, const QVector<double> &y,
                          const QVector<double> &errors) {
   Series *s = series(k);

@@ -57,6 +57,9 @@ class Chart : public QWidget {
   // (a computed curve), false draws markers only. Returns the index of the new series.
   int addSeries(const QVector<double> &x, const QVector<double> &y, const QString &name, bool line,
                 const QVector<double> &errors = {});
+  // Shades the area between series `lower` and `upper` (an uncertainty band between its low and
+  // high curves) in the colour of `lower`, faintly; nothing when either series does not exist.
+  void fillBetween(int lower, int upper);
   // Replaces the points of series k by arrays (it no longer follows any sheet). Returns the
   // number of points left out because x, y or the error is not a finite number.
   int setSeriesData(int k, const QVector<double> &x, const QVector<double> &y,

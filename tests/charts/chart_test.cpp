@@ -124,6 +124,27 @@ TEST_F(ChartsFixture, SeriesVisibilityAndLineStyle) {
   EXPECT_TRUE(chart.seriesLineStyle(0));
 }
 
+// An uncertainty band: the area between the low and the high curve is shaded, and only there.
+TEST_F(ChartsFixture, BandBetweenTwoSeriesIsShaded) {
+  Chart chart;
+  const int high = chart.addSeries({1, 2, 3}, {2, 4, 8}, "high", true);
+  const int median = chart.addSeries({1, 2, 3}, {1.5, 3, 6}, "median", true);
+  const int low = chart.addSeries({1, 2, 3}, {1, 2, 4}, "low", true);
+  chart.fillBetween(low, high);
+  const auto graph = [&chart](const QString &name) -> QCPGraph * {
+    for (int g = 0; g < chart.plot()->graphCount(); ++g)
+      if (chart.plot()->graph(g)->name() == name) return chart.plot()->graph(g);
+    return nullptr;
+  };
+  ASSERT_TRUE(graph("low") && graph("median") && graph("high"));
+  EXPECT_EQ(graph("low")->channelFillGraph(), graph("high"));
+  EXPECT_NE(graph("low")->brush().style(), Qt::NoBrush);
+  EXPECT_EQ(graph("median")->brush().style(), Qt::NoBrush);
+  EXPECT_EQ(graph("high")->channelFillGraph(), nullptr);
+  chart.fillBetween(median, 99); // no such series: nothing changes
+  EXPECT_EQ(graph("median")->brush().style(), Qt::NoBrush);
+}
+
 TEST_F(ChartsFixture, SeriesFromArraysSkipsNonFinitePoints) {
   Chart chart;
   // A wave function u(r) with one point overflowing and one undefined; the error array is one

@@ -302,9 +302,10 @@ void FrmRate::drawUncertaintyCharts() {
     high << r.high;
     central << r.central;
   }
-  bandChart_->addSeries(T9, high, "high (0.84)", true);
+  const int highSeries = bandChart_->addSeries(T9, high, "high (0.84)", true);
   bandChart_->addSeries(T9, median, "median", true);
-  bandChart_->addSeries(T9, low, "low (0.16)", true);
+  const int lowSeries = bandChart_->addSeries(T9, low, "low (0.16)", true);
+  bandChart_->fillBetween(lowSeries, highSeries); // the band low-high shaded
   bandChart_->setLegendVisible(true);
   bandChart_->rescaleToData();
 
