@@ -121,4 +121,32 @@ inline ReferenceCase readReferenceCase(const QString &name) {
   return c;
 }
 
+// A rate document of 12C(p,g)13N (record 1 1 12 6 1 0) holding one narrow resonance of
+// strength 0.67 eV at E = 0.4224 MeV (l = 0, J = 1; Gp = -omega gamma in MeV), its resonant
+// rate computed with a fit per resonance and saved as `doc` by tarvena-batch. Returns the
+// driver's exit status.
+inline int saveNarrowResonanceDocument(const QString &doc) {
+  QStringList steps = {"--window", "frmRate", "--set", "Option1(1)=1"};
+  const QStringList record = {"1", "1", "12", "6", "1", "0"};
+  for (int i = 0; i < 6; ++i) steps << "--set" << QString("Text2(%1)=%2").arg(i).arg(record[i]);
+  const QStringList row = {"0", "1", "0.4224", "-6.7E-7"};
+  for (int c = 0; c < row.size(); ++c)
+    steps << "--cell" << QString("Spreadsheet1(1)[2,%1]=%2").arg(c + 1).arg(row[c]);
+  steps << "--set"
+        << "SSTab1=1"
+        << "--set"
+        << "SSTab1=2"
+        << "--select"
+        << "List1=0"
+        << "--set"
+        << "optfit(0)=1"
+        << "--click"
+        << "Command4(1)"
+        << "--answer" << doc << "--click"
+        << "mnuFileSaveAs";
+  const auto saved = tarvena::testing::runBatch(steps);
+  EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
+  return saved.status;
+}
+
 } // namespace tarvena::clitest

@@ -225,26 +225,7 @@ TEST(ReaclibCommand, ResonantRateGetsANarrowResonanceSet) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString doc = dir.filePath("narrow.ttp"), out = dir.filePath("narrow.reaclib");
-  QStringList steps = {"--window", "frmRate", "--set", "Option1(1)=1"};
-  const QStringList record = {"1", "1", "12", "6", "1", "0"};
-  for (int i = 0; i < 6; ++i) steps << "--set" << QString("Text2(%1)=%2").arg(i).arg(record[i]);
-  const QStringList row = {"0", "1", "0.4224", "-6.7E-7"};
-  for (int c = 0; c < row.size(); ++c)
-    steps << "--cell" << QString("Spreadsheet1(1)[2,%1]=%2").arg(c + 1).arg(row[c]);
-  steps << "--set"
-        << "SSTab1=1"
-        << "--set"
-        << "SSTab1=2"
-        << "--select"
-        << "List1=0"
-        << "--set"
-        << "optfit(0)=1"
-        << "--click"
-        << "Command4(1)"
-        << "--answer" << doc << "--click"
-        << "mnuFileSaveAs";
-  const auto saved = tarvena::testing::runBatch(steps);
-  ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+  ASSERT_EQ(saveNarrowResonanceDocument(doc), 0);
 
   const CliRun run = runTarvena({"rate", doc, "--format", "reaclib", "--q", "1.943", "--out", out});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();

@@ -47,26 +47,7 @@ double closedForm(const QString &key) {
 // the rate window and saved, then given the uncertainty section `section` (records, CR LF ended).
 QString narrowDocument(const QTemporaryDir &dir, const QString &section) {
   const QString doc = dir.filePath("narrow.ttp");
-  QStringList steps = {"--window", "frmRate", "--set", "Option1(1)=1"};
-  const QStringList record = {"1", "1", "12", "6", "1", "0"};
-  for (int i = 0; i < 6; ++i) steps << "--set" << QString("Text2(%1)=%2").arg(i).arg(record[i]);
-  const QStringList row = {"0", "1", "0.4224", "-6.7E-7"};
-  for (int c = 0; c < row.size(); ++c)
-    steps << "--cell" << QString("Spreadsheet1(1)[2,%1]=%2").arg(c + 1).arg(row[c]);
-  steps << "--set"
-        << "SSTab1=1"
-        << "--set"
-        << "SSTab1=2"
-        << "--select"
-        << "List1=0"
-        << "--set"
-        << "optfit(0)=1"
-        << "--click"
-        << "Command4(1)"
-        << "--answer" << doc << "--click"
-        << "mnuFileSaveAs";
-  const auto saved = tarvena::testing::runBatch(steps);
-  EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
+  saveNarrowResonanceDocument(doc);
   QFile file(doc);
   EXPECT_TRUE(file.open(QIODevice::Append));
   file.write(section.toUtf8());
