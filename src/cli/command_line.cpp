@@ -922,7 +922,13 @@ int runPotentialCommand(const Options &o) {
   Progress progress;
   progress.what = "tarvena potential " + o.file;
   const RunContext context = progress.context();
-  const SFactorProgress steps = ProgressTexts(context);
+  // Counted progress over the energies of every state, as each starts.
+  const EnergyGrid &grid = input.energies;
+  const double perState = std::floor((grid.Emax - grid.Emin) / grid.Estep + 1E-9) + 1;
+  const int total = static_cast<int>(perState) * static_cast<int>(input.initialStates.size());
+  int started = 0;
+  SFactorProgress steps;
+  steps.energy = [&context, &started, total](double, int) { context.report(++started, total); };
   const SFactorResult result = ComputeSFactor(input, &context, &steps);
   std::vector<std::string> notices(result.notCoulomb.size(), kNotCoulombMessage);
   if (result.failure || !result.finalState || result.totals.size() != result.energies.size()) {
