@@ -40,7 +40,7 @@ void checkReaction(const ReactionQuantities &q) {
   if (!(q.Kh > 0.0) || !std::isfinite(q.Kh) || !std::isfinite(q.Ceta) || !(q.mu > 0.0) ||
       !(q.gI > 0.0) || !std::isfinite(q.gI))
     stop(FailureCode::InvalidInput, kReactionInput,
-         "the masses, charges and spins give no usable reduced mass");
+         "the masses, charges and spins give no usable reaction quantities");
 }
 
 void checkMesh(const RadialMesh &mesh) {
