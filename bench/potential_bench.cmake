@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE tarvena_potential)
+target_link_libraries(${name} PRIVATE tarvena_potentialadapter tarvena_potential)

@@ -1,7 +1,7 @@
 // Potential-model timings: an S-factor run of p + 12C -> 13N(3/2-) by E1 from three initial
 // states (s1/2, d3/2, d5/2) on 100 energies from 0.01 to 1 MeV, on a mesh of 2000 points of
 // 0.1 fm (the mesh a low-energy run needs for the overlap to die out). Goal: under 1 s.
-#include "potential/potential_engine.h"
+#include "potential/potential_adapter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +13,8 @@ namespace {
 
 using namespace tarvena;
 
-PotentialInput threeStates(const std::string &npoint) {
-  PotentialInput in;
+PotentialTexts threeStates(const std::string &npoint) {
+  PotentialTexts in;
   in.reaction = {"1", "1", "12", "6", "1", "0"};
   in.digits = "4";
   in.expFormat = true;
@@ -41,19 +41,19 @@ PotentialInput threeStates(const std::string &npoint) {
 }
 
 void BM_SFactor3States100Energies(benchmark::State &state) {
-  const PotentialInput in = threeStates(std::to_string(state.range(0)));
+  const PotentialTexts in = threeStates(std::to_string(state.range(0)));
   for (auto _ : state) {
-    const SFactorResult result = ComputeSFactor(in, PhysicalConstants{});
+    const SFactorView result = ShowSFactor(in, PhysicalConstants{});
     benchmark::DoNotOptimize(result.cells.data());
-    if (result.fault || result.energies.size() != 100) state.SkipWithError("run failed");
+    if (result.fault || result.result.energies.size() != 100) state.SkipWithError("run failed");
   }
 }
 BENCHMARK(BM_SFactor3States100Energies)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_BoundState(benchmark::State &state) {
-  const PotentialInput in = threeStates(std::to_string(state.range(0)));
+  const PotentialTexts in = threeStates(std::to_string(state.range(0)));
   for (auto _ : state) {
-    const FinalStateResult result = ComputeFinalState(in, PhysicalConstants{});
+    const FinalStateView result = ShowFinalState(in, PhysicalConstants{});
     benchmark::DoNotOptimize(result.u.data());
     if (!result.bound) state.SkipWithError("not bound");
   }

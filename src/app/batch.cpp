@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -178,8 +179,13 @@ int BatchDriver::run(const QStringList &arguments) {
   }
   out_.flush();
   // A calculation that ended in the general fault ran, but its result cannot be used: scripts
-  // must be able to tell that from a clean run.
-  if (Messages::log().mid(earlierMessages).contains(QString::fromUtf8(kGeneralFault))) {
+  // must be able to tell that from a clean run. The message may carry the failure's reason on a
+  // second line.
+  const QString generalFault = QString::fromUtf8(kGeneralFault);
+  const QStringList messages = Messages::log().mid(earlierMessages);
+  if (std::any_of(messages.begin(), messages.end(), [&generalFault](const QString &message) {
+        return message.section('\n', 0, 0) == generalFault;
+      })) {
     fail("a calculation ended in a fault (\"" + QString::fromUtf8(kGeneralFault) + "\")");
     return 1;
   }

@@ -6,6 +6,7 @@
 #include "cli/table_output.h"
 #include "cli/uncertainty_commands.h"
 #include "common/format.h"
+#include "potential/potential_inputs.h"
 #include "rate/reaclib_nuclides.h"
 #include "reaction/compilations.h"
 #include "reaction/reaction.h"
@@ -902,37 +903,75 @@ int runRMatrixCommand(const Options &o) {
 
 int runPotentialCommand(const Options &o) {
   const DocumentData data = readDocument(DocumentType::Potential, o.file);
-  PotentialInput input = PotentialFromDocument(data);
+  PotentialTexts texts = PotentialFromDocument(data);
   if (o.energies) {
     const Range r = parseRange("--energies", *o.energies);
-    input.emin = NumberText(r.min);
-    input.emax = NumberText(r.max);
-    input.estep = NumberText(r.step);
+    texts.emin = NumberText(r.min);
+    texts.emax = NumberText(r.max);
+    texts.estep = NumberText(r.step);
   }
+  // The document's boxes are checked as the window checks them, then read into the typed input.
+  std::vector<std::string> refusals = CheckNuclei(texts.reaction).messages;
+  if (refusals.empty())
+    if (auto message = CheckPotentialInputs(texts, PotentialCommand::SFactor))
+      refusals.push_back(*message);
+  if (!refusals.empty()) throw Refused{refusedRun(o.file, refusals, false)};
+  const PotentialInput input =
+      ReadPotentialInput(texts, PhysicalConstants{}, PotentialCommand::SFactor);
+
   Progress progress;
   progress.what = "tarvena potential " + o.file;
   const RunContext context = progress.context();
-  const SFactorResult result = ComputeSFactor(input, PhysicalConstants{}, &context);
-  if (result.stopped || result.fault || result.totals.size() != result.energies.size())
-    throw Refused{refusedRun(o.file, result.notices, result.fault || !result.stopped)};
+  // Counted progress over the energies of every state, as each starts.
+  const EnergyGrid &grid = input.energies;
+  const double perState = std::floor((grid.Emax - grid.Emin) / grid.Estep + 1E-9) + 1;
+  const int total = static_cast<int>(perState) * static_cast<int>(input.initialStates.size());
+  int started = 0;
+  SFactorProgress steps;
+  steps.energy = [&context, &started, total](double, int) { context.report(++started, total); };
+  const SFactorResult result = ComputeSFactor(input, &context, &steps);
+  std::vector<std::string> notices(result.notCoulomb.size(), kNotCoulombMessage);
+  if (result.failure || !result.finalState || result.totals.size() != result.energies.size()) {
+    // An energy grid the run cannot use and an unbound final state refuse the document, with
+    // the window's message and the reason; anything else ends in a fault.
+    bool fault = true;
+    if (!result.failure) {
+      notices.push_back("the run ended before its totals");
+    } else if (result.failure->input == kEnergyGridInput) {
+      fault = false;
+      notices.push_back(withReason(kEnergiesIncorrectMessage, *result.failure));
+    } else if (!result.finalState) {
+      fault = result.failure->code != FailureCode::NoSolution &&
+              result.failure->code != FailureCode::NotConverged;
+      notices.push_back(withReason(fault ? "" : kNoBoundStateText, *result.failure));
+    } else if (result.failure->code == FailureCode::NoSolution) {
+      notices.push_back(withReason(kSelectionRulesMessage, *result.failure));
+    } else {
+      notices.push_back(result.failure->reason());
+    }
+    throw Refused{refusedRun(o.file, notices, fault)};
+  }
+  if (result.tailWarning)
+    notices.push_back(TailNotice(input.mesh.N * input.mesh.h, result.tailRatio));
 
   ResultTable table;
-  table.reaction = reactionLabel(input.reaction);
-  table.method = "potential model, E" + input.multipole + " capture";
-  table.quantities.push_back({"final state energy", result.Ef, std::nullopt, "MeV"});
+  table.reaction = reactionLabel(texts.reaction);
+  table.method = "potential model, E" + texts.multipole + " capture";
+  table.quantities.push_back(
+      {"final state energy", result.finalState->energy, std::nullopt, "MeV"});
   table.columns.push_back({"E", "MeV"});
-  for (std::size_t s = 0; s < result.sfactors.size(); ++s)
+  for (std::size_t s = 0; s < result.states.size(); ++s)
     table.columns.push_back({"S state " + std::to_string(s + 1), "MeV b"});
   table.columns.push_back({"S total", "MeV b"});
   for (std::size_t i = 0; i < result.energies.size(); ++i) {
     std::vector<std::optional<double>> row = {result.energies[i]};
-    for (const auto &state : result.sfactors)
-      row.push_back(i < state.size() ? std::optional<double>(state[i]) : std::nullopt);
+    for (const CaptureCurve &state : result.states)
+      row.push_back(i < state.S.size() ? std::optional<double>(state.S[i]) : std::nullopt);
     row.push_back(result.totals[i]);
     table.rows.push_back(row);
   }
-  table.notices = result.notices;
-  printNotices(result.notices);
+  table.notices = notices;
+  printNotices(notices);
   return emit(table, o);
 }
 

@@ -261,9 +261,9 @@ std::optional<RMatrixDocument> RMatrixFromDocument(const DocumentData &d, std::s
   return out;
 }
 
-PotentialInput PotentialFromDocument(const DocumentData &d) {
+PotentialTexts PotentialFromDocument(const DocumentData &d) {
   constexpr std::string_view w = "frmpot";
-  PotentialInput in;
+  PotentialTexts in;
   for (int i = 0; i < 6; ++i) in.reaction[i] = d.slot(w, "Text2_" + std::to_string(i)).text;
   in.digits = d.slot(w, "Text1_0").text;
   in.npoint = d.slot(w, "Text1_1").text;

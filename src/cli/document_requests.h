@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/document_reader.h"
-#include "potential/potential_engine.h"
+#include "potential/potential_adapter.h"
 #include "rate/rate_engine.h"
 #include "rmatrix/rmatrix_engine.h"
 
@@ -33,7 +33,7 @@ struct RMatrixDocument {
 std::optional<RateDocument> RateFromDocument(const DocumentData &document, std::string &error);
 std::optional<RMatrixDocument> RMatrixFromDocument(const DocumentData &document,
                                                    std::string &error);
-PotentialInput PotentialFromDocument(const DocumentData &document);
+PotentialTexts PotentialFromDocument(const DocumentData &document);
 
 // The request for one method: the data rows only when the linear interpolation of the data is
 // the chosen curve of a non-resonant rate, the resonance rows only for the resonant rate, as the

@@ -2,26 +2,30 @@
 // (Gaussian or Woods-Saxon) plus Coulomb potential, initial scattering states each in its own
 // potential, and the electric-multipole capture cross sections and S-factors between them.
 //
-// Plain C++: the potential window reads its boxes and grid cells into PotentialInput (texts as
-// typed; the engine applies the lenient numeric parse `Val`), calls an entry point, writes the
-// returned cells into its grids and passes the notices, in order, to the message service. When
-// `fault` is set the window then shows "An error occured somewhere. Please check your data."
+// Plain C++ and physics only: the input is numbers (the reaction quantities, the mesh, the
+// energy grid, the states), the result holds every number at full precision, and an input the
+// calculation cannot use ends in a Failure that names it ("Final state", "State 3", "Energy
+// grid"). Nothing here reads or writes text; potential_adapter.h turns typed boxes into the
+// input and the result into the cells the user sees.
 #pragma once
 
+#include "common/failure.h"
 #include "common/runcontext.h"
 #include "reaction/reaction.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvena {
 
-// Bounds of the window's inputs.
+// Bounds of the calculation.
 inline constexpr int kMaxMeshPoints = 100000;
 inline constexpr int kMinMeshPoints = 6;
-inline constexpr int kMaxInitialStates = 25; // columns of the initial-state grid
-inline constexpr int kMaxEnergies = 100000;  // rows of one S-factor run
+inline constexpr int kMaxInitialStates = 25;
+inline constexpr int kMaxEnergies = 100000; // energies of one S-factor run
 inline constexpr int kMaxMultipole = 4;
 // Tolerance (fm^-2) of the scattering solver: where the potential counts as Coulomb, and when
 // the matching amplitude has settled.
@@ -30,16 +34,13 @@ inline constexpr double kScatteringTolerance = 1E-05;
 // above this fraction of its largest value: the overlap beyond N*h is then missing.
 inline constexpr double kTailWarningRatio = 1E-02;
 
-inline const char *const kNoBoundStateText = "No bound state";
-inline const char *const kEnergiesIncorrectMessage = "Energies incorrect!";
-inline const char *const kSelectionRulesMessage =
-    "Check your data. Some angular momenta do not match selection rules";
-inline const char *const kNotCoulombMessage = "Potentiel not coulombian";
+// The nuclear potential forms.
+enum class PotentialShape { Gaussian = 0, WoodsSaxon = 1 };
 
-// The nuclear potential forms, by the index of the form chosen in the window's combo box.
+// The forms by their index in the list the user chooses from.
 struct PotentialForm {
-  const char *name;    // combo text
-  const char *formula; // formula text shown beside it
+  const char *name;    // "Gaussian", "Woods-Saxon"
+  const char *formula; // the formula shown beside the choice
   int parameterCount;  // V0, r0 and, for Woods-Saxon, a
 };
 const std::array<PotentialForm, 2> &PotentialTypes();
@@ -57,83 +58,110 @@ double CoulombPotential(double r, double Z1Z2, double Rc);
 std::vector<double> EffectivePotential(int form, int L, double V0, double r0, double a, double Rc,
                                        double Z1Z2, double Kh, int N, double h);
 
-// The window's inputs as typed.
-struct PotentialInput {
-  std::array<std::string, 6> reaction;        // Text2(0..5): A1, Z1, A2, Z2, I1, I2
-  std::string digits;                         // Text1(0): decimals of the results
-  std::string npoint = "600";                 // Text1(1): mesh points N
-  std::string step = "0.1";                   // Text1(2): mesh step h (fm)
-  std::string emin, emax, estep;              // Text1(3..5): energy grid (MeV)
-  std::string multipole;                      // Text1(6): lambda
-  bool expFormat = false;                     // Check1 "Exp"
-  int finalForm = 0;                          // Combo1(0) ListIndex (below 0 counts as 0)
-  int initialForm = 0;                        // Combo1(1) ListIndex
-  std::array<std::string, 3> finalParameters; // Text3(0..2): V0, r0, a
-  std::string finalL;                         // Text4(0): relative angular momentum l_f
-  std::string channelSpin;                    // Text4(1): I, doubled when half-integer
-  std::string finalJ;                         // Text4(2): J_f, doubled when half-integer
-  std::string spectroscopicFactor;            // Text4(3)
-  std::string coulombRadius;                  // Text4(4): Rc (fm)
-  std::string nodes;                          // Text7: nr
-  std::string stateCount;                     // Text8: M
-  // Spreadsheet2, one entry per column "state s": V0, r0, a, l, J as typed.
-  std::vector<std::array<std::string, 5>> initialStates;
+// A nuclear well: its form, depth V0 (MeV, negative for attraction), radius r0 and diffuseness
+// a (fm; a is used by the Woods-Saxon form only).
+struct NuclearWell {
+  PotentialShape shape = PotentialShape::Gaussian;
+  double V0 = 0.0, r0 = 0.0, a = 0.0;
 };
 
-// A cell of the results grid, (row, column) from 1.
-struct PotentialCell {
-  int row = 0;
-  int column = 0;
-  std::string text;
+// The radial mesh r_i = i h, i = 1 ... N.
+struct RadialMesh {
+  int N = 600;
+  double h = 0.1; // fm
 };
+
+// The centre-of-mass energies E = Emin, Emin + Estep, ... up to Emax (MeV). Emax is reached when
+// it lies on the grid, whatever the rounding of the steps.
+struct EnergyGrid {
+  double Emin = 0.0, Emax = 0.0, Estep = 0.0;
+};
+
+// The bound final state and its coupling. Spins are in units of hbar (3/2 is 1.5).
+struct FinalStateInput {
+  NuclearWell well;
+  int l = 0;                        // relative orbital angular momentum
+  double channelSpin = 0.0;         // I
+  double J = 0.0;                   // total spin J_f
+  double spectroscopicFactor = 1.0; // C^2 S
+  double coulombRadius = 0.0;       // Rc (fm) of the charged sphere
+  int nodes = 0;                    // radial nodes nr
+};
+
+// An initial scattering state: its well, orbital angular momentum and total spin (hbar).
+struct InitialStateInput {
+  NuclearWell well;
+  int l = 0;
+  double J = 0.0;
+};
+
+struct PotentialInput {
+  ReactionQuantities reaction; // masses, charges, spins and the constants they were built with
+  RadialMesh mesh;
+  EnergyGrid energies;
+  int multipole = 1; // lambda of the electric transition
+  FinalStateInput finalState;
+  std::vector<InitialStateInput> initialStates;
+};
+
+// The names the failures give their input.
+inline const char *const kFinalStateInput = "Final state";
+inline const char *const kEnergyGridInput = "Energy grid";
+inline const char *const kMeshInput = "Mesh";
+inline const char *const kMultipoleInput = "Multipole";
+inline const char *const kInitialStatesInput = "Initial states";
+inline const char *const kReactionInput = "Reaction";
+// "State 3": initial state s (from 1).
+std::string InitialStateName(int s);
 
 // The bound final state ("Compute Energy", and the start of every S-factor run).
-struct FinalStateResult {
-  bool stopped = false; // the reaction check refused the record (its messages are the notices)
-  bool fault = false;   // unusable input: the general message
-  std::vector<std::string> notices;
-  bool bound = false;
-  double Ef = 0.0;        // MeV
-  std::string energyText; // Text6: Ef in the results' number format, or "No bound state"
-  int N = 0;
-  double h = 0.0;
-  std::vector<double> u; // u_f(1 ... N), h sum u^2 = 1; element 0 unused
-  ReactionQuantities quantities;
+struct FinalState {
+  double energy = 0.0; // MeV, below 0
+  RadialMesh mesh;
+  std::vector<double> wave; // u_f(1 ... N), h sum u^2 = 1; element 0 unused
 };
-FinalStateResult ComputeFinalState(const PotentialInput &input, const PhysicalConstants &constants);
+// Fails with NoSolution (or NotConverged when the node-count search does not settle) for input
+// "Final state" when the well holds no state of the requested node count below 0 MeV.
+Outcome<FinalState> ComputeFinalState(const PotentialInput &input);
+
+// One initial state over the energies of a run, row for row.
+struct CaptureCurve {
+  std::vector<double> phase; // nuclear phase shift delta (rad), in (-pi/2, pi/2]
+  std::vector<double> sigma; // capture cross section (b)
+  std::vector<double> S;     // astrophysical S-factor (MeV b)
+};
+
+// What a run reports as it goes: the final state's energy before each initial state, then each
+// energy and state as it starts.
+struct SFactorProgress {
+  std::function<void(double Ef)> finalState;
+  std::function<void(double E, int state)> energy;
+};
 
 struct SFactorResult {
-  bool stopped = false;   // refused before anything was computed (notices say why)
-  bool fault = false;     // ended with the general message; cells hold the rows written before
-  bool cancelled = false; // Stop: the rows finished before it are kept, no totals
-  std::vector<std::string> notices;
-  std::string energyText;           // Text6 (empty when the final state was not reached)
-  std::vector<PotentialCell> cells; // results grid, titles and rows, in write order
-  // The same numbers unrounded, for the chart: energies in row order, S per finished row of each
-  // state that was started (state s at index s-1), and the totals once every state finished.
-  std::vector<double> energies;
-  std::vector<std::vector<double>> sfactors;
-  std::vector<double> totals;
-  int stateCount = 0;  // M
-  int totalColumn = 0; // 3M + 2
-  // The largest ratio |integrand(N)| / max |integrand| over the states and energies computed.
-  double tailRatio = 0.0;
-  // The warning when that ratio is above kTailWarningRatio (also among the notices), else empty.
-  std::string tailNotice;
-  // Plot storage: the final state and the multipole of the run.
-  int N = 0;
-  double h = 0.0;
+  std::optional<FinalState> finalState; // once it was found
   int lambda = 0;
-  double Ef = 0.0;
-  std::vector<double> finalWave;
+  std::vector<double> energies;     // MeV, the rows computed
+  std::vector<CaptureCurve> states; // each state that was started (state s at index s-1)
+  std::vector<double> totals;       // sum of S over the states, once every state finished
+  // The largest ratio |integrand(N)| / max |integrand| over the states and energies computed, and
+  // whether it is above kTailWarningRatio (the overlap beyond the mesh is then missing).
+  double tailRatio = 0.0;
+  bool tailWarning = false;
+  // A state whose potential is point-Coulomb plus centrifugal at every point (matched at the
+  // end of the mesh), by number from 1; each is listed once.
+  std::vector<int> notCoulomb;
+  bool cancelled = false;         // Stop: the rows finished before it are kept, no totals
+  std::optional<Failure> failure; // the run ended here; the rows finished before are kept
 };
-SFactorResult ComputeSFactor(const PotentialInput &input, const PhysicalConstants &constants,
-                             const RunContext *context = nullptr);
+// A forbidden transition (the coupling of l_i, lambda and l_f or of the spins vanishes) fails
+// with NoSolution for its state, after the states before it.
+SFactorResult ComputeSFactor(const PotentialInput &input, const RunContext *context = nullptr,
+                             const SFactorProgress *progress = nullptr);
 
 // The scattering wave function of initial state `state` (1 ... M) at energy E (MeV), as the
 // S-factor run computes it, for the plots. Empty when the inputs do not allow it.
-std::vector<double> ScatteringWave(const PotentialInput &input, const PhysicalConstants &constants,
-                                   int state, double E);
+std::vector<double> ScatteringWave(const PotentialInput &input, int state, double E);
 
 // The quantities of the wave-function plots over the mesh (index 0 unused): the wave function
 // itself, the integrand r^lambda u_i u_f, or its running integral h sum (integrand). With
@@ -142,9 +170,5 @@ enum class PlotQuantity { WaveFunction, Integrand, Integral };
 std::vector<double> PlotCurve(PlotQuantity quantity, const std::vector<double> &wave,
                               const std::vector<double> &finalWave, int lambda, double h,
                               bool normalize);
-
-// The number format of the results: "0." followed by `digits` zeros, "E+00" appended in
-// exponential format. Throws CalcFault for a non-finite x.
-std::string FormatResult(double x, int digits, bool exponential);
 
 } // namespace tarvena

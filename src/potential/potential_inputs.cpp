@@ -53,14 +53,14 @@ std::optional<std::string> checkPotential(int form, const std::string &V0, const
   return std::nullopt;
 }
 
-std::optional<std::string> checkMesh(const PotentialInput &in) {
+std::optional<std::string> checkMesh(const PotentialTexts &in) {
   if (!wholeIn(in.npoint, kMinMeshPoints, kMaxMeshPoints))
     return refusal("Npoint", range(kMinMeshPoints, kMaxMeshPoints) + " of mesh points", in.npoint);
   if (!positive(in.step)) return refusal("Step", "a mesh step in fm greater than 0", in.step);
   return std::nullopt;
 }
 
-std::optional<std::string> checkFinalState(const PotentialInput &in, double Z1Z2) {
+std::optional<std::string> checkFinalState(const PotentialTexts &in, double Z1Z2) {
   if (in.finalForm < 0 || in.finalForm >= static_cast<int>(PotentialTypes().size()))
     return std::string("Choose the final-state potential (Gaussian or Woods-Saxon).");
   if (auto message = checkPotential(in.finalForm, in.finalParameters[0], in.finalParameters[1],
@@ -80,7 +80,7 @@ std::optional<std::string> checkFinalState(const PotentialInput &in, double Z1Z2
   return std::nullopt;
 }
 
-std::optional<std::string> checkEnergies(const PotentialInput &in) {
+std::optional<std::string> checkEnergies(const PotentialTexts &in) {
   const std::string energies = "Energies incorrect! ";
   if (!positive(in.emin))
     return energies + refusal("Emin", "an energy in MeV greater than 0", in.emin);
@@ -98,7 +98,7 @@ std::optional<std::string> checkEnergies(const PotentialInput &in) {
   return std::nullopt;
 }
 
-std::optional<std::string> checkInitialStates(const PotentialInput &in) {
+std::optional<std::string> checkInitialStates(const PotentialTexts &in) {
   if (in.initialForm < 0 || in.initialForm >= static_cast<int>(PotentialTypes().size()))
     return std::string("Choose the initial-state potential (Gaussian or Woods-Saxon).");
   if (!wholeIn(in.stateCount, 1, kMaxInitialStates))
@@ -123,7 +123,7 @@ std::optional<std::string> checkInitialStates(const PotentialInput &in) {
 
 } // namespace
 
-std::optional<std::string> CheckPotentialInputs(const PotentialInput &in,
+std::optional<std::string> CheckPotentialInputs(const PotentialTexts &in,
                                                 PotentialCommand command) {
   // Text in a record box would read as 0 and pass for a charge or a spin.
   for (std::size_t i = 0; i < 6; ++i) {

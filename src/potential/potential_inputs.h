@@ -1,20 +1,15 @@
-// Checks of the potential window's inputs before a bound state or an S-factor curve is computed:
-// every box and grid cell the calculation reads must hold what it can use, so that no result is
-// computed from a number the user did not mean (an empty energy grid, a mesh of 0 fm, "x" read
-// as 0, a diffuseness of 0 that makes the Woods-Saxon form undefined at r = r0).
+// Checks of the potential calculation's inputs as typed, before a bound state or an S-factor curve
+// is computed: every box and grid cell the calculation reads must hold what it can use, so that no
+// result is computed from a number the user did not mean (an empty energy grid, a mesh of 0 fm, "x"
+// read as 0, a diffuseness of 0 that makes the Woods-Saxon form undefined at r = r0).
 #pragma once
 
-#include "potential/potential_engine.h"
+#include "potential/potential_adapter.h"
 
 #include <optional>
 #include <string>
 
 namespace tarvena {
-
-enum class PotentialCommand {
-  BoundState, // "Compute Energy": the reaction, the mesh, the final state
-  SFactor,    // "S-factor": all of the above, the energy grid, the multipole, the initial states
-};
 
 // Largest orbital angular momentum and number of radial nodes the window accepts: capture at
 // astrophysical energies involves a few units at most, and the bound-state search needs a well
@@ -26,12 +21,7 @@ inline constexpr int kMaxNodes = 100;
 // holds; nothing when every input `command` reads is usable. The reaction record's own check
 // (CheckNuclei) runs first and is not repeated here, except that a record box holding text that
 // is no number at all is refused with that check's message.
-std::optional<std::string> CheckPotentialInputs(const PotentialInput &input,
+std::optional<std::string> CheckPotentialInputs(const PotentialTexts &input,
                                                 PotentialCommand command);
-
-// A count typed in a box, read as the nearest whole number and kept within [low, high] (text,
-// infinities and NaN included), for the window's layout decisions (columns of the initial-state
-// grid) that must not depend on a valid input.
-int ClampedCount(const std::string &text, int low, int high);
 
 } // namespace tarvena

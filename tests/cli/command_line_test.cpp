@@ -298,6 +298,16 @@ TEST(CommandLine, RefusalsAndUsageErrorsHaveTheirExitCodes) {
   ASSERT_TRUE(h.open(QIODevice::WriteOnly) && h.resize(33 * 1024 * 1024));
   h.close();
   const QString good = kExamples + "n14pg_rate.ttp";
+  // A potential document whose final-state well repels: no bound state to capture into.
+  QFile potential(kExamples + "p12c_capture.tpm");
+  ASSERT_TRUE(potential.open(QIODevice::ReadOnly));
+  const QByteArray wells = potential.readAll();
+  ASSERT_EQ(wells.count("\"-38.756\""), 1);
+  const QString unbound = dir.filePath("unbound.tpm");
+  QFile u(unbound);
+  ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+  u.write(QByteArray(wells).replace("\"-38.756\"", "\"20\""));
+  u.close();
 
   const std::vector<Refusal> cases = {
       {"truncated document", {"rate", truncated}, 1, "truncated.ttp"},
@@ -306,6 +316,11 @@ TEST(CommandLine, RefusalsAndUsageErrorsHaveTheirExitCodes) {
       {"document beyond the input limit", {"rate", huge}, 1, "larger than 32 MB"},
       {"rate document as R-matrix", {"rmatrix", good}, 1, "n14pg_rate.ttp"},
       {"temperature not above 0", {"rate", good, "--t9", "0,1"}, 1, "--t9"},
+      {"potential without a bound final state",
+       {"potential", unbound},
+       1,
+       "unbound.tpm was refused\nNo bound state\nFinal state: no bound state with 0 radial nodes "
+       "below 0 MeV"},
       {"unknown option", {"rate", good, "--bogus"}, 2, "--bogus"},
       {"option of another command", {"rate", good, "--fit"}, 2, "--fit"},
       {"no document", {"rate"}, 2, "wants a document"},

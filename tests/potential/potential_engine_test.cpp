@@ -6,6 +6,7 @@
 
 #include "common/calcfault.h"
 #include "common/format.h"
+#include "potential/potential_adapter.h"
 #include "potential/radial.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace tarvena {
@@ -41,8 +43,8 @@ std::vector<std::vector<std::string>> referenceLines(const std::string &kind) {
 }
 
 // p + 12C with the conditions of the shipped example; tests change what they look at.
-PotentialInput protonCarbon() {
-  PotentialInput in;
+PotentialTexts protonCarbon() {
+  PotentialTexts in;
   in.reaction = {"1", "1", "12", "6", "1", "0"};
   in.digits = "10";
   in.expFormat = true;
@@ -66,20 +68,20 @@ PotentialInput protonCarbon() {
   return in;
 }
 
-double cellValue(const SFactorResult &r, int row, int column) {
+double cellValue(const SFactorView &r, int row, int column) {
   for (auto it = r.cells.rbegin(); it != r.cells.rend(); ++it)
     if (it->row == row && it->column == column) return Val(it->text);
   ADD_FAILURE() << "no cell (" << row << ", " << column << ")";
   return NAN;
 }
 
-bool hasCell(const SFactorResult &r, int row, int column) {
+bool hasCell(const SFactorView &r, int row, int column) {
   for (const auto &c : r.cells)
     if (c.row == row && c.column == column) return true;
   return false;
 }
 
-bool allCellsFinite(const SFactorResult &r) {
+bool allCellsFinite(const SFactorView &r) {
   for (const auto &c : r.cells) {
     const std::string &t = c.text;
     if (t.find("nan") != std::string::npos || t.find("inf") != std::string::npos ||
@@ -97,14 +99,14 @@ TEST(BoundState, EnergiesAndWaveFunctionsMatchTheOdeReference) {
   ASSERT_EQ(cases.size(), 4u);
   for (const auto &f : cases) {
     SCOPED_TRACE(f[1]);
-    PotentialInput in = protonCarbon();
+    PotentialTexts in = protonCarbon();
     in.reaction = {f[2], f[3], f[4], f[5], "0", "0"};
     in.finalForm = std::stoi(f[6]);
     in.finalParameters = {f[7], f[8], f[9]};
     in.coulombRadius = f[10];
     in.finalL = f[11];
     in.nodes = f[12];
-    const FinalStateResult r = ComputeFinalState(in, PhysicalConstants{});
+    const FinalStateView r = ShowFinalState(in, PhysicalConstants{});
     ASSERT_TRUE(r.bound);
     // Numerov at h = 0.1 fm in the 20 fm box against the eigenvalue of the whole half-line:
     // measured differences 8E-5 to 4.6E-4 MeV (the largest for the weakly bound 2s state).
@@ -146,10 +148,10 @@ TEST(BoundState, NoBoundStateForRepulsionOrTooManyNodes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    PotentialInput in = protonCarbon();
+    PotentialTexts in = protonCarbon();
     in.finalParameters[0] = c.V0;
     in.nodes = c.nodes;
-    const FinalStateResult r = ComputeFinalState(in, PhysicalConstants{});
+    const FinalStateView r = ShowFinalState(in, PhysicalConstants{});
     EXPECT_FALSE(r.fault);
     EXPECT_FALSE(r.bound);
     EXPECT_EQ(r.energyText, kNoBoundStateText);
@@ -187,7 +189,7 @@ TEST(Capture, CrossSectionsAndSFactorsMatchTheOdeReference) {
   ASSERT_EQ(cases.size(), 4u);
   for (const auto &f : cases) {
     SCOPED_TRACE(f[1] + " E=" + f[24]);
-    PotentialInput in = protonCarbon();
+    PotentialTexts in = protonCarbon();
     in.reaction = {f[2], f[3], f[4], f[5], f[6], f[7]};
     in.finalParameters = {f[8], f[9], f[10]};
     in.coulombRadius = f[11];
@@ -204,18 +206,130 @@ TEST(Capture, CrossSectionsAndSFactorsMatchTheOdeReference) {
     in.initialStates = {{f[17], f[18], f[19], f[20], doubled(f[21])}};
     in.multipole = f[22];
     in.emin = in.emax = f[23];
-    const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+    const SFactorView r = ShowSFactor(in, PhysicalConstants{});
     ASSERT_FALSE(r.fault);
     ASSERT_FALSE(r.stopped);
-    ASSERT_EQ(r.energies.size(), 1u);
-    EXPECT_NEAR(r.Ef, std::stod(f[24]), 1E-3);
+    ASSERT_EQ(r.result.energies.size(), 1u);
+    EXPECT_NEAR(r.result.finalState->energy, std::stod(f[24]), 1E-3);
     // Measured against the ODE reference: phases within 8E-4 degree, sigma and S within 7.3E-4
     // relative (Numerov's start at the first mesh point and the eigenvalue tolerance).
     EXPECT_NEAR(cellValue(r, 3, 2), std::stod(f[25]), 5E-3);
     const double sigma = std::stod(f[26]), S = std::stod(f[27]);
     EXPECT_NEAR(cellValue(r, 3, 3), sigma, 2E-3 * sigma);
     EXPECT_NEAR(cellValue(r, 3, 4), S, 2E-3 * S);
-    EXPECT_NEAR(r.sfactors[0][0], S, 2E-3 * S);
+    EXPECT_NEAR(r.result.states[0].S[0], S, 2E-3 * S);
+  }
+}
+
+// The engine on typed input, without the text reading: the same reference lines with the spins
+// in units of hbar and every number taken from the result at full precision.
+PotentialInput typedProtonCarbon() {
+  PotentialInput in;
+  in.reaction = ReactionConstants(1, 12, 1, 6, 1, 0, PhysicalConstants{});
+  in.mesh = {200, 0.1};
+  in.energies = {0.1, 0.5, 0.4};
+  in.multipole = 1;
+  in.finalState.well = {PotentialShape::WoodsSaxon, -38.8, 2.9, 0.6};
+  in.finalState.l = 1;
+  in.finalState.channelSpin = 0.5;
+  in.finalState.J = 0.5;
+  in.finalState.coulombRadius = 2.9;
+  in.initialStates = {{{PotentialShape::WoodsSaxon, -50, 2.9, 0.6}, 0, 0.5}};
+  return in;
+}
+
+TEST(TypedCapture, PhasesCrossSectionsAndSFactorsMatchTheOdeReference) {
+  const auto cases = referenceLines("capture");
+  ASSERT_EQ(cases.size(), 4u);
+  auto spin = [](const std::string &s) {
+    const auto slash = s.find('/');
+    return slash == std::string::npos ? std::stod(s) : std::stod(s.substr(0, slash)) / 2.0;
+  };
+  for (const auto &f : cases) {
+    SCOPED_TRACE(f[1] + " E=" + f[23]);
+    PotentialInput in = typedProtonCarbon();
+    in.reaction =
+        ReactionConstants(std::stod(f[2]), std::stod(f[4]), std::stod(f[3]), std::stod(f[5]),
+                          std::stod(f[6]), std::stod(f[7]), PhysicalConstants{});
+    in.finalState.well = {PotentialShape::WoodsSaxon, std::stod(f[8]), std::stod(f[9]),
+                          std::stod(f[10])};
+    in.finalState.coulombRadius = std::stod(f[11]);
+    in.finalState.l = std::stoi(f[12]);
+    in.finalState.nodes = std::stoi(f[13]);
+    in.finalState.J = spin(f[14]);
+    in.finalState.channelSpin = spin(f[15]);
+    in.finalState.spectroscopicFactor = std::stod(f[16]);
+    in.initialStates = {
+        {{PotentialShape::WoodsSaxon, std::stod(f[17]), std::stod(f[18]), std::stod(f[19])},
+         std::stoi(f[20]),
+         spin(f[21])}};
+    in.multipole = std::stoi(f[22]);
+    in.energies = {std::stod(f[23]), std::stod(f[23]), 1.0};
+    const SFactorResult r = ComputeSFactor(in);
+    ASSERT_FALSE(r.failure) << r.failure->reason();
+    ASSERT_TRUE(r.finalState);
+    ASSERT_EQ(r.states.size(), 1u);
+    ASSERT_EQ(r.states[0].S.size(), 1u);
+    EXPECT_NEAR(r.finalState->energy, std::stod(f[24]), 1E-3);
+    // Tolerances as for the cells above (measured 8E-4 degree and 7.3E-4 relative).
+    EXPECT_NEAR(r.states[0].phase[0] * 180.0 / std::numbers::pi, std::stod(f[25]), 5E-3);
+    const double sigma = std::stod(f[26]), S = std::stod(f[27]);
+    EXPECT_NEAR(r.states[0].sigma[0], sigma, 2E-3 * sigma);
+    EXPECT_NEAR(r.states[0].S[0], S, 2E-3 * S);
+    ASSERT_EQ(r.totals.size(), 1u);
+    EXPECT_EQ(r.totals[0], r.states[0].S[0]);
+  }
+}
+
+// Every failure names the input it concerns; the states computed before it are kept.
+TEST(TypedCapture, FailuresNameTheirInput) {
+  using Change = std::function<void(PotentialInput &)>;
+  struct Case {
+    const char *what;
+    Change change;
+    FailureCode code;
+    std::string reason; // the start of the reason
+    std::size_t statesKept;
+  } cases[] = {
+      {"repulsive final well", [](PotentialInput &in) { in.finalState.well.V0 = 10; },
+       FailureCode::NoSolution, "Final state: no bound state with 0 radial nodes below 0 MeV", 0},
+      {"three nodes in a well that holds none", [](PotentialInput &in) { in.finalState.nodes = 3; },
+       FailureCode::NoSolution, "Final state: no bound state with 3 radial nodes below 0 MeV", 0},
+      {"Emin 0", [](PotentialInput &in) { in.energies.Emin = 0; }, FailureCode::InvalidInput,
+       "Energy grid: Emin", 0},
+      {"Emin above Emax", [](PotentialInput &in) { in.energies.Emin = 0.6; },
+       FailureCode::InvalidInput, "Energy grid: Emin", 0},
+      {"mesh of 3 points", [](PotentialInput &in) { in.mesh.N = 3; }, FailureCode::InvalidInput,
+       "Mesh: N = 3", 0},
+      {"multipole 5", [](PotentialInput &in) { in.multipole = 5; }, FailureCode::InvalidInput,
+       "Multipole: ", 0},
+      {"no initial state", [](PotentialInput &in) { in.initialStates.clear(); },
+       FailureCode::InvalidInput, "Initial states: ", 0},
+      {"state 2 a p wave into the p-wave final state by E1",
+       [](PotentialInput &in) {
+         in.initialStates.push_back(in.initialStates[0]);
+         in.initialStates[1].l = 1;
+       },
+       FailureCode::NoSolution, "State 2: ", 1},
+      {"state 3 with a depth that is no number",
+       [](PotentialInput &in) {
+         in.initialStates.push_back(in.initialStates[0]);
+         in.initialStates.push_back(in.initialStates[0]);
+         in.initialStates[2].well.V0 = NAN;
+       },
+       FailureCode::InvalidInput, "State 3: the potential is not finite", 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PotentialInput in = typedProtonCarbon();
+    c.change(in);
+    const SFactorResult r = ComputeSFactor(in);
+    ASSERT_TRUE(r.failure);
+    EXPECT_EQ(r.failure->code, c.code);
+    EXPECT_EQ(r.failure->reason().rfind(c.reason, 0), 0u) << r.failure->reason();
+    EXPECT_EQ(r.states.size(), c.statesKept);
+    for (const CaptureCurve &kept : r.states) EXPECT_EQ(kept.S.size(), 2u);
+    EXPECT_TRUE(r.totals.empty());
   }
 }
 
@@ -250,14 +364,14 @@ TEST(ScatteringState, PhaseShiftsOfAPureCoulombPotentialVanish) {
 }
 
 TEST(Capture, NeutralProjectileSFactorIsSigmaTimesEnergy) {
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   in.reaction = {"1", "0", "12", "6", "1", "0"};
   in.emin = "0.05";
   in.emax = "0.45";
   in.estep = "0.2";
-  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+  const SFactorView r = ShowSFactor(in, PhysicalConstants{});
   ASSERT_FALSE(r.fault);
-  ASSERT_EQ(r.energies.size(), 3u);
+  ASSERT_EQ(r.result.energies.size(), 3u);
   for (int k = 0; k < 3; ++k) {
     const double E = cellValue(r, k + 3, 1), sigma = cellValue(r, k + 3, 3),
                  S = cellValue(r, k + 3, 4);
@@ -267,7 +381,7 @@ TEST(Capture, NeutralProjectileSFactorIsSigmaTimesEnergy) {
 }
 
 TEST(Capture, TotalIsTheSumOfTheStatesRowByRow) {
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   in.emin = "0.1";
   in.emax = "1";
   in.estep = "0.3";
@@ -278,10 +392,10 @@ TEST(Capture, TotalIsTheSumOfTheStatesRowByRow) {
                         {"-45", "2.9", "0.6", "2", "3"},
                         {"-40", "2.9", "0.6", "2", "5"}};
     in.finalJ = "3"; // 3/2- final state: all three initial states reach it by E1
-    const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+    const SFactorView r = ShowSFactor(in, PhysicalConstants{});
     ASSERT_FALSE(r.fault);
     ASSERT_EQ(r.totalColumn, 3 * states + 2);
-    ASSERT_EQ(r.energies.size(), 4u);
+    ASSERT_EQ(r.result.energies.size(), 4u);
     for (int k = 0; k < 4; ++k) {
       double sum = 0;
       for (int s = 1; s <= states; ++s) sum += cellValue(r, k + 3, 3 * s + 1);
@@ -291,14 +405,14 @@ TEST(Capture, TotalIsTheSumOfTheStatesRowByRow) {
 }
 
 TEST(Capture, GridTitlesAndEnergyRows) {
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   in.emin = "0.05";
   in.emax = "1";
   in.estep = "0.05";
-  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+  const SFactorView r = ShowSFactor(in, PhysicalConstants{});
   ASSERT_FALSE(r.fault);
   // 0.05, 0.10, ..., 1.00: the last energy is not lost to the rounding of the steps.
-  ASSERT_EQ(r.energies.size(), 20u);
+  ASSERT_EQ(r.result.energies.size(), 20u);
   EXPECT_NEAR(cellValue(r, 22, 1), 1.0, 1E-12);
   EXPECT_FALSE(hasCell(r, 23, 1));
   auto title = [&r](int row, int column) {
@@ -319,39 +433,39 @@ TEST(Capture, GridTitlesAndEnergyRows) {
   }
 
   in.emax = in.emin;
-  EXPECT_EQ(ComputeSFactor(in, PhysicalConstants{}).energies.size(), 1u);
+  EXPECT_EQ(ShowSFactor(in, PhysicalConstants{}).result.energies.size(), 1u);
 }
 
 TEST(Capture, SelectionRuleMessageKeepsTheStatesBefore) {
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   in.stateCount = "2";
   // State 2 is a p wave into the p-wave final state by E1: parity forbids it.
   in.initialStates = {{"-50", "2.9", "0.6", "0", "1"}, {"-50", "2.9", "0.6", "1", "1"}};
-  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+  const SFactorView r = ShowSFactor(in, PhysicalConstants{});
   EXPECT_FALSE(r.fault);
   ASSERT_EQ(r.notices.size(), 1u);
   EXPECT_EQ(r.notices[0], kSelectionRulesMessage);
   EXPECT_TRUE(hasCell(r, 4, 4));  // state 1 complete
   EXPECT_FALSE(hasCell(r, 3, 6)); // nothing of state 2
-  EXPECT_TRUE(r.totals.empty());
+  EXPECT_TRUE(r.result.totals.empty());
 }
 
 TEST(Capture, TruncatedOverlapIsWarnedAndGrowsWithTheMesh) {
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   in.emax = in.emin; // 0.1 MeV
-  const SFactorResult shortMesh = ComputeSFactor(in, PhysicalConstants{});
+  const SFactorView shortMesh = ShowSFactor(in, PhysicalConstants{});
   ASSERT_FALSE(shortMesh.fault);
-  EXPECT_GT(shortMesh.tailRatio, kTailWarningRatio);
+  EXPECT_GT(shortMesh.result.tailRatio, kTailWarningRatio);
   ASSERT_EQ(shortMesh.notices.size(), 1u);
   EXPECT_NE(shortMesh.notices[0].find("last mesh point"), std::string::npos);
 
   in.npoint = "1500"; // 150 fm: the bound state has died out
-  const SFactorResult longMesh = ComputeSFactor(in, PhysicalConstants{});
+  const SFactorView longMesh = ShowSFactor(in, PhysicalConstants{});
   ASSERT_FALSE(longMesh.fault);
-  EXPECT_LT(longMesh.tailRatio, kTailWarningRatio);
+  EXPECT_LT(longMesh.result.tailRatio, kTailWarningRatio);
   EXPECT_TRUE(longMesh.notices.empty());
   // The overlap beyond 20 fm carries a good part of the s-wave capture at 0.1 MeV.
-  EXPECT_GT(longMesh.sfactors[0][0], 1.15 * shortMesh.sfactors[0][0]);
+  EXPECT_GT(longMesh.result.states[0].S[0], 1.15 * shortMesh.result.states[0].S[0]);
 }
 
 // The mesh a new calculation starts from reaches far enough for stellar energies: at 0.01 and
@@ -373,22 +487,22 @@ TEST(Capture, DefaultMeshGivesTheConvergedSFactorAtStellarEnergies) {
   ASSERT_EQ(converged.size(), 2u);
   for (const auto &[E, S] : converged) {
     SCOPED_TRACE(E);
-    PotentialInput input = protonCarbon();
-    input.npoint = PotentialInput{}.npoint;
-    input.step = PotentialInput{}.step;
+    PotentialTexts input = protonCarbon();
+    input.npoint = PotentialTexts{}.npoint;
+    input.step = PotentialTexts{}.step;
     input.finalParameters[0] = "-38.756";
     input.emin = input.emax = std::to_string(E);
-    const SFactorResult r = ComputeSFactor(input, PhysicalConstants{});
+    const SFactorView r = ShowSFactor(input, PhysicalConstants{});
     ASSERT_FALSE(r.fault);
-    ASSERT_EQ(r.sfactors.size(), 1u);
-    ASSERT_EQ(r.sfactors[0].size(), 1u);
-    EXPECT_NEAR(r.sfactors[0][0] / S, 1.0, 1E-3);
+    ASSERT_EQ(r.result.states.size(), 1u);
+    ASSERT_EQ(r.result.states[0].S.size(), 1u);
+    EXPECT_NEAR(r.result.states[0].S[0] / S, 1.0, 1E-3);
     EXPECT_TRUE(r.tailNotice.empty());
   }
 }
 
 TEST(Capture, StopKeepsTheRowsAlreadyComputed) {
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   in.emin = "0.1";
   in.emax = "1";
   in.estep = "0.1";
@@ -399,21 +513,21 @@ TEST(Capture, StopKeepsTheRowsAlreadyComputed) {
   context.status = [&](const std::string &text) {
     if (text.rfind("E=", 0) == 0 && ++energiesSeen == 4) cancel = true;
   };
-  const SFactorResult r = ComputeSFactor(in, PhysicalConstants{}, &context);
+  const SFactorView r = ShowSFactor(in, PhysicalConstants{}, &context);
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.fault);
-  EXPECT_EQ(r.energies.size(), 4u);
+  EXPECT_EQ(r.result.energies.size(), 4u);
   EXPECT_TRUE(hasCell(r, 6, 4));
   EXPECT_FALSE(hasCell(r, 7, 1));
-  EXPECT_TRUE(r.totals.empty());
+  EXPECT_TRUE(r.result.totals.empty());
 }
 
 TEST(Capture, ProgressTextsNameEnergyAndState) {
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   std::vector<std::string> texts;
   RunContext context;
   context.status = [&](const std::string &text) { texts.push_back(text); };
-  ASSERT_FALSE(ComputeSFactor(in, PhysicalConstants{}, &context).fault);
+  ASSERT_FALSE(ShowSFactor(in, PhysicalConstants{}, &context).fault);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].rfind("Ef=-1.9", 0), 0u) << texts[0];
   EXPECT_EQ(texts[1], "E=0.1 MeV - State 1");
@@ -425,84 +539,84 @@ TEST(Capture, ProgressTextsNameEnergyAndState) {
 // and what it holds; never a non-finite cell.
 
 TEST(Capture, UnusableInputIsRefusedNamingTheBox) {
-  using Change = std::function<void(PotentialInput &)>;
+  using Change = std::function<void(PotentialTexts &)>;
   struct Case {
     const char *what;
     Change change;
     const char *named; // a text the refusal must contain: the box, cell or fixed message
   } cases[] = {
-      {"empty Npoint", [](PotentialInput &in) { in.npoint = ""; }, "\"Npoint\""},
-      {"Npoint 0", [](PotentialInput &in) { in.npoint = "0"; }, "\"Npoint\""},
-      {"Npoint negative", [](PotentialInput &in) { in.npoint = "-200"; }, "\"Npoint\""},
-      {"Npoint above 100000", [](PotentialInput &in) { in.npoint = "100001"; }, "\"Npoint\""},
-      {"Npoint not whole", [](PotentialInput &in) { in.npoint = "200.5"; }, "\"Npoint\""},
-      {"Npoint beyond double range", [](PotentialInput &in) { in.npoint = "1e400"; }, "\"Npoint\""},
-      {"Step 0", [](PotentialInput &in) { in.step = "0"; }, "\"Step\""},
-      {"Step negative", [](PotentialInput &in) { in.step = "-0.1"; }, "\"Step\""},
-      {"Step not a number", [](PotentialInput &in) { in.step = "abc"; }, "\"Step\""},
-      {"Emin 0", [](PotentialInput &in) { in.emin = "0"; }, "\"Emin\""},
-      {"Emin negative", [](PotentialInput &in) { in.emin = "-1"; }, "\"Emin\""},
-      {"Emax empty", [](PotentialInput &in) { in.emax = ""; }, "\"Emax\""},
-      {"Estep 0", [](PotentialInput &in) { in.estep = "0"; }, "\"Estep\""},
-      {"Estep negative", [](PotentialInput &in) { in.estep = "-0.1"; }, "\"Estep\""},
-      {"Emin above Emax", [](PotentialInput &in) { in.emin = "0.6"; }, "is above \"Emax\""},
-      {"too many energies", [](PotentialInput &in) { in.estep = "1e-9"; }, "\"Estep\""},
-      {"multipole 0", [](PotentialInput &in) { in.multipole = "0"; }, "\"Multipole\""},
-      {"multipole 5", [](PotentialInput &in) { in.multipole = "5"; }, "\"Multipole\""},
-      {"multipole empty", [](PotentialInput &in) { in.multipole = ""; }, "\"Multipole\""},
-      {"digits text", [](PotentialInput &in) { in.digits = "x"; }, "\"Digits\""},
-      {"nr negative", [](PotentialInput &in) { in.nodes = "-1"; }, "\"nr=\""},
-      {"final radius 0", [](PotentialInput &in) { in.finalParameters[1] = "0"; },
+      {"empty Npoint", [](PotentialTexts &in) { in.npoint = ""; }, "\"Npoint\""},
+      {"Npoint 0", [](PotentialTexts &in) { in.npoint = "0"; }, "\"Npoint\""},
+      {"Npoint negative", [](PotentialTexts &in) { in.npoint = "-200"; }, "\"Npoint\""},
+      {"Npoint above 100000", [](PotentialTexts &in) { in.npoint = "100001"; }, "\"Npoint\""},
+      {"Npoint not whole", [](PotentialTexts &in) { in.npoint = "200.5"; }, "\"Npoint\""},
+      {"Npoint beyond double range", [](PotentialTexts &in) { in.npoint = "1e400"; }, "\"Npoint\""},
+      {"Step 0", [](PotentialTexts &in) { in.step = "0"; }, "\"Step\""},
+      {"Step negative", [](PotentialTexts &in) { in.step = "-0.1"; }, "\"Step\""},
+      {"Step not a number", [](PotentialTexts &in) { in.step = "abc"; }, "\"Step\""},
+      {"Emin 0", [](PotentialTexts &in) { in.emin = "0"; }, "\"Emin\""},
+      {"Emin negative", [](PotentialTexts &in) { in.emin = "-1"; }, "\"Emin\""},
+      {"Emax empty", [](PotentialTexts &in) { in.emax = ""; }, "\"Emax\""},
+      {"Estep 0", [](PotentialTexts &in) { in.estep = "0"; }, "\"Estep\""},
+      {"Estep negative", [](PotentialTexts &in) { in.estep = "-0.1"; }, "\"Estep\""},
+      {"Emin above Emax", [](PotentialTexts &in) { in.emin = "0.6"; }, "is above \"Emax\""},
+      {"too many energies", [](PotentialTexts &in) { in.estep = "1e-9"; }, "\"Estep\""},
+      {"multipole 0", [](PotentialTexts &in) { in.multipole = "0"; }, "\"Multipole\""},
+      {"multipole 5", [](PotentialTexts &in) { in.multipole = "5"; }, "\"Multipole\""},
+      {"multipole empty", [](PotentialTexts &in) { in.multipole = ""; }, "\"Multipole\""},
+      {"digits text", [](PotentialTexts &in) { in.digits = "x"; }, "\"Digits\""},
+      {"nr negative", [](PotentialTexts &in) { in.nodes = "-1"; }, "\"nr=\""},
+      {"final radius 0", [](PotentialTexts &in) { in.finalParameters[1] = "0"; },
        "\"final-state r0\""},
-      {"final diffuseness 0", [](PotentialInput &in) { in.finalParameters[2] = "0"; },
+      {"final diffuseness 0", [](PotentialTexts &in) { in.finalParameters[2] = "0"; },
        "\"final-state a\""},
-      {"final depth text", [](PotentialInput &in) { in.finalParameters[0] = "deep"; },
+      {"final depth text", [](PotentialTexts &in) { in.finalParameters[0] = "deep"; },
        "\"final-state V0\""},
-      {"final l 31", [](PotentialInput &in) { in.finalL = "31"; }, "\"Relative angular momentum\""},
-      {"Coulomb radius 0 with charges", [](PotentialInput &in) { in.coulombRadius = "0"; },
+      {"final l 31", [](PotentialTexts &in) { in.finalL = "31"; }, "\"Relative angular momentum\""},
+      {"Coulomb radius 0 with charges", [](PotentialTexts &in) { in.coulombRadius = "0"; },
        "\"Radius of the point-sphere Coulomb potential\""},
-      {"spectroscopic factor 0", [](PotentialInput &in) { in.spectroscopicFactor = "0"; },
+      {"spectroscopic factor 0", [](PotentialTexts &in) { in.spectroscopicFactor = "0"; },
        "\"Spect. factor\""},
-      {"final spin negative", [](PotentialInput &in) { in.finalJ = "-1"; }, "\"Total spin\""},
-      {"channel spin text", [](PotentialInput &in) { in.channelSpin = "s"; }, "\"Channel spin\""},
-      {"more states than the grid holds", [](PotentialInput &in) { in.stateCount = "26"; },
+      {"final spin negative", [](PotentialTexts &in) { in.finalJ = "-1"; }, "\"Total spin\""},
+      {"channel spin text", [](PotentialTexts &in) { in.channelSpin = "s"; }, "\"Channel spin\""},
+      {"more states than the grid holds", [](PotentialTexts &in) { in.stateCount = "26"; },
        "\"Number of initial states\""},
-      {"more states than columns given", [](PotentialInput &in) { in.stateCount = "2"; },
+      {"more states than columns given", [](PotentialTexts &in) { in.stateCount = "2"; },
        "fewer columns"},
-      {"no initial state", [](PotentialInput &in) { in.stateCount = "0"; },
+      {"no initial state", [](PotentialTexts &in) { in.stateCount = "0"; },
        "\"Number of initial states\""},
-      {"negative l of a state", [](PotentialInput &in) { in.initialStates[0][3] = "-1"; },
+      {"negative l of a state", [](PotentialTexts &in) { in.initialStates[0][3] = "-1"; },
        "\"state 1 l\""},
-      {"diffuseness 0 of a state", [](PotentialInput &in) { in.initialStates[0][2] = "0"; },
+      {"diffuseness 0 of a state", [](PotentialTexts &in) { in.initialStates[0][2] = "0"; },
        "\"state 1 a\""},
-      {"no potential form chosen", [](PotentialInput &in) { in.initialForm = 5; },
+      {"no potential form chosen", [](PotentialTexts &in) { in.initialForm = 5; },
        "initial-state potential"},
-      {"no mass", [](PotentialInput &in) { in.reaction[0] = ""; }, kMassesMessage},
-      {"charge as text", [](PotentialInput &in) { in.reaction[1] = "p"; }, kMassesMessage},
-      {"no bound final state", [](PotentialInput &in) { in.finalParameters[0] = "5"; },
+      {"no mass", [](PotentialTexts &in) { in.reaction[0] = ""; }, kMassesMessage},
+      {"charge as text", [](PotentialTexts &in) { in.reaction[1] = "p"; }, kMassesMessage},
+      {"no bound final state", [](PotentialTexts &in) { in.finalParameters[0] = "5"; },
        kNoBoundStateText},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    PotentialInput in = protonCarbon();
+    PotentialTexts in = protonCarbon();
     c.change(in);
-    const SFactorResult r = ComputeSFactor(in, PhysicalConstants{});
+    const SFactorView r = ShowSFactor(in, PhysicalConstants{});
     EXPECT_FALSE(r.fault);
     EXPECT_TRUE(r.stopped);
     ASSERT_FALSE(r.notices.empty());
     EXPECT_NE(r.notices[0].find(c.named), std::string::npos) << r.notices[0];
-    EXPECT_TRUE(r.totals.empty());
+    EXPECT_TRUE(r.result.totals.empty());
     EXPECT_TRUE(allCellsFinite(r));
     EXPECT_TRUE(r.cells.empty());
   }
   // The energy grid, the multipole and the initial states are not the bound state's business.
-  PotentialInput in = protonCarbon();
+  PotentialTexts in = protonCarbon();
   in.emin = "0.6";
   in.multipole = "9";
   in.initialStates[0][3] = "-1";
-  EXPECT_TRUE(ComputeFinalState(in, PhysicalConstants{}).bound);
+  EXPECT_TRUE(ShowFinalState(in, PhysicalConstants{}).bound);
   in.finalParameters[2] = "0";
-  const FinalStateResult f = ComputeFinalState(in, PhysicalConstants{});
+  const FinalStateView f = ShowFinalState(in, PhysicalConstants{});
   EXPECT_TRUE(f.stopped);
   ASSERT_FALSE(f.notices.empty());
   EXPECT_NE(f.notices[0].find("\"final-state a\""), std::string::npos);

@@ -32,8 +32,7 @@ std::vector<double> storedCurve(const PotentialPlotStorage &storage, int quantit
                      storage.lambda, storage.h, normalize);
   if (k < 1 || k > static_cast<int>(storage.energies.size()) || s < 1 || s > storage.stateCount)
     return {};
-  const std::vector<double> wave =
-      ScatteringWave(storage.input, storage.constants, s, storage.energies[k - 1]);
+  const std::vector<double> wave = ScatteringWave(storage.input, s, storage.energies[k - 1]);
   if (wave.empty()) return {};
   const PlotQuantity what = quantity == 1   ? PlotQuantity::WaveFunction
                             : quantity == 2 ? PlotQuantity::Integrand

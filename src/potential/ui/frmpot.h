@@ -7,6 +7,7 @@
 #include "common/handover.h"
 #include "common/windows.h"
 #include "documents/documentio.h"
+#include "potential/potential_adapter.h"
 #include "potential/potential_engine.h"
 #include "potential/potential_inputs.h"
 
@@ -32,8 +33,7 @@ class Sheet;
 // What the wave-function plots need of the last S-factor run: its inputs (to recompute a
 // scattering state on demand), the final state and the energies of the result rows.
 struct PotentialPlotStorage {
-  PotentialInput input;
-  PhysicalConstants constants;
+  PotentialInput input; // with the constants of the run
   int N = 0;
   double h = 0.0;
   int lambda = 1;
@@ -87,14 +87,20 @@ class FrmPot : public QMainWindow,
   void refreshStatus();
 
   // Commands.
-  PotentialInput readInput() const;
+  PotentialTexts readInput() const;
   void handReaction();
   std::optional<std::string> refuseInput(PotentialCommand command);
   void repairRestoredControls();
   void Command1_Click(); // Compute Energy
   void Command2_Click(); // S-factor
-  void writeSFactor(const SFactorResult &result);
-  void drawSFactorChart(const SFactorResult &result);
+  void writeSFactor(const SFactorView &view);
+  // The curves of a run or of restored results: the energies, S of each state, the totals.
+  struct ChartCurves {
+    std::vector<double> energies;
+    std::vector<std::vector<double>> sfactors;
+    std::vector<double> totals;
+  };
+  void drawSFactorChart(const ChartCurves &curves);
   int experimentalPointCount() const;
   void Command3_Click(); // Plot
   void Command4_Click(); // Compute rate
@@ -113,6 +119,7 @@ class FrmPot : public QMainWindow,
   void redrawDataChart();
 
   static void showNotices(const std::vector<std::string> &notices, QWidget *parent);
+  static void showFault(const std::optional<Failure> &failure, QWidget *parent);
 
   // Controls, owned through Qt parenthood.
   std::array<QLineEdit *, 6> Text2{};

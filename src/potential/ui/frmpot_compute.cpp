@@ -2,6 +2,7 @@
 // the background (Command2), the plots (Command3, the plot menu), the hand-over to the rate
 // window (Command4), documents and the import of experimental data.
 #include "charts/chart.h"
+#include "charts/dataimport.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
@@ -12,8 +13,6 @@
 #include "potential/ui/frmplot.h"
 #include "potential/ui/frmpot.h"
 #include "reaction/ui/reactionui.h"
-#include "server/ui/frmftp.h"
-#include "server/ui/importdata.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -82,8 +81,8 @@ void FrmPot::showNotices(const std::vector<std::string> &notices, QWidget *paren
   for (const auto &notice : notices) Messages::show(qstr(notice), MessageKind::Info, parent);
 }
 
-PotentialInput FrmPot::readInput() const {
-  PotentialInput in;
+PotentialTexts FrmPot::readInput() const {
+  PotentialTexts in;
   for (int i = 0; i < 6; ++i) in.reaction[i] = str(Text2[i]);
   in.digits = str(Text1[0]);
   in.npoint = str(Text1[1]);
@@ -122,7 +121,7 @@ void FrmPot::handReaction() {
 // The checks of the reaction record and of every box and cell `command` reads, before anything
 // is computed or cleared; the refusal is shown and returned.
 std::optional<std::string> FrmPot::refuseInput(PotentialCommand command) {
-  const PotentialInput input = readInput();
+  const PotentialTexts input = readInput();
   std::vector<std::string> refusals = CheckNuclei(input.reaction).messages;
   if (refusals.empty())
     if (auto message = CheckPotentialInputs(input, command)) refusals.push_back(*message);
@@ -134,12 +133,12 @@ std::optional<std::string> FrmPot::refuseInput(PotentialCommand command) {
 
 void FrmPot::Command1_Click() {
   if (refuseInput(PotentialCommand::BoundState)) return;
-  const PotentialInput input = readInput();
+  const PotentialTexts input = readInput();
   handReaction();
-  const FinalStateResult result = ComputeFinalState(input, physicalConstants());
+  const FinalStateView result = ShowFinalState(input, physicalConstants());
   showNotices(result.notices, this);
   if (result.fault) {
-    Messages::show(kGeneralFault, MessageKind::Critical, this);
+    showFault(result.failure, this);
     return;
   }
   if (!result.stopped) Text6->setText(qstr(result.energyText));
@@ -147,7 +146,7 @@ void FrmPot::Command1_Click() {
 
 void FrmPot::Command2_Click() {
   if (refuseInput(PotentialCommand::SFactor)) return;
-  const PotentialInput input = readInput();
+  const PotentialTexts input = readInput();
   const PhysicalConstants constants = physicalConstants();
   handReaction();
   Spreadsheet1->clearAll();
@@ -163,7 +162,7 @@ void FrmPot::Command2_Click() {
   options.actions << mnuload[0]; // the run's totals go into the data window's grid
   options.startText = "Calculation in progress...";
   const QPointer<FrmPot> self(this);
-  BackgroundRun::start<SFactorResult>(
+  BackgroundRun::start<SFactorView>(
       this, options,
       [input, constants](const RunContext &context) {
         // One status text per energy would flood the window's event queue on long runs: pass
@@ -176,56 +175,71 @@ void FrmPot::Command2_Click() {
           *last = now;
           context.say(text);
         };
-        return ComputeSFactor(input, constants, &throttled);
+        return ShowSFactor(input, constants, &throttled);
       },
-      [self, input, constants](SFactorResult &&result) {
+      [self, input](SFactorView &&view) {
         if (!self) return;
+        const SFactorResult &result = view.result;
         // The curve to hand over: the computed numbers of a run that finished every state.
-        if (!result.totals.empty() && !result.fault && !result.cancelled) {
+        if (!result.totals.empty() && !view.fault && !result.failure && !result.cancelled) {
           self->curve_.energy = result.energies;
           self->curve_.sfactor = result.totals;
           for (int i = 0; i < 6; ++i) self->curve_.reaction[i] = qstr(input.reaction[i]);
           self->curve_.source = "potential model";
         }
-        self->writeSFactor(result);
+        self->writeSFactor(view);
         auto storage = std::make_shared<PotentialPlotStorage>();
-        storage->input = input;
-        storage->constants = constants;
-        storage->N = result.N;
-        storage->h = result.h;
+        storage->input = view.input;
+        if (result.finalState) {
+          storage->N = result.finalState->mesh.N;
+          storage->h = result.finalState->mesh.h;
+          storage->finalWave = result.finalState->wave;
+        }
         storage->lambda = result.lambda;
-        storage->finalWave = std::move(result.finalWave);
         storage->energies = result.energies;
-        storage->stateCount = static_cast<int>(result.sfactors.size());
+        storage->stateCount = static_cast<int>(result.states.size());
         self->storage_ = storage;
         if (auto *plots = qobject_cast<FrmPlot2 *>(WindowRegistry::loaded("frmPlot2")))
           plots->setStorage(storage);
       });
 }
 
-void FrmPot::writeSFactor(const SFactorResult &result) {
-  if (!result.energyText.empty()) Text6->setText(qstr(result.energyText));
+void FrmPot::writeSFactor(const SFactorView &view) {
+  const SFactorResult &result = view.result;
+  if (!view.energyText.empty()) Text6->setText(qstr(view.energyText));
   Spreadsheet1->setUpdatesEnabled(false);
-  for (const PotentialCell &cell : result.cells)
+  for (const PotentialCell &cell : view.cells)
     Spreadsheet1->setText(cell.row, cell.column, qstr(cell.text));
   Spreadsheet1->setUpdatesEnabled(true);
   // Columns as wide as their numbers: a cell never shows a number cut short of its exponent.
   Spreadsheet1->resizeColumnsToContents();
   Spreadsheet1->scrollToCell(1, 1);
-  drawSFactorChart(result);
+  ChartCurves curves;
+  curves.energies = result.energies;
+  for (const CaptureCurve &state : result.states) curves.sfactors.push_back(state.S);
+  curves.totals = result.totals;
+  drawSFactorChart(curves);
   // The warning that the mesh ends too early stays in the window, under the results and in the
   // status line, after its message box is gone.
-  if (!result.tailNotice.empty()) {
-    tailNote_->setText(qstr(result.tailNotice));
+  if (!view.tailNotice.empty()) {
+    tailNote_->setText(qstr(view.tailNotice));
     tailNote_->show();
     tailStatus_ = qstr("Radial integral cut at the end of the mesh: increase Npoint");
   }
-  if (result.cancelled)
+  if (view.cancelled)
     statusBar()->showMessage("Stopped: the rows computed so far are kept");
+  else if (!view.status.empty())
+    statusBar()->showMessage(qstr(view.status));
   else
     refreshStatus();
-  showNotices(result.notices, this);
-  if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
+  showNotices(view.notices, this);
+  if (view.fault) showFault(view.failure, this);
+}
+
+// The general message, and the reason the calculation gives on a second line.
+void FrmPot::showFault(const std::optional<Failure> &failure, QWidget *parent) {
+  const std::string text = failure ? withReason(kGeneralFault, *failure) : kGeneralFault;
+  Messages::show(qstr(text), MessageKind::Critical, parent);
 }
 
 int FrmPot::experimentalPointCount() const {
@@ -237,7 +251,7 @@ int FrmPot::experimentalPointCount() const {
 
 // The measured points of the experimental-data window, one series per data set as any data
 // chart draws them, then one curve per initial state and the total, from the unrounded numbers.
-void FrmPot::drawSFactorChart(const SFactorResult &result) {
+void FrmPot::drawSFactorChart(const ChartCurves &result) {
   const int rows = static_cast<int>(result.energies.size());
   if (rows == 0 || result.sfactors.empty()) return;
   ChartSpace1->deleteAllSeries();
@@ -416,7 +430,7 @@ void FrmPot::documentRestored(DocAction action) {
   repairRestoredControls();
   writeInitialLabels();
   // The chart from the restored results: the energies of column 1, the state and total columns.
-  SFactorResult shown;
+  ChartCurves shown;
   for (int row = 3; IsNumber(Spreadsheet1->text(row, 1).toStdString()); ++row)
     shown.energies.push_back(Spreadsheet1->value(row, 1));
   const int M = ClampedCount(str(Text8), 0, kMaxInitialStates);
@@ -516,13 +530,8 @@ void FrmPot::mnuFileImport_Click() {
   claimDataWindow();
   Sheet *grid = experimentalDataGrid();
   if (!grid) return;
-  ImportRequest request;
-  request.source = "Non-resonant(*.*)|*.*";
-  request.fromServer = false;
-  request.grid = grid;
-  request.parent = this;
   const QPointer<FrmPot> self(this);
-  ImportData(request, [self](const ImportResult &result) {
+  ImportDataFile("Non-resonant(*.*)|*.*", grid, this, [self](const ImportResult &result) {
     if (!self || result.cancelled) return;
     for (int i = 0; i < 6 && i < result.titles.size(); ++i)
       self->Text2[i]->setText(result.titles[i].trimmed());
@@ -541,7 +550,7 @@ void FrmPot::mnuKesto_Click() {
   Sheet *grid = experimentalDataGrid();
   if (!grid) return;
   const QPointer<FrmPot> self(this);
-  FrmFtp::showtot(this, grid, ChartSpace1, [self](const ImportResult &result) {
+  ImportFromServer(this, grid, ChartSpace1, [self](const ImportResult &result) {
     if (!self || result.cancelled) return;
     // The data file holds no reaction record; the server's list gives the entry's reaction.
     if (result.reaction) {

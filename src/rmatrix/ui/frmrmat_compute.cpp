@@ -1,6 +1,7 @@
 // The R-matrix calculation of the window (Command1), run in the background; the red cells of the
 // parameter grid; the hand-over of the S-factor to the rate window; documents and import.
 #include "charts/chart.h"
+#include "charts/dataimport.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
@@ -12,8 +13,6 @@
 #include "reaction/reaction.h"
 #include "rmatrix/ui/frmrmat.h"
 #include "rmatrix/ui/frmrmatdata.h"
-#include "server/ui/frmftp.h"
-#include "server/ui/importdata.h"
 
 #include <QAction>
 #include <QLabel>
@@ -436,12 +435,8 @@ void FrmRmat::mnuFileImport_Click() {
   if (!confirmDiscard()) return;
   FrmRmatdata *data = claimDataWindow();
   if (!data) return;
-  ImportRequest request;
-  request.source = "Non-resonant(*.*)|*.*";
-  request.grid = data->grid();
-  request.parent = this;
   const QPointer<FrmRmat> self(this);
-  ImportData(request, [self](const ImportResult &result) {
+  ImportDataFile("Non-resonant(*.*)|*.*", data->grid(), this, [self](const ImportResult &result) {
     if (self && !result.cancelled) self->dataImported(result);
   });
 }
@@ -452,7 +447,7 @@ void FrmRmat::mnuKesto_Click() {
   FrmRmatdata *data = claimDataWindow();
   if (!data) return;
   const QPointer<FrmRmat> self(this);
-  FrmFtp::showtot(this, data->grid(), ChartSpace1, [self](const ImportResult &result) {
+  ImportFromServer(this, data->grid(), ChartSpace1, [self](const ImportResult &result) {
     if (self && !result.cancelled) self->dataImported(result);
   });
 }

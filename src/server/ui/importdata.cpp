@@ -250,6 +250,14 @@ void ImportData(const ImportRequest &request, std::function<void(const ImportRes
 
 void registerImportWindows() {
   WindowRegistry::registerWindow("frmImport", [] { return new ImportDialog; });
+  setFileImporter([](const QString &filter, Sheet *grid, QWidget *parent, ImportDone done) {
+    ImportRequest request;
+    request.source = filter;
+    request.fromServer = false;
+    request.grid = grid;
+    request.parent = parent;
+    ImportData(request, std::move(done));
+  });
 }
 
 } // namespace tarvena

@@ -4,6 +4,7 @@
 // dialog by its frame) the grid is filled, or left alone, and `done` is called with the result.
 #pragma once
 
+#include "charts/dataimport.h"
 #include "server/import_parser.h"
 
 #include <QByteArray>
@@ -30,18 +31,6 @@ struct ImportRequest {
   // Called once the text has been accepted, just before the grid is filled: the caller clears
   // what the import replaces. A cancelled or refused import never calls it.
   std::function<void()> beforeFill;
-};
-
-struct ImportResult {
-  bool cancelled = true; // cancelled by the user or failed; the grid is then untouched
-  QString fileName;      // local file that was read
-  QStringList titles;    // local files: the fields of the first line
-  int count = 0;         // data rows written, grid rows 2 … count + 1
-  QString references;    // the reference text, each line ended by CR LF
-  int skipped = 0;       // data lines skipped for their S-factor or uncertainty
-  // Server files: A1, Z1, A2, Z2, I1, I2 of the chosen entry of the server's reaction list (the
-  // data file itself holds no reaction record); a value the list leaves open is NaN.
-  std::optional<std::array<double, 6>> reaction;
 };
 
 // True when the last import was cancelled by the user or failed.
@@ -71,7 +60,8 @@ using FetchDone = std::function<void(const QByteArray &bytes, const QString &err
 using ServerFetcher = std::function<void(const QString &remoteName, FetchDone fetched)>;
 void setServerFetcher(ServerFetcher fetcher);
 
-// Registers the import dialog "frmImport" with the WindowRegistry.
+// Registers the import dialog "frmImport" with the WindowRegistry and installs the file import
+// of the data-import service (charts/dataimport.h).
 void registerImportWindows();
 
 } // namespace tarvena

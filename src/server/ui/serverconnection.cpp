@@ -186,6 +186,9 @@ void registerServerWindows() {
   WindowRegistry::registerWindow("frmconnect", [] { return new FrmConnect; });
   WindowRegistry::registerWindow("frmMain", [] { return new FrmMain; });
   WindowRegistry::registerWindow("frmFtp", [] { return new FrmFtp; });
+  setServerImporter([](QWidget *caller, Sheet *grid, Chart *chart, ImportDone done) {
+    return FrmFtp::showtot(caller, grid, chart, std::move(done));
+  });
   setServerFetcher([](const QString &remoteName, FetchDone fetched) {
     if (!DownloadFromServer(remoteName, fetched)) fetched({}, kTransferBusy);
   });

@@ -3,6 +3,7 @@
 // Physics numbers are checked in the engine test against the ODE reference; here the wiring:
 // what lands in which control, and that bad input leaves a usable window.
 #include "charts/chart.h"
+#include "charts/dataimport.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
@@ -380,6 +381,31 @@ TEST_F(PotWindowTest, SelectionRuleMessageForParityForbiddenState) {
   EXPECT_TRUE(grid()->text(3, 1).isEmpty());
 }
 
+// A run the physics refuses says so on the first line and names the input and the reason on
+// the second; a forbidden transition keeps its message and puts the reason in the status line.
+TEST_F(PotWindowTest, RefusedRunsNameTheInputAndTheReason) {
+  typeExample();
+  type("Text3(0)", "20"); // a repulsive final well
+  Messages::clearLog();
+  click("Command2");
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_EQ(Messages::log()[0],
+            "No bound state\nFinal state: no bound state with 0 radial nodes below 0 MeV");
+  EXPECT_EQ(ctl<QLineEdit>("Text6")->text(), "No bound state");
+
+  typeExample();
+  type("Text8", "2");
+  for (int r = 0; r < 5; ++r)
+    grid("Spreadsheet2")->setText(r + 2, 3, QStringList{"-50", "2.9", "0.6", "1", "1"}[r]);
+  Messages::clearLog();
+  click("Command2");
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_EQ(Messages::log()[0], kSelectionRulesMessage);
+  EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("State 2: "))
+      << window->statusBar()->currentMessage().toStdString();
+  EXPECT_FALSE(grid()->text(3, 4).isEmpty()); // state 1 is kept
+}
+
 TEST_F(PotWindowTest, StopKeepsWholeRowsAndNoTotals) {
   typeExample();
   type("Text1(4)", "3");
@@ -695,6 +721,20 @@ TEST_F(PotWindowTest, MenusCarryTheirCaptions) {
     EXPECT_EQ(ctl<QAction>(QString("menuplot(%1)").arg(i))->text(), plotItems[i]);
   EXPECT_EQ(ctl<QPushButton>("Command2")->toolTip(), "Computes the S factor");
   EXPECT_EQ(ctl<QPushButton>("Command4")->text(), "Compute rate");
+}
+
+// Without the import service of the server's windows the two import items say so and neither
+// opens a dialog nor changes the data.
+TEST_F(PotWindowTest, ImportItemsWithoutTheImportServiceShowAMessage) {
+  setFileImporter({});
+  setServerImporter({});
+  Messages::clearLog();
+  ctl<QAction>("mnuFileImport")->trigger();
+  ctl<QAction>("mnuload(0)")->trigger();
+  EXPECT_EQ(Messages::log(), (QStringList{kNoFileImportMessage, kNoServerImportMessage}));
+  EXPECT_EQ(WindowRegistry::loaded("frmImport"), nullptr);
+  EXPECT_EQ(WindowRegistry::loaded("frmFtp"), nullptr);
+  EXPECT_FALSE(window->document().isModified());
 }
 
 // "Kesto server..." with the bundled server: 14N(p,g)15O comes into the experimental-data window
