@@ -2,7 +2,6 @@
 
 #include "common/boundedread.h"
 #include "common/checkedwrite.h"
-#include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "documents/control_records.h"
@@ -167,16 +166,15 @@ bool DocumentIO(DocAction action, const QString &fileName, QWidget *window, QWid
   auto *sections = dynamic_cast<DocumentSections *>(window);
 
   QString problem;
+  const auto controls = [&] {
+    return documentControls(window, *tagged, companion, taggedCompanion, problem);
+  };
   switch (action) {
     case DocAction::Save:
-      if (!save(fileName, documentControls(window, *tagged, companion, taggedCompanion, problem),
-                problem, sections, window))
-        return false;
+      if (!save(fileName, controls(), problem, sections, window)) return false;
       break;
     case DocAction::Open:
-      if (!open(fileName, documentControls(window, *tagged, companion, taggedCompanion, problem),
-                problem, sections, window))
-        return false;
+      if (!open(fileName, controls(), problem, sections, window)) return false;
       notifyRestored(window, action);
       if (companion) notifyRestored(companion, action);
       break;
