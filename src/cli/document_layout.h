@@ -1,38 +1,16 @@
-// The record positions of the three work documents, listed once. A document is a positional dump
-// of a window's tagged controls in the window's order, then (R-matrix and potential) the grid of
-// the experimental-data window, then optional named sections (rate window only). Each entry names
-// the control as the window names it, how its records are written, and what it holds.
+// The record positions of the work documents live in the documents library; the command line
+// names them in its own namespace.
 #pragma once
 
-#include <string_view>
-#include <vector>
+#include "documents/document_layout.h"
 
 namespace tarvena::cli {
 
-// How the records of one control are written.
-enum class SlotKind {
-  Text,  // one record: "text",visible  (text boxes, multi-line boxes, labels)
-  Radio, // one record: #TRUE# or #FALSE#
-  Check, // one record: 0 unchecked, 1 checked, 2 greyed
-  List,  // a record with the item count n, then n records "item",selected
-  Combo, // one record: "shown text",index
-  Sheet, // records row,column,value of every non-empty cell, ended by 0,0,0
-  Chart  // nothing
-};
-
-struct DocumentSlot {
-  std::string_view window; // the window that owns the control
-  std::string_view name;   // its object name
-  SlotKind kind;
-  std::string_view meaning; // what the calculation reads from it
-};
-
-enum class DocumentType { Rate, RMatrix, Potential };
-
-// The slots of one document type in file order.
-const std::vector<DocumentSlot> &DocumentLayout(DocumentType type);
-
-// The position of a window's control in the layout; -1 if none.
-int SlotIndex(DocumentType type, std::string_view window, std::string_view name);
+using tarvena::DocumentLayout;
+using tarvena::DocumentSlot;
+using tarvena::DocumentType;
+using tarvena::DocumentTypeOfWindow;
+using tarvena::SlotIndex;
+using tarvena::SlotKind;
 
 } // namespace tarvena::cli

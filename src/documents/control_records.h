@@ -1,80 +1,34 @@
-// What a document holds of each tagged control: the records written on Save, the state read
-// back on Open (checked completely before anything is applied), and its application.
+// What a document holds of each tagged control: the kind of records it writes, its value gathered
+// on Save, the value of an opened document applied to it, "New" and the data export.
 #pragma once
 
 #include "common/windows.h"
-#include "documents/record_codec.h"
+#include "documents/document_format.h"
 
 #include <QString>
 
 #include <optional>
-#include <utility>
-#include <variant>
-#include <vector>
+#include <string>
 
 namespace tarvena {
-
-struct TextState {
-  QString text;
-  bool visible = true;
-};
-struct RadioState {
-  bool checked = false;
-};
-struct CheckState {
-  int value = 0; // 0 unchecked, 1 checked, 2 greyed
-};
-struct ListState {
-  std::vector<std::pair<QString, bool>> items; // text, selected
-};
-struct ComboState {
-  QString text;
-  int index = -1;
-};
-struct SheetCell {
-  int row = 0, column = 0;
-  QString text;
-};
-struct SheetState {
-  std::vector<SheetCell> cells;
-};
-struct NoState {};
-
-using ControlState =
-    std::variant<NoState, TextState, RadioState, CheckState, ListState, ComboState, SheetState>;
 
 // How a grid is written: the window's own grids write every non-empty cell of the used range;
 // a companion window's grids write rows from the top, each up to its first empty cell, up to
 // the first row whose first cell is empty.
 enum class SheetForm { UsedRange, Companion };
 
-// Largest cell address a document may name: the windows' grids hold at most 20 000 rows (data
-// files, temperature grids) and 26 columns (A to Z). A record beyond it is taken for a damaged
-// file rather than grown into a grid of millions of cells.
-inline constexpr int kMaxDocumentRow = 20000;
-inline constexpr int kMaxDocumentColumn = 26;
-// Longest text of a grid cell or a list item: a cell of megabytes would take the grid and the
-// chart minutes to lay out.
-inline constexpr std::size_t kMaxDocumentCellText = 4000;
-// Largest list a document may fill: the rate window's list of resonances holds at most 100.
-inline constexpr int kMaxDocumentListItems = 100;
+// The name a document gives a control: its object name, or its class when it has none.
+QString controlName(const QWidget *widget);
 
-// Thrown when a control of the window cannot be saved or read (a widget of another kind than
-// its tag says, or a record that does not fit the control).
-struct DocumentMismatch {
-  QString reason;
-};
+// The kind of records the control writes; nothing, with the reason in `problem`, when its widget
+// is not of the kind its tag says (a text tag on a grid).
+std::optional<SlotKind> slotKindOf(const TaggedControl &control, QString &problem);
 
-// Appends the records of one control.
-void saveControl(RecordWriter &writer, const TaggedControl &control, SheetForm form);
+// The control's value as a document holds it. `kind` is slotKindOf(control).
+SlotValue gatherControl(const TaggedControl &control, SlotKind kind, SheetForm form);
 
-// Reads the records of one control without touching it; throws DocumentMismatch when the
-// records do not fit the control, name a cell outside the grids, or hold a number too large for
-// a double (a text or cell whose numeric reading is not finite).
-ControlState readControl(RecordReader &reader, const TaggedControl &control);
-
-// Writes a state read by readControl into its control, with the control's signals blocked.
-void applyControl(const TaggedControl &control, const ControlState &state);
+// Writes a value read from a document into its control, with the control's signals blocked.
+void applyControl(const TaggedControl &control, SlotKind kind, const SlotValue &value);
 
 // "New": empties texts, clears grids below the title row, deletes the chart's chart.
 void clearControl(const TaggedControl &control);

@@ -2,36 +2,81 @@
 
 #include "common/boundedread.h"
 #include "common/checkedwrite.h"
-#include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "documents/control_records.h"
+#include "documents/document_reader.h"
+#include "documents/document_writer.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 namespace tarvena {
 
 namespace {
 
-// One control of the document, with the form in which its grid is written.
+// One control of the document, the kind of its records and the form in which its grid is written.
 struct DocumentControl {
   TaggedControl control;
+  SlotKind kind;
   SheetForm form;
 };
 
-// The controls of the document in file order: the window's tagged controls, then the grids of
-// the companion.
-std::vector<DocumentControl> documentControls(const TaggedWindow &window,
-                                              const TaggedWindow *companion) {
+// The controls of a document in file order, and the layout they give.
+struct DocumentControls {
   std::vector<DocumentControl> controls;
-  for (const TaggedControl &c : window.taggedControls())
-    if (c.widget) controls.push_back({c, SheetForm::UsedRange});
-  if (companion)
-    for (const TaggedControl &c : companion->taggedControls())
-      if (c.widget && c.tag == Tag::Sheet) controls.push_back({c, SheetForm::Companion});
-  return controls;
+  std::vector<DocumentSlot> layout;
+};
+
+// The controls of the document in file order: the window's tagged controls, then the grids of
+// the companion. A window that writes one of the work documents must list its controls as the
+// layout of that document does, or its files would not be the documents the command line and the
+// other windows read: a difference is refused here, on every Save and Open. `problem` says what
+// does not fit when nothing is returned.
+std::optional<DocumentControls> documentControls(const QWidget *window, const TaggedWindow &tagged,
+                                                 const QWidget *companion,
+                                                 const TaggedWindow *taggedCompanion,
+                                                 QString &problem) {
+  DocumentControls out;
+  const auto add = [&](const TaggedControl &c, const QWidget *owner, SheetForm form) {
+    const auto kind = slotKindOf(c, problem);
+    if (!kind) return false;
+    out.controls.push_back({c, *kind, form});
+    out.layout.push_back(
+        {owner->objectName().toStdString(), controlName(c.widget).toStdString(), *kind, {}});
+    return true;
+  };
+  for (const TaggedControl &c : tagged.taggedControls())
+    if (c.widget && !add(c, window, SheetForm::UsedRange)) return std::nullopt;
+  if (taggedCompanion)
+    for (const TaggedControl &c : taggedCompanion->taggedControls())
+      if (c.widget && c.tag == Tag::Sheet && !add(c, companion, SheetForm::Companion))
+        return std::nullopt;
+
+  const auto type = DocumentTypeOfWindow(window->objectName().toStdString());
+  if (!type) return out;
+  const std::vector<DocumentSlot> &fixed = DocumentLayout(*type);
+  for (std::size_t i = 0; i < std::max(fixed.size(), out.layout.size()); ++i) {
+    const bool same = i < fixed.size() && i < out.layout.size() &&
+                      fixed[i].name == out.layout[i].name && fixed[i].kind == out.layout[i].kind;
+    if (same) continue;
+    const QString held =
+        i < out.layout.size() ? QString::fromStdString(out.layout[i].name) : QString("nothing");
+    const QString listed =
+        i < fixed.size() ? QString::fromStdString(fixed[i].label()) : QString("nothing");
+    problem = QString(
+                  "the window %1 holds %2 at position %3 of its document, where the layout of "
+                  "its documents has %4")
+                  .arg(window->objectName(), held)
+                  .arg(i + 1)
+                  .arg(listed);
+    return std::nullopt;
+  }
+  out.layout = fixed; // named as the command line names them
+  return out;
 }
 
 bool fail(const QString &text, QWidget *parent) {
@@ -50,117 +95,56 @@ bool writeFile(const QString &fileName, const std::string &text, QWidget *parent
   return true;
 }
 
-void writeSections(RecordWriter &writer, const DocumentSections *sections) {
-  if (!sections) return;
-  for (const DocumentSection &section : sections->documentSections()) {
-    writer.write({RecordField::fromString(section.name),
-                  RecordField::fromInteger(qsizetype(section.records.size()))});
-    for (const Record &record : section.records) writer.write(record);
+bool save(const QString &fileName, const std::optional<DocumentControls> &controls,
+          const QString &problem, const DocumentSections *sections, QWidget *parent) {
+  const auto refuse = [&](const QString &reason) {
+    return fail(QString("The document %1 could not be saved: %2.").arg(fileName, reason), parent);
+  };
+  if (!controls) return refuse(problem);
+  DocumentData document = DocumentData::empty(controls->layout);
+  for (std::size_t i = 0; i < controls->controls.size(); ++i) {
+    const DocumentControl &c = controls->controls[i];
+    document.values[i] = gatherControl(c.control, c.kind, c.form);
   }
+  if (sections)
+    for (DocumentSection &section : sections->documentSections())
+      document.sections.push_back({std::move(section.name), 0, std::move(section.records)});
+  const DocumentWriteResult written = WriteDocumentText(document);
+  if (!written.reason.empty()) return refuse(QString::fromStdString(written.reason));
+  return writeFile(fileName, written.text, parent);
 }
 
-bool save(const QString &fileName, const std::vector<DocumentControl> &controls,
-          const DocumentSections *sections, QWidget *parent) {
-  RecordWriter writer;
-  try {
-    for (const DocumentControl &c : controls) saveControl(writer, c.control, c.form);
-    writeSections(writer, sections);
-  } catch (const DocumentMismatch &e) {
-    return fail(QString("The document %1 could not be saved: %2.").arg(fileName, e.reason), parent);
-  }
-  return writeFile(fileName, writer.text(), parent);
-}
-
-// The file's text as UTF-8: documents are written in UTF-8; a file that is not valid UTF-8 is
-// read as Latin-1, the encoding of older documents.
-std::string fileText(const QByteArray &bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString text = utf8.decode(bytes);
-  if (!utf8.hasError()) return bytes.toStdString();
-  return QString::fromLatin1(bytes).toStdString();
-}
-
-struct DocumentContents {
-  std::vector<ControlState> states;
-  std::vector<DocumentSection> sections;
-};
-
-// The sections after the last control: each a head record (name, count) and its records. Only
-// empty lines may stand between them.
-std::vector<DocumentSection> readSections(RecordReader &reader) {
-  std::vector<DocumentSection> sections;
-  while (!reader.atEnd()) {
-    const int line = reader.line();
-    const auto head = reader.next();
-    if (head && head->empty()) continue;
-    if (!head || head->size() != 2 || !(*head)[0].isString() || !(*head)[1].isInteger() ||
-        (*head)[1].toInt() < 0)
-      throw DocumentMismatch{QString("line %1 follows the last control").arg(line)};
-    DocumentSection section{(*head)[0].text, {}};
-    for (int i = 0; i < (*head)[1].toInt(); ++i) {
-      const int recordLine = reader.line();
-      auto record = reader.next();
-      if (!record)
-        throw DocumentMismatch{QString("the section \"%1\" opened on line %2 ends at line %3")
-                                   .arg(QString::fromStdString(section.name))
-                                   .arg(line)
-                                   .arg(recordLine)};
-      for (const RecordField &field : *record)
-        if (field.outOfRange)
-          throw DocumentMismatch{QString("line %1 of the section \"%2\" holds the value %3, a "
-                                         "number beyond the range of a double")
-                                     .arg(recordLine)
-                                     .arg(QString::fromStdString(section.name))
-                                     .arg(QString::fromStdString(field.text))};
-      section.records.push_back(std::move(*record));
-    }
-    sections.push_back(std::move(section));
-  }
-  return sections;
-}
-
-// Reads every control's state and the sections; throws DocumentMismatch when the file does not
-// fit the window.
-DocumentContents readDocument(const std::string &text, const std::vector<DocumentControl> &controls,
-                              const DocumentSections *extra) {
-  RecordReader reader(text);
-  DocumentContents contents;
-  contents.states.reserve(controls.size());
-  for (const DocumentControl &c : controls)
-    contents.states.push_back(readControl(reader, c.control));
-  contents.sections = readSections(reader);
-  if (!extra) {
-    if (!contents.sections.empty())
-      throw DocumentMismatch{QString("sections follow the last control")};
-    return contents;
-  }
-  const QString problem = extra->checkDocumentSections(contents.sections);
-  if (!problem.isEmpty()) throw DocumentMismatch{problem};
-  return contents;
-}
-
-bool open(const QString &fileName, const std::vector<DocumentControl> &controls,
-          DocumentSections *extra, QWidget *parent) {
+bool open(const QString &fileName, const std::optional<DocumentControls> &controls,
+          const QString &problem, DocumentSections *extra, QWidget *parent) {
+  const auto refuse = [&](const QString &reason) {
+    return fail(QString("The file %1 is not a document of this window or it is damaged: %2. "
+                        "Nothing was changed.")
+                    .arg(fileName, reason),
+                parent);
+  };
+  if (!controls) return refuse(problem);
   // Bounded before it is read whole: a file of gigabytes or a device never fills memory.
   BoundedRead file = readFileBounded(QFile::encodeName(fileName).toStdString());
   if (!file.ok())
     return fail(QString("The document %1 cannot be read (%2).")
                     .arg(fileName, QString::fromLocal8Bit(file.reason.c_str())),
                 parent);
-  const std::string text =
-      fileText(QByteArray::fromRawData(file.bytes.data(), qsizetype(file.bytes.size())));
-  DocumentContents contents;
-  try {
-    contents = readDocument(text, controls, extra);
-  } catch (const DocumentMismatch &e) {
-    return fail(QString("The file %1 is not a document of this window or it is damaged: %2. "
-                        "Nothing was changed.")
-                    .arg(fileName, e.reason),
-                parent);
+  const DocumentReadResult read =
+      ReadDocumentText(controls->layout, file.bytes, fileName.toStdString());
+  if (!read.document) return refuse(QString::fromStdString(read.reason));
+  std::vector<DocumentSection> sections;
+  for (const DocumentSectionData &section : read.document->sections)
+    sections.push_back({section.name, section.records});
+  if (!extra && !sections.empty()) return refuse("sections follow the last control");
+  if (extra) {
+    const QString sectionProblem = extra->checkDocumentSections(sections);
+    if (!sectionProblem.isEmpty()) return refuse(sectionProblem);
   }
-  for (std::size_t i = 0; i < controls.size(); ++i)
-    applyControl(controls[i].control, contents.states[i]);
-  if (extra) extra->applyDocumentSections(contents.sections);
+  for (std::size_t i = 0; i < controls->controls.size(); ++i) {
+    const DocumentControl &c = controls->controls[i];
+    applyControl(c.control, c.kind, read.document->values[i]);
+  }
+  if (extra) extra->applyDocumentSections(sections);
   return true;
 }
 
@@ -181,14 +165,16 @@ bool DocumentIO(DocAction action, const QString &fileName, QWidget *window, QWid
   const auto *taggedCompanion = dynamic_cast<const TaggedWindow *>(companion);
   auto *sections = dynamic_cast<DocumentSections *>(window);
 
+  QString problem;
+  const auto controls = [&] {
+    return documentControls(window, *tagged, companion, taggedCompanion, problem);
+  };
   switch (action) {
     case DocAction::Save:
-      if (!save(fileName, documentControls(*tagged, taggedCompanion), sections, window))
-        return false;
+      if (!save(fileName, controls(), problem, sections, window)) return false;
       break;
     case DocAction::Open:
-      if (!open(fileName, documentControls(*tagged, taggedCompanion), sections, window))
-        return false;
+      if (!open(fileName, controls(), problem, sections, window)) return false;
       notifyRestored(window, action);
       if (companion) notifyRestored(companion, action);
       break;

@@ -1,7 +1,10 @@
 // Documents: the state of a work window saved to a text file of positional records, read back,
 // cleared ("New") and its grids exported. The file has no keys and no header: one group of
 // records per tagged control, in the order the window lists them (TaggedWindow::taggedControls),
-// so a document is tied to the layout of the window that wrote it.
+// so a document is tied to the layout of the window that wrote it. The windows of the three work
+// documents (rate, R-matrix, potential) must list their controls as documents/document_layout.h
+// does: Save and Open refuse when they differ. The records are read and written by the
+// window-free reader and writer (documents/document_reader.h, document_writer.h).
 #pragma once
 
 #include "documents/record_codec.h"

@@ -206,7 +206,7 @@ struct Damage {
 // line 23 the "0" of Check1, line 1076 the coefficients of fit 1, followed by the two lines of
 // the uncertainties section).
 const Damage kDamages[] = {
-    {"truncated", -30, "", "the file ends at line 31"},
+    {"truncated", -30, "", "the file ends before the control frmRate.Check2_0, at line 31"},
     {"number for a text", 1, "1,#TRUE#", "line 1 does not fit the control frmRate.Text2_0"},
     {"text after a closing quote", 15, "\"\",#TRUE# x", "line 15 is not a valid record"},
     {"check box beyond 2", 26, "3", "line 26 does not fit the control frmRate.Check1"},

@@ -1,6 +1,6 @@
-#include "cli/document_layout.h"
+#include "documents/document_layout.h"
 
-namespace tarvena::cli {
+namespace tarvena {
 
 namespace {
 
@@ -125,11 +125,26 @@ const std::vector<DocumentSlot> &DocumentLayout(DocumentType type) {
   return kRate;
 }
 
-int SlotIndex(DocumentType type, std::string_view window, std::string_view name) {
-  const auto &layout = DocumentLayout(type);
+int SlotIndex(const std::vector<DocumentSlot> &layout, std::string_view window,
+              std::string_view name) {
   for (std::size_t i = 0; i < layout.size(); ++i)
     if (layout[i].window == window && layout[i].name == name) return static_cast<int>(i);
   return -1;
 }
 
-} // namespace tarvena::cli
+int SlotIndex(DocumentType type, std::string_view window, std::string_view name) {
+  return SlotIndex(DocumentLayout(type), window, name);
+}
+
+std::optional<DocumentType> DocumentTypeOfWindow(std::string_view window) {
+  for (const DocumentType type :
+       {DocumentType::Rate, DocumentType::RMatrix, DocumentType::Potential})
+    if (DocumentLayout(type).front().window == window) return type;
+  return std::nullopt;
+}
+
+std::string DocumentSlot::label() const {
+  return window.empty() ? name : window + "." + name;
+}
+
+} // namespace tarvena

@@ -1,23 +1,13 @@
-#include "cli/document_reader.h"
+#include "documents/document_reader.h"
 
 #include "common/boundedread.h"
 #include "common/format.h"
 
 #include <cmath>
-#include <stdexcept>
 
-namespace tarvena::cli {
+namespace tarvena {
 
 namespace {
-
-// The bounds a document may name, as the windows' grids and lists hold them: at most 20 000
-// rows and 26 columns, 4000 characters in a cell, 100 items in a list. A record beyond them is
-// taken for a damaged file.
-constexpr int kMaxRow = 20000;
-constexpr int kMaxColumn = 26;
-constexpr std::size_t kMaxCellText = 4000;
-constexpr int kMaxListItems = 100;
-constexpr int kMaxSectionRecords = 1000000;
 
 struct Refusal {
   std::string reason;
@@ -27,8 +17,13 @@ struct Refusal {
   throw Refusal{std::move(reason)};
 }
 
-std::string slotName(const DocumentSlot &slot) {
-  return std::string(slot.window) + "." + std::string(slot.name);
+std::string lineText(int line) {
+  return "line " + std::to_string(line);
+}
+
+// A long value is shown by its start: a number of thousands of digits would fill the message.
+std::string shown(const std::string &text) {
+  return text.size() > 24 ? text.substr(0, 24) + "..." : text;
 }
 
 const char *expectedForm(SlotKind kind) {
@@ -47,13 +42,19 @@ const char *expectedForm(SlotKind kind) {
 Record nextRecord(RecordReader &reader, const DocumentSlot &slot) {
   const int line = reader.line();
   if (auto record = reader.next()) return *record;
-  if (reader.failed()) refuse("line " + std::to_string(line) + " is not a valid record");
-  refuse("the file ends at line " + std::to_string(line) + " before the control " + slotName(slot));
+  if (reader.failed()) refuse(lineText(line) + " is not a valid record");
+  refuse("the file ends before the control " + slot.label() + ", at " + lineText(line));
 }
 
 // Checks the kinds of a record's fields: S string, B Boolean, I integer, V string or number.
 void expectFields(const Record &record, std::string_view pattern, int line,
                   const DocumentSlot &slot) {
+  // A number beyond the range of a double is refused as a value, by name, before its kind is
+  // looked at: it is a damaged value, not a record of another window.
+  for (const RecordField &f : record)
+    if (f.outOfRange)
+      refuse(lineText(line) + " gives the control " + slot.label() + " the value " + shown(f.text) +
+             ", a number beyond the range of a double");
   bool fits = record.size() == pattern.size();
   for (std::size_t i = 0; fits && i < pattern.size(); ++i) {
     const RecordField &f = record[i];
@@ -66,17 +67,22 @@ void expectFields(const Record &record, std::string_view pattern, int line,
     }
   }
   if (!fits)
-    refuse("line " + std::to_string(line) + " does not fit the control " + slotName(slot) + " (" +
+    refuse(lineText(line) + " does not fit the control " + slot.label() + " (" +
            expectedForm(slot.kind) + ")");
 }
 
-// A text whose numeric reading overflows a double is refused where it enters, as the window
-// refuses it: no calculation may meet an infinite value.
+// A text whose numeric reading overflows a double (1e400, a number of thousands of digits) is
+// refused where it enters, as the window refuses it: no calculation may meet an infinite value.
 void expectFinite(const std::string &text, int line, const DocumentSlot &slot) {
   if (std::isfinite(Val(text))) return;
-  const std::string shown = text.size() > 24 ? text.substr(0, 24) + "..." : text;
-  refuse("line " + std::to_string(line) + " gives the control " + slotName(slot) + " the value \"" +
-         shown + "\", a number too large for a double");
+  refuse(lineText(line) + " gives the control " + slot.label() + " the value \"" + shown(text) +
+         "\", a number too large for a double");
+}
+
+void expectShort(const std::string &text, int line, const DocumentSlot &slot) {
+  if (text.size() <= kMaxDocumentCellText) return;
+  refuse(lineText(line) + " gives the control " + slot.label() + " a text longer than " +
+         std::to_string(kMaxDocumentCellText) + " characters");
 }
 
 void readSheet(RecordReader &reader, const DocumentSlot &slot, SlotValue &value) {
@@ -85,18 +91,23 @@ void readSheet(RecordReader &reader, const DocumentSlot &slot, SlotValue &value)
     const Record record = nextRecord(reader, slot);
     expectFields(record, "IIV", line, slot);
     const int row = record[0].toInt(), column = record[1].toInt();
+    // Bounded before any arithmetic: the end record is the one whose row and column add up to 0.
     const auto outside = [&] {
-      refuse("line " + std::to_string(line) + " names the cell (" + std::to_string(row) + ", " +
-             std::to_string(column) + ") outside the grid " + slotName(slot));
+      refuse(lineText(line) + " names the cell (" + std::to_string(row) + ", " +
+             std::to_string(column) + ") outside the grid " + slot.label());
     };
-    if (row < -kMaxRow || row > kMaxRow || column < -kMaxColumn || column > kMaxColumn) outside();
+    if (row < -kMaxDocumentRow || row > kMaxDocumentRow || column < -kMaxDocumentColumn ||
+        column > kMaxDocumentColumn)
+      outside();
     if (row + column == 0) return;
     if (row < 1 || column < 1) outside();
-    if (record[2].text.size() > kMaxCellText)
-      refuse("line " + std::to_string(line) + " puts a text longer than " +
-             std::to_string(kMaxCellText) + " characters into the grid " + slotName(slot));
+    expectShort(record[2].text, line, slot);
     expectFinite(record[2].text, line, slot);
     value.cells[{row, column}] = record[2].text;
+    if (record[2].isString() && decodeNumber(record[2].text))
+      value.quotedNumbers.insert({row, column});
+    else
+      value.quotedNumbers.erase({row, column});
   }
 }
 
@@ -122,8 +133,7 @@ SlotValue readSlot(RecordReader &reader, const DocumentSlot &slot) {
       const Record r = nextRecord(reader, slot);
       expectFields(r, "I", line, slot);
       if (r[0].toInt() < 0 || r[0].toInt() > 2)
-        refuse("line " + std::to_string(line) + " does not fit the control " + slotName(slot) +
-               " (0, 1 or 2)");
+        refuse(lineText(line) + " does not fit the control " + slot.label() + " (0, 1 or 2)");
       value.value = r[0].toInt();
       break;
     }
@@ -131,9 +141,9 @@ SlotValue readSlot(RecordReader &reader, const DocumentSlot &slot) {
       const Record head = nextRecord(reader, slot);
       expectFields(head, "I", line, slot);
       const int count = head[0].toInt();
-      if (count < 0 || count > kMaxListItems)
-        refuse("line " + std::to_string(line) + " gives the list " + slotName(slot) + " " +
-               std::to_string(count) + " items; it holds 0 to " + std::to_string(kMaxListItems));
+      if (count < 0 || count > kMaxDocumentListItems)
+        refuse(lineText(line) + " gives the list " + slot.label() + " " + std::to_string(count) +
+               " items; it holds 0 to " + std::to_string(kMaxDocumentListItems));
       for (int i = 0; i < count; ++i) {
         const int itemLine = reader.line();
         const Record item = nextRecord(reader, slot);
@@ -166,15 +176,20 @@ std::vector<DocumentSectionData> readSections(RecordReader &reader) {
     const auto head = reader.next();
     if (head && head->empty()) continue;
     if (!head || head->size() != 2 || !(*head)[0].isString() || !(*head)[1].isInteger() ||
-        (*head)[1].toInt() < 0 || (*head)[1].toInt() > kMaxSectionRecords)
-      refuse("line " + std::to_string(line) + " follows the last control");
+        (*head)[1].toInt() < 0 || (*head)[1].toInt() > kMaxDocumentSectionRecords)
+      refuse(lineText(line) + " follows the last control");
     DocumentSectionData section{(*head)[0].text, line, {}};
     for (int i = 0; i < (*head)[1].toInt(); ++i) {
       const int recordLine = reader.line();
       auto record = reader.next();
       if (!record)
-        refuse("the section \"" + section.name + "\" opened on line " + std::to_string(line) +
-               " ends at line " + std::to_string(recordLine));
+        refuse("the section \"" + section.name + "\" opened on " + lineText(line) + " ends at " +
+               lineText(recordLine));
+      for (const RecordField &field : *record)
+        if (field.outOfRange)
+          refuse(lineText(recordLine) + " of the section \"" + section.name +
+                 "\" holds the value " + shown(field.text) +
+                 ", a number beyond the range of a double");
       section.records.push_back(std::move(*record));
     }
     sections.push_back(std::move(section));
@@ -182,6 +197,8 @@ std::vector<DocumentSectionData> readSections(RecordReader &reader) {
   return sections;
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF. Anything else is
+// taken for a Latin-1 document.
 bool validUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -190,10 +207,29 @@ bool validUtf8(std::string_view s) {
       ++i;
       continue;
     }
-    const std::size_t extra = (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 0;
-    if (extra == 0 || i + extra >= s.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+    std::size_t extra = 0;
+    unsigned long code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      code = c & 0x1F;
+    } else if ((c >> 4) == 0xE) {
+      extra = 2;
+      code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= s.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + k]);
+      if ((next >> 6) != 0x2) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (extra == 3 && (code < 0x10000 || code > 0x10FFFF)))
+      return false;
     i += extra + 1;
   }
   return true;
@@ -216,37 +252,23 @@ std::string latin1ToUtf8(std::string_view s) {
 
 } // namespace
 
-std::string SlotValue::cell(int row, int column) const {
-  const auto it = cells.find({row, column});
-  return it == cells.end() ? std::string() : it->second;
+std::string DocumentTextAsUtf8(std::string_view bytes) {
+  return validUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
 }
 
-const SlotValue &DocumentData::slot(std::string_view window, std::string_view name) const {
-  const int index = SlotIndex(type, window, name);
-  if (index < 0 || static_cast<std::size_t>(index) >= slots.size())
-    throw std::logic_error("control not in the document layout");
-  return slots[static_cast<std::size_t>(index)];
-}
-
-const DocumentSectionData *DocumentData::section(std::string_view name) const {
-  for (const auto &s : sections)
-    if (s.name == name) return &s;
-  return nullptr;
-}
-
-DocumentReadResult ReadDocumentText(DocumentType type, std::string_view text,
+DocumentReadResult ReadDocumentText(const std::vector<DocumentSlot> &layout, std::string_view text,
                                     const std::string &fileName) {
   DocumentReadResult result;
-  const std::string utf8 = validUtf8(text) ? std::string(text) : latin1ToUtf8(text);
+  const std::string utf8 = DocumentTextAsUtf8(text);
   RecordReader reader(utf8);
-  DocumentData document;
-  document.type = type;
+  DocumentData document = DocumentData::empty(layout);
   document.fileName = fileName;
   try {
-    for (const DocumentSlot &slot : DocumentLayout(type))
-      document.slots.push_back(readSlot(reader, slot));
+    for (std::size_t i = 0; i < layout.size(); ++i)
+      document.values[i] = readSlot(reader, layout[i]);
     document.sections = readSections(reader);
   } catch (const Refusal &r) {
+    result.reason = r.reason;
     result.error = "The file " + fileName +
                    " is not a document of this kind or it is damaged: " + r.reason + ".";
     return result;
@@ -255,12 +277,23 @@ DocumentReadResult ReadDocumentText(DocumentType type, std::string_view text,
   return result;
 }
 
+DocumentReadResult ReadDocumentText(DocumentType type, std::string_view text,
+                                    const std::string &fileName) {
+  DocumentReadResult result = ReadDocumentText(DocumentLayout(type), text, fileName);
+  if (result.document) result.document->type = type;
+  return result;
+}
+
 DocumentReadResult ReadDocumentFile(DocumentType type, const std::string &path) {
   // Bounded before it is read whole: a file of gigabytes or a device never fills memory.
   const BoundedRead file = readFileBounded(path);
-  if (!file.ok())
-    return {std::nullopt, "The document " + path + " cannot be read (" + file.reason + ")."};
+  if (!file.ok()) {
+    DocumentReadResult result;
+    result.reason = file.reason;
+    result.error = "The document " + path + " cannot be read (" + file.reason + ").";
+    return result;
+  }
   return ReadDocumentText(type, file.bytes, path);
 }
 
-} // namespace tarvena::cli
+} // namespace tarvena
