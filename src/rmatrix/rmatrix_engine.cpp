@@ -88,6 +88,11 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
     if (!std::isfinite(pole.E) || !std::isfinite(pole.W) || !std::isfinite(pole.G))
       return invalid(poleName(p), "a parameter is not a finite number");
   }
+  // A formal reduced width is gamma^2: below 0 it has no amplitude gamma.
+  if (q.mode == Mode::CalculatedToObserved)
+    for (int p = 0; p < npole; ++p)
+      if (q.poles[static_cast<std::size_t>(p)].W < 0)
+        return invalid(poleName(p), "the reduced width is negative");
   if (!std::isfinite(q.C)) return invalid("C", "the amplitude is not a finite number");
   if (q.C != 0 && !(t.Ef < 0))
     return invalid("Transition",
