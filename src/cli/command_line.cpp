@@ -767,16 +767,15 @@ rmatrix::RMatrixProblem readRMatrixProblem(const std::string &file,
 }
 
 rmatrix::RMatrixSolution solveRMatrix(const std::string &file,
-                                      const rmatrix::RMatrixProblem &problem,
-                                      Progress &progress, std::vector<std::string> &notices) {
+                                      const rmatrix::RMatrixProblem &problem, Progress &progress,
+                                      std::vector<std::string> &notices) {
   const RunContext context = progress.context();
   const Outcome<rmatrix::RMatrixSolution> solved = rmatrix::SolveRMatrix(problem, &context);
   if (!solved) {
     const Failure &f = solved.failure();
     // The answers of the physics (no coupling, a pole that cannot be converted) are refusals, as
     // in the window; the others are faults with their reason.
-    const bool refusal =
-        f.code == FailureCode::NoSolution || f.code == FailureCode::NotConverged;
+    const bool refusal = f.code == FailureCode::NoSolution || f.code == FailureCode::NotConverged;
     notices.push_back(f.reason());
     throw Refused{refusedRun(file, notices, !refusal)};
   }

@@ -23,7 +23,7 @@ std::string refusal(const std::string &box, const std::string &accepts, const st
   return "\"" + box + "\" accepts " + accepts + "; it holds \"" + Trim(text) + "\".";
 }
 
-// Spreadsheet address of a cell ("A4").
+// The address of a grid cell ("A4"), as a spreadsheet names it.
 std::string cellAddress(int row, int column) {
   return std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(row);
 }
@@ -84,8 +84,7 @@ std::string logLine(const IterationEntry &entry, const std::vector<int> &varied)
   return line + " chi2=" + fmtGeneral(entry.chi2);
 }
 
-std::string logText(const std::vector<IterationEntry> &log, const std::vector<int> &varied,
-                    int n) {
+std::string logText(const std::vector<IterationEntry> &log, const std::vector<int> &varied, int n) {
   std::string text = logHeader(varied, n) + "\r\n";
   for (const IterationEntry &entry : log) text += logLine(entry, varied) + "\r\n";
   return text;

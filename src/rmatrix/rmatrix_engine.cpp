@@ -44,18 +44,26 @@ std::optional<Failure> checkTransition(const TransitionInput &t) {
   return std::nullopt;
 }
 
+// A pole that cannot be converted: the physics has no answer for it, in the words of the window.
+Failure linkFailure(const LinkOutcome &link) {
+  if (link.status == ModelStatus::NoConvergence)
+    return Failure{FailureCode::NotConverged, poleName(link.pole - 1), "no convergence"};
+  if (link.status == ModelStatus::WidthTooLarge)
+    return Failure{FailureCode::NoSolution, poleName(link.pole - 1), "width too large"};
+  return Failure{FailureCode::NoSolution, "", kIncompatibleMessage};
+}
+
 // Why the S-factor has no value at table row i: an energy at a formal pole energy, a negative
 // reduced width, or a number beyond the double range.
 Failure sfactorFailure(const RMatrixProblem &q, bool atData, int i, double E,
                        const PoleSet &formal) {
   for (int p = 0; p < formal.size(); ++p)
-    if (formal.W[p] < 0)
-      return invalid(poleName(p), "the reduced width is negative");
+    if (formal.W[p] < 0) return invalid(poleName(p), "the reduced width is negative");
   for (int p = 0; p < formal.size(); ++p)
     if (formal.E[p] == E)
-      return numerical(energyName(q, atData, i),
-                       "the energy equals the formal energy of pole " + std::to_string(p + 1) +
-                           ", where the R-matrix is infinite");
+      return numerical(energyName(q, atData, i), "the energy equals the formal energy of pole " +
+                                                     std::to_string(p + 1) +
+                                                     ", where the R-matrix is infinite");
   return numerical(energyName(q, atData, i), "the S-factor has no finite value at this energy");
 }
 
@@ -188,18 +196,13 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
     const MinimeResult fit = minime(model, data, x, vary, q.bounds, iteration, context, observer);
     if (fit.status == ModelStatus::Fault) return fit.failure;
     if (fit.status != ModelStatus::Ok) {
-      const LinkOutcome &link = fit.link;
-      return Failure{link.status == ModelStatus::NoConvergence ? FailureCode::NotConverged
-                                                               : FailureCode::NoSolution,
-                     poleName(link.pole - 1),
-                     link.status == ModelStatus::NoConvergence ? "no convergence"
-                                                               : "width too large"};
+      return linkFailure(fit.link);
     }
     FitOutcome f;
-    f.stop = fit.cancelled       ? FitStop::Cancelled
-             : fit.ifail == 1    ? FitStop::NoProgress
-             : fit.ifail == 2    ? FitStop::IterationLimit
-                                 : FitStop::Converged;
+    f.stop = fit.cancelled    ? FitStop::Cancelled
+             : fit.ifail == 1 ? FitStop::NoProgress
+             : fit.ifail == 2 ? FitStop::IterationLimit
+                              : FitStop::Converged;
     if (fit.ifail != 0) out.notices.push_back(ifailMessage(fit.ifail));
     f.parameters = fit.x;
     f.varied = fit.varied;
@@ -228,23 +231,17 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
   const LinkOutcome link = model.link(input, converted, toObserved);
   if (link.status == ModelStatus::Fault) {
     if (link.pole == 0)
-      return numerical("Poles", "the pole conversion has no finite value (the poles' amplitude "
-                                "matrix is singular)");
+      return numerical("Poles",
+                       "the pole conversion has no finite value (the poles' amplitude "
+                       "matrix is singular)");
     const int p = link.pole - 1;
     if (input.E[p] == 0)
-      return numerical(poleName(p), "the energy is 0 MeV, where the channel factors are not "
-                                    "defined");
+      return numerical(poleName(p),
+                       "the energy is 0 MeV, where the channel factors are not "
+                       "defined");
     return numerical(poleName(p), "its channel factors or widths have no finite value");
   }
-  if (link.status != ModelStatus::Ok) {
-    if (link.status == ModelStatus::Incompatible)
-      return Failure{FailureCode::NoSolution, "", kIncompatibleMessage};
-    return Failure{link.status == ModelStatus::NoConvergence ? FailureCode::NotConverged
-                                                             : FailureCode::NoSolution,
-                   poleName(link.pole - 1),
-                   link.status == ModelStatus::NoConvergence ? "no convergence"
-                                                             : "width too large"};
-  }
+  if (link.status != ModelStatus::Ok) return linkFailure(link);
   out.observed = toObserved ? converted : input;
   out.formal = toObserved ? input : converted;
 
@@ -260,8 +257,8 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
       return invalid(energyName(q, true, i),
                      "the chi-square of ln S needs a measured and a calculated S above 0");
   }
-  const FacasResult s = facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed,
-                              q.logMode, true);
+  const FacasResult s =
+      facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed, q.logMode, true);
   if (s.status != ModelStatus::Ok)
     return numerical("", "the S-factor or the chi-square has no finite value");
   out.coulombEvaluations = model.coulCalls + model.integralCoulombCalls;

@@ -414,8 +414,9 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
   gsl_matrix_free(covariance);
   if (!finiteErrors) {
     result.covariance.clear();
-    return fault("", "the covariance matrix of the fitted parameters has no finite value (the "
-                     "data do not determine every varied parameter)");
+    return fault("",
+                 "the covariance matrix of the fitted parameters has no finite value (the "
+                 "data do not determine every varied parameter)");
   }
   return result;
 }

@@ -205,10 +205,9 @@ TEST(CommandLine, RMatrixFitAgreesWithTheWindowAndGivesTheCovariance) {
   const QJsonArray parameters = top["parameters"].toArray();
   ASSERT_EQ(parameters.size(), 4);
 
-  const auto window =
-      tarvena::testing::runBatch({"--window", "frmRmat", "--answer", trm, "--click",
-                                  "mnuFileOpen", "--set", "Option1(4)=1", "--click", "Command1",
-                                  "--print", "Spreadsheet2"});
+  const auto window = tarvena::testing::runBatch({"--window", "frmRmat", "--answer", trm, "--click",
+                                                  "mnuFileOpen", "--set", "Option1(4)=1", "--click",
+                                                  "Command1", "--print", "Spreadsheet2"});
   ASSERT_EQ(window.status, 0) << window.err.toStdString();
   const QStringList rows = window.out.split('\n');
   // The window's "parameter n" rows follow the pole row and an empty row: rows 6 to 9.
@@ -221,8 +220,8 @@ TEST(CommandLine, RMatrixFitAgreesWithTheWindowAndGivesTheCovariance) {
         << p["name"].toString().toStdString() << ": " << p["value"].toDouble() << " against "
         << cells[1].toStdString();
     EXPECT_TRUE(agreesToPrintedDigits(p["error"].toDouble(), cells[2]))
-        << p["name"].toString().toStdString() << " error: " << p["error"].toDouble()
-        << " against " << cells[2].toStdString();
+        << p["name"].toString().toStdString() << " error: " << p["error"].toDouble() << " against "
+        << cells[2].toStdString();
   }
 
   const QJsonArray covariance = top["covariance"].toArray();

@@ -2,8 +2,9 @@
 // tests/data/rmatrix/reference.py from the mpmath model with fixed Gaussian noise), the log,
 // the failure codes, bounds, and the reuse of the pole conversion giving the same numbers as
 // converting at every point.
-#include "rmatrix/rmatrix_adapter.h"
 #include "rmatrix/rmatrix_fit.h"
+
+#include "rmatrix/rmatrix_adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,8 @@ TEST(RmatrixMinime, RecoversSyntheticParametersWithinErrors) {
   const IterationObserver observer = [&](const IterationEntry &e) {
     context.say(logLine(e, varied));
   };
-  const MinimeResult r =
-      minime(f.model, f.data, {0.425, -0.035, 4.0e-7, 0.3}, {1, 1, 1, 1}, {}, iteration, &context,
-             observer);
+  const MinimeResult r = minime(f.model, f.data, {0.425, -0.035, 4.0e-7, 0.3}, {1, 1, 1, 1}, {},
+                                iteration, &context, observer);
   ASSERT_EQ(r.status, ModelStatus::Ok);
   ASSERT_EQ(r.ifail, 0);
   for (int j = 0; j < 4; ++j) {
@@ -90,8 +90,7 @@ TEST(RmatrixMinime, RecoversSyntheticParametersWithinErrors) {
   for (const IterationEntry &e : r.log) logLines.push_back(logLine(e, r.varied));
   ASSERT_EQ(static_cast<int>(logLines.size()), r.iterations + 1);
   for (std::size_t k = 0; k < logLines.size(); ++k)
-    EXPECT_EQ(logLines[k].rfind("Iteration " + std::to_string(k + 1) + " ", 0), 0u)
-        << logLines[k];
+    EXPECT_EQ(logLines[k].rfind("Iteration " + std::to_string(k + 1) + " ", 0), 0u) << logLines[k];
   EXPECT_EQ(statuses, logLines);
   EXPECT_NE(logLines[0].find(" chi2="), std::string::npos);
   // The header names the varied parameters; each line carries the vector its chi-square belongs
@@ -100,8 +99,7 @@ TEST(RmatrixMinime, RecoversSyntheticParametersWithinErrors) {
   std::string joined = logHeader(r.varied, 4) + "\r\n";
   for (const auto &l : logLines) joined += l + "\r\n";
   EXPECT_EQ(logText(r.log, r.varied, 4), joined);
-  EXPECT_EQ(logLines[0].rfind("Iteration 1 4.250E-01 -3.500E-02 4.000E-07 3.000E-01  chi2=", 0),
-            0u)
+  EXPECT_EQ(logLines[0].rfind("Iteration 1 4.250E-01 -3.500E-02 4.000E-07 3.000E-01  chi2=", 0), 0u)
       << logLines[0];
   const Chi2Outcome last = chi2tot(f.model, f.data, r.x, {1, 1, 1, 1}, false);
   EXPECT_NEAR(last.chi2, r.chi2, 1e-12 * r.chi2);

@@ -130,8 +130,8 @@ TEST_F(RmatWindow, APoleFaultNamesThePoleUnderTheGeneralMessage) {
   grid->setText(5, 6, "1E-7");
   const auto before = snapshot();
   compute();
-  EXPECT_EQ(Messages::log(), QStringList{QString(kGeneralFault) +
-                                         "\nPole 2: the reduced width is negative"});
+  EXPECT_EQ(Messages::log(),
+            QStringList{QString(kGeneralFault) + "\nPole 2: the reduced width is negative"});
   EXPECT_EQ(snapshot(), before);
 }
 
