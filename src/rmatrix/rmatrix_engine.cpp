@@ -245,22 +245,23 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
   out.observed = toObserved ? converted : input;
   out.formal = toObserved ? input : converted;
 
-  // S-factor at every energy, chi-square over the selected points.
+  // S-factor at every energy, chi-square over the selected points; when a point has no value,
+  // the first such point is found again to be named.
   const PoleSet &formal = out.formal;
-  for (int i = 0; i < static_cast<int>(energies.size()); ++i) {
-    SPoint s;
-    if (!model.sfactor(i, formal, C, true, s))
-      return sfactorFailure(q, atData, i, energies[static_cast<std::size_t>(i)], formal);
-    if (q.logMode && atData && !removed[static_cast<std::size_t>(i)] &&
-        dS[static_cast<std::size_t>(i)] > 0 &&
-        (!(s.S > 0) || !(Sexp[static_cast<std::size_t>(i)] > 0)))
-      return invalid(energyName(q, true, i),
-                     "the chi-square of ln S needs a measured and a calculated S above 0");
-  }
   const FacasResult s =
       facas(model, formal, C, atData ? Sexp : std::vector<double>{}, dS, removed, q.logMode, true);
-  if (s.status != ModelStatus::Ok)
+  if (s.status != ModelStatus::Ok) {
+    for (int i = 0; i < static_cast<int>(energies.size()); ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      SPoint p;
+      if (!model.sfactor(i, formal, C, true, p))
+        return sfactorFailure(q, atData, i, energies[k], formal);
+      if (q.logMode && atData && !removed[k] && dS[k] > 0 && (!(p.S > 0) || !(Sexp[k] > 0)))
+        return invalid(energyName(q, true, i),
+                       "the chi-square of ln S needs a measured and a calculated S above 0");
+    }
     return numerical("", "the S-factor or the chi-square has no finite value");
+  }
   out.coulombEvaluations = model.coulCalls + model.integralCoulombCalls;
   if (atData && !energies.empty()) {
     if (!std::isfinite(s.chi2)) return numerical("", "the chi-square is not finite");
