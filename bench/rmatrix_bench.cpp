@@ -6,7 +6,7 @@
 //   - a fit of 200 points with 3 poles, 10 varied parameters.
 // Counters: model evaluations (one per data point and parameter vector, the cost of converting
 // the poles at every point), pole conversions actually run, Coulomb-function evaluations.
-#include "rmatrix/rmatrix_engine.h"
+#include "rmatrix/rmatrix_adapter.h"
 
 #include <benchmark/benchmark.h>
 

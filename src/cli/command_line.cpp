@@ -101,7 +101,8 @@ std::string rmatrixHelp() {
              "R-matrix S-factor (MeV b) of an R-matrix document, in its saved mode.\n"
              "  --fit                   minimise chi-square over the document's data; the\n"
              "                          parameters marked as varied in the window are varied\n"
-             "                          and printed with their errors\n"
+             "                          and printed with their errors (JSON: also their\n"
+             "                          covariance matrix, in the order of the parameters)\n"
              "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n") +
          kCommonOptions;
 }
@@ -743,20 +744,6 @@ int runRateCommand(const Options &o) {
 // ---------------------------------------------------------------------------------------------
 // tarvena rmatrix
 
-std::optional<double> numberOf(const std::string &text) {
-  std::string compact;
-  for (const char ch : text)
-    if (ch != ' ' && ch != '*') compact += ch;
-  if (compact.empty()) return std::nullopt;
-  return Val(compact);
-}
-
-std::map<std::pair<int, int>, std::string> cellMap(const rmatrix::RMatrixResult &r) {
-  std::map<std::pair<int, int>, std::string> cells;
-  for (const auto &c : r.cells) cells[{c.row, c.column}] = c.text;
-  return cells;
-}
-
 std::string parameterName(int j, int npole) {
   if (j == 3 * npole + 1) return "C";
   static const char *const names[] = {"E", "G", "Gg"};
@@ -768,15 +755,33 @@ std::string parameterUnit(int j, int npole) {
   return j == 3 * npole + 1 ? "1" : "MeV";
 }
 
-// The mean chi-square of the run, when it compared with the data (once per table).
-void addChi2(const std::map<std::pair<int, int>, std::string> &cells, ResultTable &table) {
-  for (const NamedValue &v : table.quantities)
-    if (v.name == "chi2") return;
-  for (const auto &[at, text] : cells)
-    if (at.second == 1 && text == "chi2=")
-      if (const auto it = cells.find({at.first, 2}); it != cells.end())
-        if (const auto x = numberOf(it->second))
-          table.quantities.push_back({"chi2", *x, std::nullopt, "1"});
+// The document's texts read as the window reads them, refused with the window's messages.
+rmatrix::RMatrixProblem readRMatrixProblem(const std::string &file,
+                                           const rmatrix::RMatrixRequest &q,
+                                           std::vector<std::string> &notices) {
+  rmatrix::ProblemReading read = rmatrix::ReadProblem(q, PhysicalConstants{});
+  notices.insert(notices.end(), read.refusals.begin(), read.refusals.end());
+  if (read.fault || !read.problem) throw Refused{refusedRun(file, notices, read.fault)};
+  // The command line keeps the fitted values at full precision, not at the digits of the cells.
+  read.problem->keepFitted = nullptr;
+  return std::move(*read.problem);
+}
+
+rmatrix::RMatrixSolution solveRMatrix(const std::string &file,
+                                      const rmatrix::RMatrixProblem &problem, Progress &progress,
+                                      std::vector<std::string> &notices) {
+  const RunContext context = progress.context();
+  const Outcome<rmatrix::RMatrixSolution> solved = rmatrix::SolveRMatrix(problem, &context);
+  if (!solved) {
+    const Failure &f = solved.failure();
+    // The answers of the physics (no coupling, a pole that cannot be converted) are refusals, as
+    // in the window; the others are faults with their reason.
+    const bool refusal = f.code == FailureCode::NoSolution || f.code == FailureCode::NotConverged;
+    notices.push_back(f.reason());
+    throw Refused{refusedRun(file, notices, !refusal)};
+  }
+  notices.insert(notices.end(), solved->notices.begin(), solved->notices.end());
+  return *solved;
 }
 
 int runRMatrixCommand(const Options &o) {
@@ -791,7 +796,6 @@ int runRMatrixCommand(const Options &o) {
     if (!(energies->step > 0) || energies->max < energies->min)
       throw Refused{"--energies " + *o.energies + ": the grid wants MIN <= MAX and STEP > 0"};
   }
-  const int npole = static_cast<int>(std::clamp(Val(q.npole), 0.0, double(rmatrix::kMaxPoles)));
 
   Progress progress;
   progress.what = "tarvena rmatrix " + o.file;
@@ -799,49 +803,43 @@ int runRMatrixCommand(const Options &o) {
   ResultTable table;
   table.reaction = reactionLabel(q.reaction);
 
-  rmatrix::RMatrixResult result;
+  std::optional<rmatrix::RMatrixSolution> fitRun;
   if (o.fit) {
     // The parameters marked red in the window are varied, exactly as its minimisation does.
     q.mode = rmatrix::Mode::Minimization;
-    const RunContext context = progress.context();
-    result = rmatrix::RunRMatrix(q, PhysicalConstants{}, &context);
-    notices.insert(notices.end(), result.notices.begin(), result.notices.end());
-    if (result.fault || result.stopped) throw Refused{refusedRun(o.file, notices, result.fault)};
-    const auto cells = cellMap(result);
-    for (const auto &[at, text] : cells) {
-      if (at.second != 1 || text.rfind("parameter ", 0) != 0) continue;
-      const int j = static_cast<int>(Val(text.substr(10)));
-      const auto it = cells.find({at.first, 2});
-      const auto err = cells.find({at.first, 3});
-      if (it == cells.end()) continue;
-      NamedValue v{parameterName(j, npole), *numberOf(it->second), std::nullopt,
-                   parameterUnit(j, npole)};
-      if (err != cells.end()) v.error = numberOf(err->second);
-      table.parameters.push_back(v);
+    fitRun = solveRMatrix(o.file, readRMatrixProblem(o.file, q, notices), progress, notices);
+    const int npole = static_cast<int>(fitRun->observed.size());
+    if (fitRun->fit && fitRun->fit->stop == rmatrix::FitStop::Converged) {
+      const rmatrix::FitOutcome &fit = *fitRun->fit;
+      for (const int j : fit.varied) {
+        const auto k = static_cast<std::size_t>(j);
+        table.parameters.push_back({parameterName(j + 1, npole), fit.parameters[k], fit.errors[k],
+                                    parameterUnit(j + 1, npole)});
+      }
+      table.covariance = fit.covariance;
     }
-    addChi2(cells, table);
+    if (fitRun->chi2) table.quantities.push_back({"chi2", *fitRun->chi2, std::nullopt, "1"});
     if (table.parameters.empty()) notices.push_back("The minimisation gave no fitted parameters.");
-    // The fitted poles and C carry over to a calculation at energies.
-    if (energies) {
-      for (int p = 0; p < npole && static_cast<std::size_t>(p) < q.poleRows.size(); ++p)
-        for (int c = 0; c < 3; ++c)
-          if (const auto it = cells.find({rmatrix::kFirstPoleRow + p, c + 1}); it != cells.end())
-            q.poleRows[static_cast<std::size_t>(p)][static_cast<std::size_t>(c)] = it->second;
-      if (const auto it = cells.find({1, 4}); it != cells.end()) q.C = it->second;
-    }
   }
   if (energies) {
     q.mode = rmatrix::Mode::AtEnergies;
     q.energyGrid = {NumberText(energies->min), NumberText(energies->max),
                     NumberText(energies->step)};
   }
+  rmatrix::RMatrixSolution result;
   if (!o.fit || energies) {
     if (!o.fit && q.mode == rmatrix::Mode::Minimization)
       q.mode = rmatrix::Mode::AtExperimentalPoints;
-    const RunContext context = progress.context();
-    result = rmatrix::RunRMatrix(q, PhysicalConstants{}, &context);
-    notices.insert(notices.end(), result.notices.begin(), result.notices.end());
-    if (result.fault || result.stopped) throw Refused{refusedRun(o.file, notices, result.fault)};
+    rmatrix::RMatrixProblem problem = readRMatrixProblem(o.file, q, notices);
+    // The fitted poles and C carry over to a calculation at energies, at full precision.
+    if (fitRun) {
+      problem.C = fitRun->C;
+      for (std::size_t p = 0; p < problem.poles.size(); ++p)
+        problem.poles[p] = {fitRun->observed.E[p], fitRun->observed.W[p], fitRun->observed.G[p]};
+    }
+    result = solveRMatrix(o.file, problem, progress, notices);
+  } else {
+    result = *fitRun;
   }
   static const char *const modeNames[] = {"observed -> calculated", "calculated -> observed",
                                           "S-factor at the experimental points",
@@ -849,21 +847,20 @@ int runRMatrixCommand(const Options &o) {
   table.method = std::string("R-matrix, ") + modeNames[static_cast<int>(q.mode)];
   if (o.fit && energies) table.method = "R-matrix, minimisation, then S-factor at energies";
 
-  const auto cells = cellMap(result);
-  addChi2(cells, table);
+  // The mean chi-square of the run, when it compared with the data (once per table).
+  if (!fitRun && result.chi2) table.quantities.push_back({"chi2", *result.chi2, std::nullopt, "1"});
   // The poles after the run, in both forms, and C.
-  for (int p = 0; p < npole; ++p) {
+  for (int p = 0; p < result.observed.size(); ++p) {
     static const char *const names[] = {"E", "G", "Gg"};
+    const std::array<double, 6> v = {result.observed.E[p], result.observed.W[p],
+                                     result.observed.G[p], result.formal.E[p],
+                                     result.formal.W[p],   result.formal.G[p]};
     for (int c = 0; c < 6; ++c)
-      if (const auto it = cells.find({rmatrix::kFirstPoleRow + p, c + 1}); it != cells.end())
-        if (const auto x = numberOf(it->second))
-          table.quantities.push_back(
-              {std::string(c < 3 ? "observed " : "formal ") + names[c % 3] + std::to_string(p + 1),
-               *x, std::nullopt, "MeV"});
+      table.quantities.push_back(
+          {std::string(c < 3 ? "observed " : "formal ") + names[c % 3] + std::to_string(p + 1),
+           v[static_cast<std::size_t>(c)], std::nullopt, "MeV"});
   }
-  const auto cCell = cells.find({1, 4});
-  if (const auto x = numberOf(cCell != cells.end() ? cCell->second : q.C))
-    table.quantities.push_back({"C", *x, std::nullopt, "1"});
+  table.quantities.push_back({"C", result.C, std::nullopt, "1"});
 
   const bool atData = q.mode != rmatrix::Mode::AtEnergies &&
                       q.mode != rmatrix::Mode::ObservedToCalculated &&
@@ -876,23 +873,15 @@ int runRMatrixCommand(const Options &o) {
   for (const Column &c : std::vector<Column>{
            {"S th", "MeV b"}, {"delta", "deg"}, {"S int", "MeV b"}, {"S ext", "MeV b"}})
     table.columns.push_back(c);
-  if (result.resultsHeaderRow > 0)
-    for (int i = 1; i <= result.resultCount; ++i) {
-      const int row = result.resultsHeaderRow + i;
-      const auto at = [&](int c) -> std::optional<double> {
-        const auto it = cells.find({row, c});
-        return it == cells.end() ? std::nullopt : numberOf(it->second);
-      };
-      std::vector<std::optional<double>> values = {at(1)};
-      if (atData) {
-        values.push_back(at(2));
-        const auto it = cells.find({row, 2});
-        values.push_back(it != cells.end() && it->second.find('*') != std::string::npos ? 1.0
-                                                                                        : 0.0);
-      }
-      for (int c = 3; c <= 6; ++c) values.push_back(at(c));
-      table.rows.push_back(values);
+  for (const rmatrix::SFactorRow &r : result.rows) {
+    std::vector<std::optional<double>> values = {r.E};
+    if (atData) {
+      values.push_back(r.Sexp);
+      values.push_back(r.removed ? 1.0 : 0.0);
     }
+    for (const double x : {r.S, r.deltaDeg, r.Sint, r.Sext}) values.push_back(x);
+    table.rows.push_back(values);
+  }
   table.notices = notices;
   printNotices(notices);
   return emit(table, o);

@@ -5,7 +5,7 @@
 #include "cli/document_reader.h"
 #include "potential/potential_adapter.h"
 #include "rate/rate_engine.h"
-#include "rmatrix/rmatrix_engine.h"
+#include "rmatrix/rmatrix_adapter.h"
 
 #include <optional>
 #include <string>

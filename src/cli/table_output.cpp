@@ -109,6 +109,16 @@ std::string json(const ResultTable &t) {
     }
     out += "  ],\n";
   }
+  if (!t.covariance.empty()) {
+    out += "  \"covariance\": [\n";
+    for (std::size_t i = 0; i < t.covariance.size(); ++i) {
+      out += "    [";
+      for (std::size_t j = 0; j < t.covariance[i].size(); ++j)
+        out += (j ? ", " : "") + jsonNumber(t.covariance[i][j]);
+      out += i + 1 < t.covariance.size() ? "],\n" : "]\n";
+    }
+    out += "  ],\n";
+  }
   out += "  \"columns\": [";
   for (std::size_t c = 0; c < t.columns.size(); ++c) {
     out += c ? ", " : "";

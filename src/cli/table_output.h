@@ -31,6 +31,8 @@ struct ResultTable {
   std::vector<std::pair<std::string, std::string>> details; // further header lines: key, text
   std::vector<NamedValue> quantities; // numbers of the whole run (chi-square, pole parameters)
   std::vector<NamedValue> parameters; // fitted parameters with their standard errors
+  // The covariance matrix of the fitted parameters, rows and columns in their order (JSON only).
+  std::vector<std::vector<double>> covariance;
   std::vector<Column> columns;
   std::vector<std::vector<std::optional<double>>> rows; // empty cells stay empty (null in JSON)
   std::vector<std::string> notices;

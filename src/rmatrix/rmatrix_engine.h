@@ -1,20 +1,16 @@
-// The R-matrix calculation as the window runs it: the texts of its boxes and grid cells in, the
-// cells to write, the messages to show and the minimisation log out. No Qt.
-//
-// Layout of the parameter grid (rows and columns from 1):
-//   row 1: "Npole=" | npole | "C=" | C
-//   row 2: group titles; row 3: "E" "G" "Gg" "E" "G" "Gg" | (7 empty) | "min" "max"
-//   rows 4 ... 3 + npole: observed E, G, Gg (columns 1-3), calculated E, G, Gg (columns 4-6)
-//   rows 3 + k, columns 8-9: bounds of the k-th varied parameter (by rank), empty = none
-//   from row 4 + npole, columns 1-7, the results area: an empty row, the "parameter n" rows,
-//   "chi2=", an empty row, then the results table under its header row "E(MeV)",
-//   "S exp(MeV-b)", "S th (MeV-b)", "delta", "S int.", "S ext.".
+// The R-matrix calculation: a capture transition, the poles and the bound-state amplitude C, and
+// the data or the energies in; both pole forms, the S-factor at every energy, the chi-square and,
+// for a minimisation, the fitted parameters with their errors and covariance out. Numbers in and
+// numbers out: nothing here reads or writes text, and every failure names the input it concerns
+// ("Pole 2: ...", "Data row 7: ...", "Parameter 3: ..."). No Qt.
 #pragma once
 
+#include "common/failure.h"
 #include "common/runcontext.h"
+#include "reaction/reaction.h"
 #include "rmatrix/rmatrix_fit.h"
 
-#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,64 +25,99 @@ enum class Mode {
   Minimization = 4          // "Minimization (double click on parameters to vary)..."
 };
 
-inline constexpr int kFirstPoleRow = 4;
-inline constexpr int kBoundMinColumn = 8;
-inline constexpr int kBoundMaxColumn = 9;
-inline constexpr int kResultColumns = 6;
-
-struct DataRow {
-  std::string E, S, dS, selection; // columns 1, 2, 3 and 5 ("Selection") of the data grid
-  int row = 0;                     // its row in the data grid, for messages
+// The capture transition as the user gives it: entrance partial wave Li, spin Ji of the resonant
+// state, multipole order L (1 or 2), final-state partial wave Lf and spin Jf, final-state energy
+// Ef (MeV, below 0 for a bound state) and channel radius a (fm). Ji and Jf follow the reaction's
+// doubling convention (doubled when the compound nucleus has a half-integer spin).
+struct TransitionInput {
+  double Li = 0, Ji = 0, L = 1, Lf = 0, Jf = 0, Ef = 0, a = 0;
 };
 
-struct RMatrixRequest {
-  std::array<std::string, 6> reaction;   // Text2(0..5): A1, Z1, A2, Z2, I1, I2
-  std::array<std::string, 7> transition; // Text1(0..6): Li, Ji, L, Lf, Jf, Ef, a
+// One pole: observed form (resonance energy E_r, width entry -Gamma or reduced width gamma^2,
+// gamma width Gamma_gamma with the sign of its amplitude) or formal form (pole energy E_lambda,
+// reduced width gamma^2, signed gamma strength). MeV.
+struct Pole {
+  double E = 0, W = 0, G = 0;
+};
+
+// One experimental point. `number` is the number by which the user knows it (its row in the data
+// table); 0 names it by its position from 1.
+struct DataPoint {
+  double E = 0, S = 0, dS = 0; // MeV, MeV b, MeV b
+  bool removed = false;        // kept out of the chi-square and the fit
+  int number = 0;
+};
+
+struct RMatrixProblem {
+  ReactionQuantities reaction;
+  TransitionInput transition;
   Mode mode = Mode::ObservedToCalculated;
-  std::array<std::string, 3> energyGrid; // Text3(0..2): min, max, step
-  std::string npole, C;                  // row 1, columns 2 and 4
-  bool CRed = false;                     // C is varied
-  // Rows 4, 5, ... of the parameter grid, columns 1-6, and the red flags of columns 1-3.
-  std::vector<std::array<std::string, 6>> poleRows;
-  std::vector<std::array<bool, 3>> poleRed;
-  // Rows 4, 5, ... columns 8 and 9: the bounds by rank.
-  std::vector<std::array<std::string, 2>> bounds;
-  std::vector<DataRow> data; // data grid rows from 2 that hold anything
-  bool logMode = false;      // chi-square of ln S
+  // The poles: in the formal form for CalculatedToObserved, in the observed form otherwise (the
+  // start of a minimisation).
+  std::vector<Pole> poles;
+  double C = 0; // bound-state amplitude; 0 switches the direct capture off
+  // The energies of AtEnergies (MeV); the other modes compute at the data points.
+  std::vector<double> energies;
+  std::vector<DataPoint> data;
+  bool logMode = false; // chi-square of ln S
+  // Minimisation: the varied parameters and their bounds, by index in the parameter vector (E, W,
+  // G of pole 1, of pole 2, ..., then C); missing entries are fixed and unbounded.
+  std::vector<bool> vary;
+  std::vector<ParameterBound> bounds;
+  // The fitted values as the caller keeps them (a window keeps the digits its cells show): the
+  // poles, the S-factor and the chi-square after a fit are computed from these, so that a new
+  // calculation from the kept values gives the same numbers. Empty: at full precision.
+  std::function<double(double)> keepFitted;
 };
 
-struct RMatrixCell {
-  int row = 0, column = 0;
-  std::string text;
+// One energy of the results: the experimental S-factor (at the data points), the calculated one
+// and its internal and external parts, and the phase shift.
+struct SFactorRow {
+  double E = 0;
+  std::optional<double> Sexp; // MeV b, at the data points only
+  bool removed = false;
+  double S = 0, Sint = 0, Sext = 0; // MeV b
+  double deltaDeg = 0;              // degrees
 };
 
-struct RMatrixResult {
-  // Messages to show in order; `fault` adds the general message after them.
-  std::vector<std::string> notices;
-  bool fault = false;
-  bool stopped = false;   // an input check refused the run; the grid is not touched
-  bool cancelled = false; // the user stopped the minimisation
-  // Cells to write, after the results area (rows from `clearFrom`, columns 1-7) is emptied.
-  std::vector<RMatrixCell> cells;
-  int clearFrom = 0;              // 0: nothing to clear
-  int resultsHeaderRow = 0;       // the header row of the results table (0 when none was written)
-  int resultCount = 0;            // energies in the results table
-  std::string pointsText;         // "n points" of the data taking part in the fit
-  std::optional<std::string> log; // the minimisation log of a successful fit
-  std::vector<std::string> logLines;
-  FitCounters counters;
+enum class FitStop {
+  Converged,
+  NoProgress,     // no step lowers the chi-square, yet it has not settled
+  IterationLimit, // more than kMaxIterations
+  Cancelled       // stopped by the user: the parameters of the last accepted step
+};
+
+struct FitOutcome {
+  FitStop stop = FitStop::Converged;
+  std::vector<double> parameters; // the whole vector at full precision (fitted or last accepted)
+  std::vector<double> errors;     // standard errors, 0 for fixed parameters (after convergence)
+  std::vector<int> varied;        // indices of the varied parameters, ascending
+  // Covariance of the varied parameters in the order of `varied` (after convergence): the errors
+  // are the square roots of its diagonal.
+  std::vector<std::vector<double>> covariance;
+  std::vector<IterationEntry> log; // the first entry is the start
   int iterations = 0;
-  long coulombEvaluations = 0; // Coulomb-function calls: channel factors and external integrals
-  // The computed curve at full precision: every energy of the results table and its S th.
-  std::vector<double> energies, sfactor;
+  FitCounters counters;
 };
 
-// The general number format for pole cells and fitted parameters (Save, Open and a new
-// calculation give the same numbers) and 6 significant digits for the results table.
-std::string parameterText(double x);
-std::string resultText(double x);
+struct RMatrixSolution {
+  Mode mode = Mode::ObservedToCalculated;
+  PoleSet observed, formal; // both forms of the poles after the run
+  double C = 0;
+  std::vector<SFactorRow> rows;
+  std::optional<double> chi2; // mean chi-square over the points taking part (data modes)
+  int pointsUsed = 0;         // data points not removed
+  std::optional<FitOutcome> fit;
+  std::vector<std::string> notices; // messages of the calculation that did not stop it
+  long coulombEvaluations = 0; // Coulomb-function calls: channel factors and external integrals
+};
 
-RMatrixResult RunRMatrix(const RMatrixRequest &request, const PhysicalConstants &constants,
-                         const RunContext *context = nullptr);
+// Runs the calculation of `problem.mode`. A failure names the input; those of the kinds
+// NoSolution and NotConverged ("Donnees incompatibles", "Pole 1: width too large", "Pole 2: no
+// convergence") are answers of the physics the user mends, the others values without a number.
+// `observer` sees every minimisation log entry as it is made.
+Outcome<RMatrixSolution> SolveRMatrix(const RMatrixProblem &problem,
+                                      const RunContext *context = nullptr,
+                                      const IterationObserver &observer = {});
 
 } // namespace tarvena::rmatrix

@@ -1,7 +1,6 @@
 // Levenberg-Marquardt fit of the observed pole parameters and C to the selected S-factor data.
 #include "rmatrix/rmatrix_fit.h"
 
-#include "common/format.h"
 #include "numerics/phystm.h"
 
 #include <algorithm>
@@ -42,21 +41,6 @@ PoleSet observedPoles(const std::vector<double> &x) {
     p.G[k] = x[3 * k + 2];
   }
   return p;
-}
-
-// A number of the log: three decimals in scientific notation, its sign attached.
-std::string logNumber(double x) {
-  return formatPattern(x, 3, true, "", "");
-}
-
-// "Iteration n" and the varied parameters, each followed by a blank, then " chi2=" and the
-// chi-square of exactly this vector.
-std::string logLine(int number, const std::vector<double> &x, const std::vector<int> &vary,
-                    const std::string &chi2) {
-  std::string line = "Iteration " + std::to_string(number) + " ";
-  for (std::size_t j = 0; j < x.size(); ++j)
-    if (vary[j] == 1) line += logNumber(x[j]) + " ";
-  return line + " chi2=" + chi2;
 }
 
 // The map between a varied parameter x and the free variable u of the least-squares solver,
@@ -101,30 +85,20 @@ std::string parameterName(int index, int n) {
   return name;
 }
 
-std::optional<std::string> checkBounds(const std::vector<double> &x, const std::vector<int> &vary,
-                                       const std::vector<std::string> &lo,
-                                       const std::vector<std::string> &hi) {
+std::optional<Failure> boundsFailure(const std::vector<double> &x, const std::vector<int> &vary,
+                                     const std::vector<ParameterBound> &bounds) {
   const int n = static_cast<int>(x.size());
-  for (int j = 0, rank = 0; j < n; ++j) {
-    if (vary[j] != 1) continue;
-    const std::string name =
-        "parameter " + std::to_string(j + 1) + " (" + parameterName(j, n) + ")";
-    const std::string loText = rank < static_cast<int>(lo.size()) ? Trim(lo[rank]) : "";
-    const std::string hiText = rank < static_cast<int>(hi.size()) ? Trim(hi[rank]) : "";
-    ++rank;
-    for (const auto &[which, text] : {std::pair{"min", loText}, std::pair{"max", hiText}}) {
-      if (!text.empty() && (!IsNumber(text) || !std::isfinite(Val(text))))
-        return "The \"" + std::string(which) + "\" bound of " + name +
-               " accepts a number or nothing; it holds \"" + text + "\".";
-    }
-    const bool hasLo = !loText.empty(), hasHi = !hiText.empty();
-    if (hasLo && hasHi && !(Val(loText) < Val(hiText)))
-      return "The bounds of " + name + " are not in order: min (" + loText +
-             ") must be below max (" + hiText + ").";
-    if ((hasLo && x[j] < Val(loText)) || (hasHi && x[j] > Val(hiText)))
-      return "The start of " + name + " (" + fmtGeneral(x[j]) + ") lies outside its bounds " +
-             (hasLo ? loText : std::string("-inf")) + " ... " +
-             (hasHi ? hiText : std::string("+inf")) + ".";
+  for (int j = 0; j < n; ++j) {
+    if (vary[j] != 1 || j >= static_cast<int>(bounds.size())) continue;
+    const ParameterBound &b = bounds[j];
+    const std::string name = "Parameter " + std::to_string(j + 1);
+    if ((b.lo && !std::isfinite(*b.lo)) || (b.hi && !std::isfinite(*b.hi)))
+      return Failure{FailureCode::InvalidInput, name, "a bound is not a finite number"};
+    if (b.lo && b.hi && !(*b.lo < *b.hi))
+      return Failure{FailureCode::InvalidInput, name,
+                     "the lower bound is not below the upper bound"};
+    if ((b.lo && x[j] < *b.lo) || (b.hi && x[j] > *b.hi))
+      return Failure{FailureCode::InvalidInput, name, "the start lies outside its bounds"};
   }
   return std::nullopt;
 }
@@ -287,18 +261,19 @@ struct WorkspaceDeleter {
 } // namespace
 
 MinimeResult minime(const Model &model, const FitData &data, std::vector<double> x,
-                    const std::vector<int> &vary, const std::vector<std::string> &lo,
-                    const std::vector<std::string> &hi, int &iteration, const RunContext *context) {
+                    const std::vector<int> &vary, const std::vector<ParameterBound> &bounds,
+                    int &iteration, const RunContext *context, const IterationObserver &observer) {
   MinimeResult result;
   result.x = x;
   const int n = static_cast<int>(x.size());
   const int N = data.size();
-  auto say = [&](const std::string &line) {
-    result.logLines.push_back(line);
-    if (context) context->say(line);
+  auto note = [&](int number, const std::vector<double> &v, double chi2) {
+    result.log.push_back({number, chi2, v});
+    if (observer) observer(result.log.back());
   };
-  auto fault = [&result] {
+  auto fault = [&result](const std::string &input, const std::string &detail) {
     result.status = ModelStatus::Fault;
+    result.failure = Failure{FailureCode::Numerical, input, detail};
     return result;
   };
 
@@ -307,27 +282,25 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
   problem.data = &data;
   problem.x = x;
   problem.counters = &result.counters;
-  result.header = "Iteration n";
-  for (int j = 0, rank = 0; j < n; ++j) {
+  for (int j = 0; j < n; ++j) {
     if (vary[j] != 1) continue;
     Bounded b;
-    const std::string loText = rank < static_cast<int>(lo.size()) ? Trim(lo[rank]) : "";
-    const std::string hiText = rank < static_cast<int>(hi.size()) ? Trim(hi[rank]) : "";
-    ++rank;
-    b.hasLo = !loText.empty();
-    b.hasHi = !hiText.empty();
-    if (b.hasLo) b.lo = Val(loText);
-    if (b.hasHi) b.hi = Val(hiText);
+    if (j < static_cast<int>(bounds.size())) {
+      b.hasLo = bounds[j].lo.has_value();
+      b.hasHi = bounds[j].hi.has_value();
+      if (b.hasLo) b.lo = *bounds[j].lo;
+      if (b.hasHi) b.hi = *bounds[j].hi;
+    }
     problem.varied.push_back(j);
     problem.maps.push_back(b);
-    result.header += ' ';
-    result.header += parameterName(j, n);
   }
-  result.header += " chi2";
+  result.varied = problem.varied;
   const int p = static_cast<int>(problem.varied.size());
-  if (p == 0 || N == 0) return fault();
+  if (p == 0) return fault("", "no parameter is varied");
+  if (N == 0) return fault("", "no data point takes part in the fit");
   for (int k = 0; k < N; ++k)
-    if (!(data.dS[k] != 0) || !std::isfinite(data.dS[k])) return fault();
+    if (!(data.dS[k] != 0) || !std::isfinite(data.dS[k]))
+      return fault("", "a data point without a finite, non-zero dS has no weight in the fit");
 
   // The start must have a value: a pole that cannot be converted there is the user's to mend.
   std::vector<double> r;
@@ -335,6 +308,9 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
     result.link = problem.lastLink;
     result.status =
         problem.lastLink.status != ModelStatus::Ok ? problem.lastLink.status : ModelStatus::Fault;
+    if (result.status == ModelStatus::Fault)
+      result.failure = Failure{FailureCode::Numerical, "",
+                               "the S-factor has no finite value at the start of the fit"};
     return result;
   }
   auto chi2Of = [N](const std::vector<double> &res) {
@@ -343,8 +319,9 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
     return sum / N;
   };
   result.chi2 = chi2Of(r);
-  if (!std::isfinite(result.chi2)) return fault();
-  say(logLine(1, x, vary, fmtGeneral(result.chi2)));
+  if (!std::isfinite(result.chi2))
+    return fault("", "the chi-square at the start of the fit is not finite");
+  note(1, x, result.chi2);
 
   gsl_vector *u0 = gsl_vector_alloc(p);
   for (int k = 0; k < p; ++k) gsl_vector_set(u0, k, problem.maps[k].toU(x[problem.varied[k]]));
@@ -382,7 +359,7 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
                                    gsl_multifit_nlinear_residual(w.get())->data + N));
     result.x = now;
     result.chi2 = chi2;
-    say(logLine(iteration + 1, now, vary, fmtGeneral(chi2)));
+    note(iteration + 1, now, chi2);
     int info = 0;
     if (gsl_multifit_nlinear_test(kStepTolerance, kGradientTolerance, 0.0, &info, w.get()) ==
         GSL_SUCCESS) {
@@ -401,7 +378,8 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
   }
   gsl_set_error_handler(previousHandler);
   if (!converged) {
-    if (result.ifail == 0 && !result.cancelled) return fault();
+    if (result.ifail == 0 && !result.cancelled)
+      return fault("", "the least-squares solver failed (its step has no finite value)");
     return result;
   }
 
@@ -423,12 +401,23 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
     finiteErrors = v >= 0 && std::isfinite(v);
     result.err[problem.varied[k]] = finiteErrors ? std::sqrt(v) : 0;
   }
+  if (finiteErrors) {
+    result.covariance.assign(p, std::vector<double>(p, 0.0));
+    for (int k = 0; k < p; ++k)
+      for (int l = 0; l < p; ++l) {
+        result.covariance[k][l] = gsl_matrix_get(covariance, k, l);
+        finiteErrors = finiteErrors && std::isfinite(result.covariance[k][l]);
+      }
+  }
   gsl_vector_free(xv);
   gsl_matrix_free(J);
   gsl_matrix_free(covariance);
-  if (!finiteErrors) return fault();
-  result.log = result.header + "\r\n";
-  for (const std::string &line : result.logLines) result.log += line + "\r\n";
+  if (!finiteErrors) {
+    result.covariance.clear();
+    return fault("",
+                 "the covariance matrix of the fitted parameters has no finite value (the "
+                 "data do not determine every varied parameter)");
+  }
   return result;
 }
 

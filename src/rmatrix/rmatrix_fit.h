@@ -7,9 +7,11 @@
 // width entry, x[3p+2] its gamma width, all in the observed form; the last entry is C.
 #pragma once
 
+#include "common/failure.h"
 #include "common/runcontext.h"
 #include "rmatrix/rmatrix_model.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,17 +56,34 @@ Chi2Outcome chi2tot(const Model &model, const FitData &data, const std::vector<d
                     const std::vector<int> &vary, bool withDerivatives,
                     FitCounters *counters = nullptr);
 
+// The limits of one parameter of the fit; a missing side is no limit.
+struct ParameterBound {
+  std::optional<double> lo, hi;
+};
+
+// One entry of the minimisation log: its number (1 for the start), the mean chi-square and the
+// whole parameter vector it belongs to.
+struct IterationEntry {
+  int iteration = 0;
+  double chi2 = 0;
+  std::vector<double> x;
+};
+using IterationObserver = std::function<void(const IterationEntry &)>;
+
 struct MinimeResult {
   ModelStatus status = ModelStatus::Ok; // Fault, or a pole-conversion failure (see link)
   LinkOutcome link;
+  Failure failure;         // what went wrong when status is Fault
   int ifail = 0;           // 1 no further progress possible, 2 more than kMaxIterations
   bool cancelled = false;  // stopped by the user: x holds the last accepted vector
   std::vector<double> x;   // fitted (or last accepted) parameters
   std::vector<double> err; // standard errors of the varied parameters, 0 for fixed ones
+  // The varied parameters (indices into x, ascending) and their covariance matrix, in that order
+  // (only after a converged fit).
+  std::vector<int> varied;
+  std::vector<std::vector<double>> covariance;
   double chi2 = 0;
-  std::string header;                // the log's column titles
-  std::vector<std::string> logLines; // one line per iteration, the first for the start
-  std::string log;                   // header and lines, each ended by "\r\n" (only on success)
+  std::vector<IterationEntry> log; // one entry per iteration, the first for the start
   int iterations = 0;
   FitCounters counters;
 };
@@ -74,20 +93,19 @@ inline constexpr int kMaxIterations = 100;
 // Names of the parameters in messages and in the log: "E1", "G1", "Gg1", ..., "C".
 std::string parameterName(int index, int n);
 
-// The bounds of the varied parameters (texts by rank, empty = none) checked before a fit: a
-// message naming the parameter when a bound is not a number, when min is not below max, or when
-// the start lies outside its bounds; nothing when the fit can start.
-std::optional<std::string> checkBounds(const std::vector<double> &x, const std::vector<int> &vary,
-                                       const std::vector<std::string> &lo,
-                                       const std::vector<std::string> &hi);
+// The bounds of the varied parameters (by parameter index; missing entries have none) checked
+// before a fit: the failure names the parameter ("Parameter 3") when a bound is not finite,
+// when the lower bound is not below the upper one, or when the start lies outside them.
+std::optional<Failure> boundsFailure(const std::vector<double> &x, const std::vector<int> &vary,
+                                     const std::vector<ParameterBound> &bounds);
 
-// `minime`. `lo`, `hi`: bound texts by rank among the varied parameters, empty = no bound; they
-// must have passed checkBounds. `iteration` is the window's counter (reset by the calculation
-// before the call). The errors are those of the covariance (J^T W J)^-1 at the minimum, not
-// scaled by the chi-square.
+// `minime`. `bounds` by parameter index (missing entries: none); they must have passed
+// boundsFailure. `iteration` is the window's counter (reset by the calculation before the call).
+// The errors are those of the covariance (J^T W J)^-1 at the minimum, not scaled by the
+// chi-square. `observer` sees every log entry as it is made.
 MinimeResult minime(const Model &model, const FitData &data, std::vector<double> x,
-                    const std::vector<int> &vary, const std::vector<std::string> &lo,
-                    const std::vector<std::string> &hi, int &iteration,
-                    const RunContext *context = nullptr);
+                    const std::vector<int> &vary, const std::vector<ParameterBound> &bounds,
+                    int &iteration, const RunContext *context = nullptr,
+                    const IterationObserver &observer = {});
 
 } // namespace tarvena::rmatrix

@@ -185,15 +185,20 @@ bool Model::externalIntegrals(EnergyRow &row) {
   return finite(row.X) && finite(row.Y);
 }
 
-ModelStatus Model::buildTable(const std::vector<double> &energies) {
+ModelStatus Model::buildTable(const std::vector<double> &energies, int *failedAt) {
   table_.clear();
   table_.reserve(energies.size());
   for (double E : energies) {
     EnergyRow row;
     row.E = E;
-    if (!coul(E, row.c)) return ModelStatus::Fault;
-    // The external part needs an open channel: a scattering state to overlap with.
-    if (external_ && (!(E > 0) || !externalIntegrals(row))) return ModelStatus::Fault;
+    const bool tabulated =
+        coul(E, row.c) &&
+        // The external part needs an open channel: a scattering state to overlap with.
+        (!external_ || (E > 0 && externalIntegrals(row)));
+    if (!tabulated) {
+      if (failedAt) *failedAt = static_cast<int>(table_.size());
+      return ModelStatus::Fault;
+    }
     table_.push_back(row);
   }
   return ModelStatus::Ok;
@@ -204,8 +209,9 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
   const int n = from.size();
   to.resize(n);
   if (n == 0) return outcome;
-  auto fault = [&outcome] {
+  auto fault = [&outcome](int pole = 0) {
     outcome.status = ModelStatus::Fault;
+    outcome.pole = pole;
     return outcome;
   };
   const double order = 2 * t_.L + 1;
@@ -236,12 +242,12 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
       // The sign of the photon amplitude comes from the form being read.
       sigma[i] = sign(from.G[i]);
       Er[i] = from.E[i];
-      if (!factorsAt(i, Er[i])) return fault();
+      if (!factorsAt(i, Er[i])) return fault(i + 1);
       ChannelFactors c;
-      if (!cachedCoul(Er[i], c)) return fault();
+      if (!cachedCoul(Er[i], c)) return fault(i + 1);
       // A negative entry is minus the total width: Gamma = 2 P gamma^2.
       w[i] = from.W[i] < 0 ? -from.W[i] / (2 * c.P) : from.W[i];
-      if (!finite(w[i])) return fault();
+      if (!finite(w[i])) return fault(i + 1);
     }
     bool converged = false;
     for (int pass = 0; pass < kMaxLinkPasses && !converged; ++pass) {
@@ -287,7 +293,7 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
       to.E[i] = El[i];
       to.W[i] = g2[i];
       to.G[i] = sign(u) * u * u / F[i];
-      if (!finite(to.E[i]) || !finite(to.W[i]) || !finite(to.G[i])) return fault();
+      if (!finite(to.E[i]) || !finite(to.W[i]) || !finite(to.G[i])) return fault(i + 1);
     }
     return outcome;
   }
@@ -308,7 +314,7 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
       outcome.pole = i + 1;
       return outcome;
     }
-    if (!factorsAt(i, Er[i])) return fault();
+    if (!factorsAt(i, Er[i])) return fault(i + 1);
   }
   bool converged = false;
   int stuck = 0;
@@ -318,13 +324,13 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
       const double f = Er[i] - El[i] + Sh[i] * g2[i] / D;
       const double slope = 1 + Sdot[i] * g2[i] / D;
       Er[i] -= slope > 0 ? f / slope : f;
-      if (!finite(Er[i])) return fault();
+      if (!finite(Er[i])) return fault(i + 1);
     }
     previousSums = sums;
     previousS = Sh;
     couplingSums(sums);
     for (int i = 0; i < n; ++i)
-      if (!factorsAt(i, Er[i])) return fault();
+      if (!factorsAt(i, Er[i])) return fault(i + 1);
     converged = true;
     for (int i = 0; i < n; ++i) {
       const bool sumMoved =
@@ -361,7 +367,7 @@ LinkOutcome Model::link(const PoleSet &from, PoleSet &to, bool toObserved) const
     to.E[i] = Er[i];
     to.W[i] = w[i];
     to.G[i] = sign(amplitude) * amplitude * amplitude * w[i];
-    if (!finite(to.E[i]) || !finite(to.W[i]) || !finite(to.G[i])) return fault();
+    if (!finite(to.E[i]) || !finite(to.W[i]) || !finite(to.G[i])) return fault(i + 1);
   }
   return outcome;
 }

@@ -95,7 +95,8 @@ enum class ModelStatus {
 
 struct LinkOutcome {
   ModelStatus status = ModelStatus::Ok;
-  int pole = 0; // the pole concerned (from 1) for WidthTooLarge / NoConvergence
+  int pole = 0; // the pole concerned (from 1) for WidthTooLarge / NoConvergence, and for a
+                // Fault when one pole's factors or widths have no value (0: none in particular)
   std::string message() const;
 };
 
@@ -117,8 +118,8 @@ class Model {
   bool coul(double E, ChannelFactors &out) const;
 
   // Fills the per-energy table for `energies` (coul and, with the external part, X and Y).
-  // Fault when an energy cannot be tabulated.
-  ModelStatus buildTable(const std::vector<double> &energies);
+  // Fault when an energy cannot be tabulated; `failedAt` then receives its index.
+  ModelStatus buildTable(const std::vector<double> &energies, int *failedAt = nullptr);
 
   // `link`: observed -> formal (toObserved false) or formal -> observed (toObserved true), with
   // the multi-level gamma strengths. `from` is read, `to` is filled. Channel factors at the

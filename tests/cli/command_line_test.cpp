@@ -194,6 +194,52 @@ TEST(CommandLine, RatesOfSavedDocumentsAgreeWithIndependentReferences) {
   }
 }
 
+// The fit of the example on the command line and in the window: the same parameters (the window
+// prints 15 significant digits of each, 6 of each error), and errors that are the square roots
+// of the diagonal of a symmetric covariance matrix whose correlations lie within [-1, 1].
+TEST(CommandLine, RMatrixFitAgreesWithTheWindowAndGivesTheCovariance) {
+  const QString trm = kExamples + "c12pg_rmatrix.trm";
+  const CliRun cli = runTarvena({"rmatrix", trm, "--fit", "--format", "json"});
+  ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+  const QJsonObject top = QJsonDocument::fromJson(cli.out.toUtf8()).object();
+  const QJsonArray parameters = top["parameters"].toArray();
+  ASSERT_EQ(parameters.size(), 4);
+
+  const auto window = tarvena::testing::runBatch({"--window", "frmRmat", "--answer", trm, "--click",
+                                                  "mnuFileOpen", "--set", "Option1(4)=1", "--click",
+                                                  "Command1", "--print", "Spreadsheet2"});
+  ASSERT_EQ(window.status, 0) << window.err.toStdString();
+  const QStringList rows = window.out.split('\n');
+  // The window's "parameter n" rows follow the pole row and an empty row: rows 6 to 9.
+  for (int k = 0; k < 4; ++k) {
+    const QStringList cells = rows.value(5 + k).split('\t');
+    ASSERT_GE(cells.size(), 3) << rows.value(5 + k).toStdString();
+    ASSERT_TRUE(cells[0].startsWith("parameter ")) << cells[0].toStdString();
+    const QJsonObject p = parameters[k].toObject();
+    EXPECT_TRUE(agreesToPrintedDigits(p["value"].toDouble(), cells[1]))
+        << p["name"].toString().toStdString() << ": " << p["value"].toDouble() << " against "
+        << cells[1].toStdString();
+    EXPECT_TRUE(agreesToPrintedDigits(p["error"].toDouble(), cells[2]))
+        << p["name"].toString().toStdString() << " error: " << p["error"].toDouble() << " against "
+        << cells[2].toStdString();
+  }
+
+  const QJsonArray covariance = top["covariance"].toArray();
+  ASSERT_EQ(covariance.size(), 4) << cli.out.toStdString();
+  for (int i = 0; i < 4; ++i) {
+    const QJsonArray row = covariance[i].toArray();
+    ASSERT_EQ(row.size(), 4);
+    const double error = parameters[i].toObject()["error"].toDouble();
+    EXPECT_NEAR(std::sqrt(row[i].toDouble()), error, 1e-12 * error) << i;
+    for (int j = 0; j < 4; ++j) {
+      const double cij = row[j].toDouble();
+      EXPECT_EQ(cij, covariance[j].toArray()[i].toDouble()) << i << ", " << j;
+      const double ej = parameters[j].toObject()["error"].toDouble();
+      EXPECT_LE(std::fabs(cij), error * ej * (1 + 1e-12)) << i << ", " << j;
+    }
+  }
+}
+
 // --energies: the R-matrix S-factor at one energy of the data with the document's poles is the
 // saved grid's (row 13 of the document: E = 1.30154E-01 MeV, S th = 1.99512E-03 MeV b); after
 // --fit it uses the fitted poles; the potential S-factor at 0.05 and 0.1 MeV is the document's

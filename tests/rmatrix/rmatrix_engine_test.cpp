@@ -1,6 +1,6 @@
 // The R-matrix calculation as the window runs it: the layout of the results, the modes, the
 // messages, and the refusal of bad input with nothing non-finite written.
-#include "rmatrix/rmatrix_engine.h"
+#include "rmatrix/rmatrix_adapter.h"
 
 // GCC 12 warns wrongly about std::string assignments of short literals inlined into lambdas
 // (its bug 105651); nothing here copies overlapping memory.

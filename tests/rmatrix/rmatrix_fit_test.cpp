@@ -4,6 +4,8 @@
 // converting at every point.
 #include "rmatrix/rmatrix_fit.h"
 
+#include "rmatrix/rmatrix_adapter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,8 +68,13 @@ TEST(RmatrixMinime, RecoversSyntheticParametersWithinErrors) {
   std::vector<std::string> statuses;
   RunContext context;
   context.status = [&statuses](const std::string &t) { statuses.push_back(t); };
-  const MinimeResult r = minime(f.model, f.data, {0.425, -0.035, 4.0e-7, 0.3}, {1, 1, 1, 1}, {}, {},
-                                iteration, &context);
+  // The log lines are said as the window's adapter words them.
+  const std::vector<int> varied = {0, 1, 2, 3};
+  const IterationObserver observer = [&](const IterationEntry &e) {
+    context.say(logLine(e, varied));
+  };
+  const MinimeResult r = minime(f.model, f.data, {0.425, -0.035, 4.0e-7, 0.3}, {1, 1, 1, 1}, {},
+                                iteration, &context, observer);
   ASSERT_EQ(r.status, ModelStatus::Ok);
   ASSERT_EQ(r.ifail, 0);
   for (int j = 0; j < 4; ++j) {
@@ -78,21 +85,22 @@ TEST(RmatrixMinime, RecoversSyntheticParametersWithinErrors) {
   // 40 points with 5 % noise: the mean chi-square of a good fit is near 1.
   EXPECT_LT(r.chi2, 2.0);
   // The log: "Iteration 1" for the start, then one line per iteration, each shown as status.
-  ASSERT_EQ(static_cast<int>(r.logLines.size()), r.iterations + 1);
-  for (std::size_t k = 0; k < r.logLines.size(); ++k)
-    EXPECT_EQ(r.logLines[k].rfind("Iteration " + std::to_string(k + 1) + " ", 0), 0u)
-        << r.logLines[k];
-  EXPECT_EQ(statuses, r.logLines);
-  EXPECT_NE(r.logLines[0].find(" chi2="), std::string::npos);
+  ASSERT_EQ(r.varied, varied);
+  std::vector<std::string> logLines;
+  for (const IterationEntry &e : r.log) logLines.push_back(logLine(e, r.varied));
+  ASSERT_EQ(static_cast<int>(logLines.size()), r.iterations + 1);
+  for (std::size_t k = 0; k < logLines.size(); ++k)
+    EXPECT_EQ(logLines[k].rfind("Iteration " + std::to_string(k + 1) + " ", 0), 0u) << logLines[k];
+  EXPECT_EQ(statuses, logLines);
+  EXPECT_NE(logLines[0].find(" chi2="), std::string::npos);
   // The header names the varied parameters; each line carries the vector its chi-square belongs
   // to, its minus signs attached.
-  EXPECT_EQ(r.header, "Iteration n E1 G1 Gg1 C chi2");
-  std::string joined = r.header + "\r\n";
-  for (const auto &l : r.logLines) joined += l + "\r\n";
-  EXPECT_EQ(r.log, joined);
-  EXPECT_EQ(r.logLines[0].rfind("Iteration 1 4.250E-01 -3.500E-02 4.000E-07 3.000E-01  chi2=", 0),
-            0u)
-      << r.logLines[0];
+  EXPECT_EQ(logHeader(r.varied, 4), "Iteration n E1 G1 Gg1 C chi2");
+  std::string joined = logHeader(r.varied, 4) + "\r\n";
+  for (const auto &l : logLines) joined += l + "\r\n";
+  EXPECT_EQ(logText(r.log, r.varied, 4), joined);
+  EXPECT_EQ(logLines[0].rfind("Iteration 1 4.250E-01 -3.500E-02 4.000E-07 3.000E-01  chi2=", 0), 0u)
+      << logLines[0];
   const Chi2Outcome last = chi2tot(f.model, f.data, r.x, {1, 1, 1, 1}, false);
   EXPECT_NEAR(last.chi2, r.chi2, 1e-12 * r.chi2);
 }
@@ -103,25 +111,26 @@ TEST(RmatrixMinime, FixedParametersBoundsAndFailureCodes) {
   // C fixed: it keeps its value and has no error of its own.
   int iteration = 0;
   MinimeResult r =
-      minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, {}, iteration);
+      minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, iteration);
   ASSERT_EQ(r.status, ModelStatus::Ok);
   ASSERT_EQ(r.ifail, 0);
   EXPECT_EQ(r.x[3], 0.35);
   EXPECT_EQ(r.err[3], 0.0);
   EXPECT_NEAR(r.x[0], 0.4215, 0.002);
-  // A bound on the first varied parameter (by rank) holds the energy at 0.43 or above, from a
-  // start on the other side of the minimum; "0" is a real bound, an empty text none.
+  // A lower bound on the energy holds it at 0.43 or above, from a start on the other side of the
+  // minimum; an upper bound on C holds it at 0.4.
   iteration = 0;
-  r = minime(f.model, f.data, {0.44, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {"0.43"}, {""},
+  r = minime(f.model, f.data, {0.44, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {{0.43, std::nullopt}},
              iteration);
   EXPECT_GE(r.x[0], 0.43);
   EXPECT_LT(r.x[0], 0.4302);
   iteration = 0;
-  r = minime(f.model, f.data, {0.4215, -0.0317, 4.5e-7, 0.5}, {0, 0, 0, 1}, {}, {"0.4"}, iteration);
+  r = minime(f.model, f.data, {0.4215, -0.0317, 4.5e-7, 0.5}, {0, 0, 0, 1},
+             {{}, {}, {}, {std::nullopt, 0.4}}, iteration);
   EXPECT_LE(r.x[3], 0.4);
   // The counter beyond its limit: ifail 2 at once, parameters as given.
   iteration = kMaxIterations;
-  r = minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, {}, iteration);
+  r = minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, iteration);
   EXPECT_EQ(r.ifail, 2);
   EXPECT_EQ(r.x[0], 0.425);
 }
@@ -174,7 +183,7 @@ TEST(RmatrixMinime, StopKeepsTheLastAcceptedParameters) {
   context.cancel = &cancel;
   int iteration = 0;
   const std::vector<double> start = {0.425, -0.035, 4.0e-7, 0.3};
-  const MinimeResult r = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, {}, iteration, &context);
+  const MinimeResult r = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, iteration, &context);
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.iterations, 1);
   // Exactly one step was judged: x is either the start or the accepted trial, and its chi-square
@@ -245,7 +254,7 @@ TEST(RmatrixMinime, PoleConversionFailureStopsTheFit) {
   int iteration = 0;
   // A reduced width entry beyond 1/S-dot from the start.
   const MinimeResult r =
-      minime(f.model, f.data, {0.4215, 5.0, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, {}, iteration);
+      minime(f.model, f.data, {0.4215, 5.0, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, iteration);
   EXPECT_EQ(r.status, ModelStatus::WidthTooLarge);
   EXPECT_EQ(r.link.message(), "Pole 1: width too large");
   EXPECT_EQ(r.x[1], 5.0);
@@ -312,7 +321,7 @@ TEST(RmatrixMinime, ReachesTheTrueMinimumFromDistantStarts) {
   };
   for (const auto &start : starts) {
     int iteration = 0;
-    const MinimeResult r = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, {}, iteration);
+    const MinimeResult r = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, iteration);
     ASSERT_EQ(r.status, ModelStatus::Ok) << "start E = " << start[0];
     ASSERT_EQ(r.ifail, 0) << "start E = " << start[0];
     EXPECT_NEAR(r.chi2, truth.chi2, 1e-3 * truth.chi2) << "start E = " << start[0];

@@ -7,7 +7,7 @@
 
 #include "common/windows.h"
 #include "documents/documentio.h"
-#include "rmatrix/rmatrix_engine.h"
+#include "rmatrix/rmatrix_adapter.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -5,6 +5,7 @@
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
+#include "common/failure.h"
 #include "common/format.h"
 #include "common/handover.h"
 #include "common/messages.h"
@@ -131,7 +132,12 @@ void FrmRmat::Command1_Click() {
 void FrmRmat::writeResult(const rmatrix::RMatrixResult &result, bool fit) {
   for (const std::string &notice : result.notices)
     Messages::show(qstr(notice), MessageKind::Info, this);
-  if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
+  if (result.fault) {
+    // The general message, and the input it concerns with what is wrong on a second line.
+    const std::string message =
+        result.failure ? withReason(kGeneralFault, *result.failure) : std::string(kGeneralFault);
+    Messages::show(qstr(message), MessageKind::Critical, this);
+  }
   if (result.fault || result.stopped) {
     // A refused input leaves the grid as it was; a failed fit leaves no "parameter n" rows of an
     // earlier fit beside the inputs, as if they were its results.

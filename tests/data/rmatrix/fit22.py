@@ -10,7 +10,8 @@ true parameters, with the model in mpmath; the standard errors are the square ro
 diagonal of (J^T J)^-1, J the Jacobian of the weighted residuals by central differences.
 
 Writes fit22.dat (reaction record, then "E S dS") and fit22_minimum.txt:
-  "x E_r width_entry Gamma_gamma C", "err ...", "chi2_per_point value".
+  "x E_r width_entry Gamma_gamma C", "err ...", "chi2_per_point value", and "corr ...", the
+  correlation matrix cov_ij / (err_i err_j) row by row.
 Run: /usr/bin/python3 tests/data/rmatrix/fit22.py
 """
 import os
@@ -98,4 +99,6 @@ with open(os.path.join(here, 'fit22_minimum.txt'), 'w') as f:
     f.write('x %s\n' % ' '.join('%.12g' % v for v in x))
     f.write('err %s\n' % ' '.join('%.6g' % v for v in err))
     f.write('chi2_per_point %.10g\n' % chi2)
+    corr = cov / numpy.outer(err, err)
+    f.write('corr %s\n' % ' '.join('%.6g' % v for v in corr.flatten()))
 print('x', x, 'err', err, 'chi2/point', chi2, 'status', fit.status, fit.message)

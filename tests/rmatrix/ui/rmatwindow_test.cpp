@@ -117,6 +117,24 @@ class RmatWindow : public ::testing::Test {
   Sheet *grid = nullptr;
 };
 
+// A pole that gives no number: the general message, and on a second line the pole and what is
+// wrong with it; the grid keeps its inputs.
+TEST_F(RmatWindow, APoleFaultNamesThePoleUnderTheGeneralMessage) {
+  mode(1);
+  grid->setText(1, 2, "2");
+  grid->setText(4, 4, "-0.54772976612724");
+  grid->setText(4, 5, "1.09023272631683");
+  grid->setText(4, 6, "6.4495588408014E-8");
+  grid->setText(5, 4, "1.2");
+  grid->setText(5, 5, "-0.3");
+  grid->setText(5, 6, "1E-7");
+  const auto before = snapshot();
+  compute();
+  EXPECT_EQ(Messages::log(),
+            QStringList{QString(kGeneralFault) + "\nPole 2: the reduced width is negative"});
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(RmatWindow, ObservedToCalculatedAndEnergyGrid) {
   EXPECT_EQ(w->windowTitle().left(21), "R-matrix calculation ");
   EXPECT_EQ(grid->text(3, 8), "min");
