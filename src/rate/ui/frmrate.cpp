@@ -391,8 +391,8 @@ void FrmRate::refreshStatus() {
 }
 
 void FrmRate::writeDataHeaders() {
-  static const std::array<const char *, 5> headers = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)",
-                                                      "Ref.", "dN"};
+  static const std::array<const char *, 5> headers = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)", "Ref.",
+                                                      "dN"};
   for (int c = 0; c < 5; ++c) Spreadsheet1[0]->setText(1, c + 1, headers[c]);
   writeUncertaintyHeaders();
 }
