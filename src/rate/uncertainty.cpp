@@ -563,4 +563,14 @@ std::vector<double> UncertaintyColumnValues(const TemperatureUncertainty &row) {
   return values;
 }
 
+double FitNormalisation(const std::vector<DataSetNormalisation> &sets) {
+  double weights = 0, weighted = 0;
+  for (const DataSetNormalisation &set : sets)
+    if (set.weight > 0 && std::isfinite(set.weight) && set.sigma >= 0) {
+      weights += set.weight;
+      weighted += set.weight * set.sigma;
+    }
+  return weights > 0 ? weighted / weights : 0;
+}
+
 } // namespace tarvena

@@ -69,6 +69,19 @@ struct UncertainSFactor {
   double normalisation = 0;
 };
 
+// The normalisation uncertainty of an S-factor fit to several data sets. Each set k carries a
+// relative standard deviation sigma_k of its absolute scale (0 for none) and the weight it has in
+// the least-squares fit, w_k = sum over its fitted points of 1/dS^2. The fit's normalisation
+// spread is the weighted mean sum w_k sigma_k / sum w_k: the sets' scales are taken as fully
+// correlated (they share standards such as stopping powers and detector efficiencies), so that
+// combining sets never shrinks a systematic uncertainty; a single set keeps its own. 0 when no
+// set has weight.
+struct DataSetNormalisation {
+  double weight = 0;
+  double sigma = 0;
+};
+double FitNormalisation(const std::vector<DataSetNormalisation> &sets);
+
 struct RateIntegration {
   double widths = 3;   // the non-resonant window E0 +- widths * Delta
   double points = 100; // its right-endpoint rectangles

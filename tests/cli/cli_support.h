@@ -149,4 +149,26 @@ inline int saveNarrowResonanceDocument(const QString &doc) {
   return saved.status;
 }
 
+// A copy of the 14N(p,g) example at `path` with its "Fit 1" chosen, S(E) = 1.938E-03 -
+// 9.545E-05 E MeV b, whose rates tests/data/reaclib/fit_n14pg.txt tabulates, instead of the refit
+// it ships with. `uncertainties` (records) replaces the example's section "uncertainties" when
+// given. Returns false when the copy could not be made.
+inline bool copyN14pgWithFitOne(const QString &path, const QByteArray &uncertainties = {}) {
+  QFile in(kExamples + "n14pg_rate.ttp");
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QByteArray text = in.readAll();
+  const QByteArray chosen = "\"fits\",3\r\n2\r\n";
+  const auto at = text.indexOf(chosen);
+  if (at < 0) return false;
+  text.replace(at, chosen.size(), "\"fits\",3\r\n1\r\n");
+  if (!uncertainties.isEmpty()) {
+    const auto section = text.indexOf("\"uncertainties\",");
+    if (section < 0) return false;
+    text.truncate(section);
+    text += uncertainties;
+  }
+  QFile out(path);
+  return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+}
+
 } // namespace tarvena::clitest

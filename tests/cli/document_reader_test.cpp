@@ -40,8 +40,8 @@ std::string joined(const std::vector<std::string> &lines) {
 }
 
 // The numbers below are those of the file itself (data/examples/n14pg_rate.ttp) and of its
-// README: A1 Z1 A2 Z2 I1 I2 = 1 1 14 7 1 1, the standard grid, both compilations ticked, fit 1
-// chosen with S(E) = c1 + c2 E, 110 data points, 79 cells switched off.
+// README: A1 Z1 A2 Z2 I1 I2 = 1 1 14 7 1 1, the standard grid, both compilations ticked, two fits
+// S(E) = c1 + c2 E with fit 2 chosen, 110 data points, 79 cells switched off.
 TEST(RateDocumentReader, ShippedDocumentGivesTheWindowsRequest) {
   const auto read = ReadDocumentText(DocumentType::Rate, example("n14pg_rate.ttp"), "n14pg.ttp");
   ASSERT_TRUE(read.document) << read.error;
@@ -54,8 +54,8 @@ TEST(RateDocumentReader, ShippedDocumentGivesTheWindowsRequest) {
   EXPECT_TRUE(q.ca88);
   EXPECT_TRUE(q.kesto);
   EXPECT_FALSE(q.logS);
-  EXPECT_EQ(q.fitIndex, 1);
-  ASSERT_EQ(doc->fits.count(), 1);
+  EXPECT_EQ(q.fitIndex, 2);
+  ASSERT_EQ(doc->fits.count(), 2);
   const SFactorFit &fit = *doc->fits.fit(1);
   EXPECT_EQ(fit.coef, (std::vector<double>{0.001938016989266393, -9.545490304705753E-05}));
   EXPECT_FALSE(fit.logS);
@@ -202,24 +202,24 @@ struct Damage {
   const char *message; // a fragment the refusal must hold
 };
 
-// Each case damages one line of the shipped document (line 39 is the first data cell "2,1,0.223",
-// line 23 the "0" of Check1, line 1076 the coefficients of fit 1, followed by the two lines of
-// the uncertainties section).
+// Each case damages one line of the shipped document (line 40 is the first data cell "2,1,0.223",
+// line 26 the "0" of Check1, line 1104 the coefficients of fit 1, followed by those of fit 2 and
+// the three lines of the uncertainties section).
 const Damage kDamages[] = {
     {"truncated", -30, "", "the file ends before the control frmRate.Check2_0, at line 31"},
     {"number for a text", 1, "1,#TRUE#", "line 1 does not fit the control frmRate.Text2_0"},
     {"text after a closing quote", 15, "\"\",#TRUE# x", "line 15 is not a valid record"},
     {"check box beyond 2", 26, "3", "line 26 does not fit the control frmRate.Check1"},
-    {"cell outside the grid", 39, "2,99,0.223", "line 39 names the cell (2, 99) outside"},
-    {"number too large", 39, "2,1,\"1e400\"", "line 39 gives the control frmRate.Spreadsheet1_0"},
-    {"fit without coefficients", 1076, "2,#FALSE#,\"x\",1", "fit 1 (line 1076)"},
-    {"record after the sections", 0, "1,2,3", "line 1079 follows the last control"},
+    {"cell outside the grid", 40, "2,99,0.223", "line 40 names the cell (2, 99) outside"},
+    {"number too large", 40, "2,1,\"1e400\"", "line 40 gives the control frmRate.Spreadsheet1_0"},
+    {"fit without coefficients", 1104, "2,#FALSE#,\"x\",1", "fit 1 (line 1104)"},
+    {"record after the sections", 0, "1,2,3", "line 1109 follows the last control"},
 };
 
 TEST(RateDocumentReader, DamagedDocumentsAreRefusedNamingFileAndLine) {
   const auto original = lines(example("n14pg_rate.ttp"));
-  ASSERT_EQ(original.size(), 1078u);
-  ASSERT_EQ(original[38], "2,1,0.223");
+  ASSERT_EQ(original.size(), 1108u);
+  ASSERT_EQ(original[39], "2,1,0.223");
   ASSERT_EQ(original[25], "0");
   for (const Damage &d : kDamages) {
     SCOPED_TRACE(d.what);

@@ -89,7 +89,8 @@ TEST(ReaclibCommand, FittedEntryReadsBackWithinTwoPercent) {
   ASSERT_TRUE(dir.isValid());
   const Reference ref = n14pgReference();
   ASSERT_EQ(ref.T9.size(), 51);
-  const QString doc = kExamples + "n14pg_rate.ttp", out = dir.filePath("n14pg.reaclib");
+  const QString doc = dir.filePath("n14pg.ttp"), out = dir.filePath("n14pg.reaclib");
+  ASSERT_TRUE(copyN14pgWithFitOne(doc));
   const QString t9 = ref.T9.join(',');
 
   const CliRun fit =

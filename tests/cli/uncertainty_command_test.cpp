@@ -190,18 +190,8 @@ TEST(UncertaintyCommand, FitNormalisationScalesTheNonResonantRate) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString doc = dir.filePath("n14pg.ttp");
-  ASSERT_TRUE(QFile::copy(kExamples + "n14pg_rate.ttp", doc));
-  {
-    QFile file(doc);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray text = file.readAll();
-    // The example may already carry uncertainties: the section is replaced by one with the
-    // normalisation only.
-    if (const auto at = text.indexOf("\"uncertainties\","); at >= 0) text.truncate(at);
-    text += "\"uncertainties\",1\r\n\"fit\",1,0.1\r\n";
-    file.resize(0);
-    file.write(text);
-  }
+  // The example's first fit, which keeps no covariance, with a normalisation alone.
+  ASSERT_TRUE(copyN14pgWithFitOne(doc, "\"uncertainties\",1\r\n\"fit\",1,0.1\r\n"));
   const CliRun run = runTarvena(
       {"rate", doc, "--method", "non-resonant", "--samples", "10000", "--t9", "0.02,0.1,1"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
@@ -217,6 +207,38 @@ TEST(UncertaintyCommand, FitNormalisationScalesTheNonResonantRate) {
     EXPECT_NEAR(value(row, "non-resonant"), 1, 1E-12);
   }
   EXPECT_TRUE(run.err.contains("no covariance")) << run.err.toStdString();
+}
+
+// The shipped 14N(p,g) example samples the coefficients of its chosen fit from their covariance
+// as well as the 7.2 % normalisation of its data: sigma of ln rate is that of
+// tests/data/uncertainty/n14pg_example_spread.py (the rate integral's moments with mpmath) within
+// 3 % (the sampling error of sigma with 10 000 samples is 0.7 %), clearly above the
+// normalisation alone at low temperature, where the fit's intercept is least certain.
+TEST(UncertaintyCommand, ShippedExampleSamplesItsFitCoefficients) {
+  QFile file(TARVENA_TEST_DATA_DIR "/uncertainty/n14pg_example_spread.txt");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+  std::map<QString, double> sigma;
+  for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+    const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+    if (f.size() == 3 && !line.startsWith('#')) sigma[f[0]] = f[1].toDouble();
+  }
+  ASSERT_EQ(sigma.size(), 4u);
+  const CliRun run = runTarvena({"rate", kExamples + "n14pg_rate.ttp", "--method", "non-resonant",
+                                 "--samples", "10000", "--t9", "0.01,0.03,0.1,0.3"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains("no covariance")) << run.err.toStdString();
+  const Csv csv = parseCsv(run.out);
+  ASSERT_EQ(csv.rows.size(), 4u);
+  const double normalisationOnly = std::sqrt(std::log(1 + 0.072 * 0.072));
+  for (const auto &row : csv.rows) {
+    SCOPED_TRACE(row.at("T9").toStdString());
+    ASSERT_EQ(sigma.count(row.at("T9")), 1u);
+    EXPECT_NEAR(value(row, "sigma") / sigma[row.at("T9")], 1, 0.03);
+    EXPECT_NEAR(value(row, "f.u."), std::exp(value(row, "sigma")), 1E-12);
+    if (value(row, "T9") <= 0.03) {
+      EXPECT_GT(value(row, "sigma"), 1.1 * normalisationOnly);
+    }
+  }
 }
 
 struct Refusal {

@@ -472,6 +472,27 @@ TEST(RateUncertainty, SharesFollowTheTerms) {
   }
 }
 
+// The normalisation spread of a fit to several data sets is the mean of the sets' values weighted
+// by their weights in the fit (hand calculations); sets without weight do not count.
+TEST(RateUncertainty, FitNormalisationIsTheWeightedMeanOfItsSets) {
+  struct Case {
+    const char *what;
+    std::vector<DataSetNormalisation> sets;
+    double expected;
+  } cases[] = {
+      {"one set keeps its value", {{250, 0.08}}, 0.08},
+      {"weights 1 and 3: (0.1 + 3 x 0.02)/4", {{1, 0.1}, {3, 0.02}}, 0.04},
+      {"a set without a value pulls it down", {{2, 0.1}, {2, 0}}, 0.05},
+      {"a set without weight is left out", {{0, 0.5}, {1E8, 0.03}}, 0.03},
+      {"no set", {}, 0},
+      {"no weight at all", {{0, 0.1}}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(FitNormalisation(c.sets), c.expected, 1E-15);
+  }
+}
+
 TEST(RateUncertainty, RefusesInputsItCannotSample) {
   const std::vector<std::pair<UncertainResonance, std::string>> cases = {
       {[] {

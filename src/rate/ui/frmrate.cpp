@@ -391,9 +391,10 @@ void FrmRate::refreshStatus() {
 }
 
 void FrmRate::writeDataHeaders() {
-  static const std::array<const char *, 4> headers = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)",
-                                                      "Ref."};
-  for (int c = 0; c < 4; ++c) Spreadsheet1[0]->setText(1, c + 1, headers[c]);
+  static const std::array<const char *, 5> headers = {"Ecm(MeV)", "S (MeV-b)", "dS (MeV-b)", "Ref.",
+                                                      "dN"};
+  for (int c = 0; c < 5; ++c) Spreadsheet1[0]->setText(1, c + 1, headers[c]);
+  writeUncertaintyHeaders();
 }
 
 // The resonance columns l, J, E, Gp, Gg, Gtot, a, Ef, lam. "New rate..." writes the energy
@@ -408,6 +409,7 @@ void FrmRate::connectControls() {
   for (int i = 0; i < 5; ++i)
     connect(Command4[i], &QAbstractButton::clicked, this, [this, i] { Command4_Click(i); });
   connect(Command2, &QAbstractButton::clicked, this, &FrmRate::Command2_Click);
+  connect(Command2, &QAbstractButton::clicked, this, &FrmRate::noteFitNormalisation);
   for (int i = 0; i < 2; ++i)
     connect(Command3[i], &QAbstractButton::clicked, this, [this, i] { Command3_Click(i); });
   connect(Command1, &QAbstractButton::clicked, this, [this] { mnuload_Click(2); });

@@ -167,6 +167,11 @@ class FrmRate : public QMainWindow,
                               RateMethod method);
   void drawUncertaintyCharts();
   void exportStarlib();
+  // The cell beside a data set's reference (column 5 of the set's first row in the data grid):
+  // the relative standard deviation of the set's normalisation, "5%" or 0.05. A new fit takes
+  // the weighted combination of the values of the sets it used (FitNormalisation).
+  static constexpr int kSetNormalisationColumn = 5;
+  void noteFitNormalisation();
 
   // Decimal commas in what a calculation is about to read: a message naming the box or cell,
   // and true, when one is found.
@@ -223,6 +228,7 @@ class FrmRate : public QMainWindow,
   // The relative normalisation uncertainty of each fit's data, by fit number, as the document
   // keeps it.
   std::map<int, double> fitNormalisation_;
+  int fitsBeforeFit_ = 0; // fits kept when the last "OK" of the polynomial fit was pressed
   std::optional<UncertaintyResult> lastUncertainty_;
   RateMethod lastUncertaintyMethod_ = RateMethod::Resonant;
   std::vector<int> lastUncertaintyNumbers_;

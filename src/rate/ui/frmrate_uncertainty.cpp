@@ -5,7 +5,9 @@
 // and the STARLIB export of the sampled rate.
 #include "charts/chart.h"
 #include "charts/export.h"
+#include "charts/plotdata.h"
 #include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
 #include "cli/uncertainty_inputs.h"
 #include "common/backgroundrun.h"
 #include "common/checkedwrite.h"
@@ -18,6 +20,7 @@
 #include "rate/ui/ratechart.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -69,6 +72,51 @@ void FrmRate::writeUncertaintyHeaders() {
   Spreadsheet1[1]->setCellToolTip(1, kFirstUncertaintyColumn + 3,
                                   "Gp is an upper limit (any mark but 0): the width is drawn from "
                                   "the Porter-Thomas law below it");
+  Spreadsheet1[0]->setCellToolTip(
+      1, kSetNormalisationColumn,
+      "Normalisation uncertainty of a data set, typed beside its reference: the relative "
+      "standard deviation of its absolute scale (5% or 0.05), which its dS do not contain. A new "
+      "polynomial fit samples it as a lognormal factor");
+}
+
+// A fit just made by "OK" of the polynomial fit takes the normalisation uncertainty of the data
+// sets it used: the mean of their values weighted as the fit weights their points (1/dS^2, of ln S
+// when the fit is of ln S). The series and points are those the fit read (its slot ran first).
+void FrmRate::noteFitNormalisation() {
+  const int f = fits_.count();
+  if (f <= fitsBeforeFit_) return; // no fit was added
+  fitNormalisation_.erase(f);
+  const Sheet *grid = Spreadsheet1[0];
+  const FrmOptionRate *options = FrmOptionRate::instance();
+  const bool logS = Check1->isChecked();
+  std::vector<DataSetNormalisation> sets;
+  QStringList refused;
+  for (int k = 0; k <= seriesCount_ && k < kMaxSeries; ++k) {
+    if (options && !options->seriesIncludedInFits(k)) continue;
+    const SeriesRecord &s = SeriesTable[k];
+    const QString typed = grid->text(s.firstRow, kSetNormalisationColumn).trimmed();
+    const auto spread = cli::ParseSpread(typed.toStdString());
+    if (!spread) {
+      refused << QString("\"%1\" (row %2)").arg(typed).arg(s.firstRow);
+      continue;
+    }
+    DataSetNormalisation set;
+    set.sigma = spread->value; // relative either way: "5%" and 0.05 are the same
+    for (int row = s.firstRow; row <= s.lastRow && row > 0; ++row) {
+      if (grid->fontColor(row, s.energyColumn) != 0) continue; // switched off
+      double sigma = s.dsColumn > 0 ? grid->value(row, s.dsColumn) : 1.0;
+      if (logS && sigma > 0) sigma /= grid->value(row, s.sColumn);
+      if (!(sigma > 0) || !std::isfinite(sigma)) sigma = 1.0;
+      set.weight += 1 / (sigma * sigma);
+    }
+    sets.push_back(set);
+  }
+  if (!refused.isEmpty())
+    Messages::show("The normalisation uncertainty " + refused.join(", ") +
+                       " is not a number or a percentage: Fit " + QString::number(f) +
+                       " takes none from that data set.",
+                   MessageKind::Info, this);
+  if (const double n = FitNormalisation(sets); n > 0) fitNormalisation_[f] = n;
 }
 
 cli::DocumentUncertainties FrmRate::uncertaintyInputs() const {
@@ -157,6 +205,8 @@ QWidget *FrmRate::buildUncertaintyTab() {
   v->addWidget(split, 1);
 
   connect(cmdUncertainty_, &QPushButton::clicked, this, &FrmRate::computeUncertainty);
+  // Before the fit's own slot: the count tells noteFitNormalisation whether a fit was added.
+  connect(Command2, &QAbstractButton::clicked, this, [this] { fitsBeforeFit_ = fits_.count(); });
   return tab;
 }
 

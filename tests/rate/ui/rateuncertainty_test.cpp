@@ -147,7 +147,7 @@ TEST(RateUncertaintyWindow, GridGivesTheCommandLineNumbersForTheSameSeed) {
 
 // The example resonance file: the import reads the four uncertainty columns after the nine ("-"
 // holds an empty place and is no upper-limit mark), and the sampled f.u. at T9 = 1 is the closed
-// form of its 10 % in Gg and 1 keV in E.
+// form of its 10 % in Gg and 0.6 keV in E.
 TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
   const auto r = runBatch({"--window", "frmRate",
                            "--answer", TARVENA_SOURCE_DIR "/data/examples/c12pg_resonances.dat",
@@ -166,7 +166,7 @@ TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
   const QStringList resonances =
       gridRows(r.out, "l\tJ\tE \tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL");
   ASSERT_EQ(resonances.size(), 2) << r.out.toStdString();
-  EXPECT_EQ(resonances[0].split('\t').mid(9), QStringList({"0.001", "3%", "10%", "-"}));
+  EXPECT_EQ(resonances[0].split('\t').mid(9), QStringList({"0.0006", "0.0008", "10%", "-"}));
   const QStringList rows = gridRows(r.out, kUncertaintyHeader + "\tresonance 2");
   ASSERT_EQ(rows.size(), 1) << r.out.toStdString();
   const QStringList f = rows[0].split('\t');
@@ -176,29 +176,36 @@ TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
 }
 
 // A new S-factor fit keeps the covariance of its coefficients: saved in the uncertainties section
-// (its diagonal the squares of the standard uncertainties the window shows), read back by the
-// command line, which then varies the coefficients instead of saying that it cannot.
+// (its diagonal the squares of the standard uncertainties the window shows) with the
+// normalisation uncertainty typed beside the references of the data sets it used (7.2 % in each
+// set of the example), read back by the command line, which then varies the coefficients
+// instead of saying that it cannot.
 TEST(RateUncertaintyWindow, NewFitKeepsItsCovarianceInTheDocument) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString doc = dir.filePath("fit2.ttp");
+  const QString doc = dir.filePath("fit3.ttp");
   const auto saved = runBatch(
       {"--window", "frmRate", "--answer", TARVENA_SOURCE_DIR "/data/examples/n14pg_rate.ttp",
-       "--click", "mnuFileOpen", "--set", "Text1=1", "--click", "Command2", "--print",
-       "lblFitQuality", "--set", "Combo1=Fit 2", "--answer", doc, "--click", "mnuFileSaveAs"});
+       "--click", "mnuFileOpen", "--set", "Text1=2", "--click", "Command2", "--print",
+       "lblFitQuality", "--set", "Combo1=Fit 3", "--answer", doc, "--click", "mnuFileSaveAs"});
   ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
-  const QRegularExpression shown("dc\\(1\\) = (\\S+)\\s+dc\\(2\\) = (\\S+)");
+  const QRegularExpression shown("dc\\(1\\) = (\\S+)\\s+dc\\(2\\) = (\\S+)\\s+dc\\(3\\) = (\\S+)");
   const auto quality = shown.match(saved.out);
   ASSERT_TRUE(quality.hasMatch()) << saved.out.toStdString();
   QFile file(doc);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QStringList record;
   for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n"))
-    if (line.startsWith("\"fit\",2,")) record = line.split(',');
-  ASSERT_EQ(record.size(), 7) << "fit 2: normalisation and a 2 x 2 covariance";
-  EXPECT_NEAR(std::sqrt(record[3].toDouble()) / quality.captured(1).toDouble(), 1, 1E-3);
-  EXPECT_NEAR(std::sqrt(record[6].toDouble()) / quality.captured(2).toDouble(), 1, 1E-3);
-  EXPECT_EQ(record[4], record[5]);
+    if (line.startsWith("\"fit\",3,")) record = line.split(',');
+  ASSERT_EQ(record.size(), 12) << "fit 3: normalisation and a 3 x 3 covariance";
+  EXPECT_NEAR(record[2].toDouble(), 0.072, 1E-15);
+  for (int j = 0; j < 3; ++j)
+    EXPECT_NEAR(std::sqrt(record[3 + 4 * j].toDouble()) / quality.captured(j + 1).toDouble(), 1,
+                1E-3)
+        << "c" << j + 1;
+  EXPECT_EQ(record[4], record[6]);
+  EXPECT_EQ(record[5], record[9]);
+  EXPECT_EQ(record[8], record[10]);
 
   QProcess cli;
   cli.start(TARVENA_EXE,

@@ -85,14 +85,14 @@ class RateHandoverTest : public ::testing::Test {
 
 const QString kTitle = "Tarvena 1.0 - Rate Calculation - ";
 
-// The user's steps: open the shipped 14N(p,g) document (its "Fit 1" chosen, its rates on screen),
+// The user's steps: open the shipped 14N(p,g) document (its "Fit 2" chosen, its rates on screen),
 // compute a rate from the R-matrix window, then Ctrl+S.
 TEST_F(RateHandoverTest, AHandedCurveIsANewUntitledDocumentThatNeverWritesOverTheSource) {
   const QString document = dir.filePath("n14pg_rate.ttp");
   ASSERT_TRUE(QFile::copy(example("n14pg_rate.ttp"), document));
   openDocument(document);
   ASSERT_EQ(window()->windowTitle(), kTitle + document);
-  ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 1");
+  ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 2");
   ASSERT_GT(sheet("Spreadsheet3")->usedRows(), 1);
 
   // The R-matrix window's own document, whose name the rate window once took over.
@@ -145,7 +145,7 @@ TEST_F(RateHandoverTest, AHandedCurveIsANewUntitledDocumentThatNeverWritesOverTh
 // differs by less than 1E-4 at these temperatures).
 TEST_F(RateHandoverTest, TheRateIsComputedFromTheHandedCurve) {
   openDocument(example("n14pg_rate.ttp"));
-  ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 1");
+  ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 2");
   ASSERT_TRUE(handCurveToRate(flatCurve()));
   ctl<QPushButton>("Command4(0)")->click();
   BackgroundRun::waitAll();

@@ -393,11 +393,15 @@ TEST_F(RateWorkTest, TheShippedExampleRecomputesToItsSavedGrid) {
   ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
   const QStringList saved = gridCells(sheet("Spreadsheet3"));
   ASSERT_GT(saved.size(), 60 * 5) << "the example holds a computed grid";
-  ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 1");
-  // The README's fit: S(E) = 1.938E-03 - 9.545E-05 E MeV b.
-  ASSERT_EQ(window->fits().count(), 1);
+  ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 2");
+  // The README's fits: S(E) = 1.938E-03 - 9.545E-05 E MeV b and the chosen refit of the points
+  // switched on, S(E) = 1.318E-03 + 4.573E-03 E MeV b, which keeps its covariance.
+  ASSERT_EQ(window->fits().count(), 2);
   EXPECT_NEAR(window->fits().fit(1)->coef[0], 1.938e-3, 0.0005e-3);
   EXPECT_NEAR(window->fits().fit(1)->coef[1], -9.545e-5, 0.0005e-5);
+  EXPECT_NEAR(window->fits().fit(2)->coef[0], 1.318e-3, 0.0005e-3);
+  EXPECT_NEAR(window->fits().fit(2)->coef[1], 4.573e-3, 0.0005e-3);
+  EXPECT_EQ(window->fits().fit(2)->covariance.size(), 4u);
   // The points from 0.19 MeV up are switched off.
   const Sheet *data = sheet("Spreadsheet1(0)");
   int red = 0;

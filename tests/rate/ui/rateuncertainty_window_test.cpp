@@ -1,0 +1,196 @@
+// The rate window's "Uncertainty" tab in the process: the A2 cell of the grid is marked red when
+// the sampled rates are far from lognormal (and only then), and the normalisation uncertainty
+// typed beside a data set's reference reaches the sampled non-resonant rate as a lognormal factor
+// of known sigma (closed forms in tests/data/uncertainty/cli_closed_forms.txt).
+#include "charts/sheet.h"
+#include "charts/ui/figureoptions.h"
+#include "common/backgroundrun.h"
+#include "common/messages.h"
+#include "common/windows.h"
+#include "rate/ui/frmrate.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tarvena;
+
+namespace {
+
+double closedForm(const QString &key) {
+  QFile file(TARVENA_TEST_DATA_DIR "/uncertainty/cli_closed_forms.txt");
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+  for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+    const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+    if (f.size() == 2 && f[0] == key) return f[1].toDouble();
+  }
+  ADD_FAILURE() << "no closed form " << key.toStdString();
+  return NAN;
+}
+
+class RateUncertaintyTab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Messages::setHeadless(true);
+    Messages::clearLog();
+    while (Messages::hasAnswer()) Messages::takeAnswer();
+    WindowRegistry::reset();
+    registerRateWindow();
+    registerChartWindows();
+    window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override { WindowRegistry::reset(); }
+
+  template <class T>
+  T *ctl(const QString &name) const {
+    T *c = control<T>(window, name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  Sheet *sheet(const QString &name) const { return ctl<Sheet>(name); }
+  void type(const QString &name, const QString &text) { ctl<QLineEdit>(name)->setText(text); }
+  void click(const QString &name) {
+    ctl<QPushButton>(name)->click();
+    BackgroundRun::waitAll();
+  }
+  void typeReaction(const QStringList &record) {
+    for (int i = 0; i < 6; ++i) type(QString("Text2(%1)").arg(i), record.value(i));
+  }
+  // Samples the chosen method (0 resonant, 1 non-resonant) on the 60 temperatures of the
+  // compilations' grid.
+  void sample(int method, int samples) {
+    ctl<QComboBox>("cboUncertaintyMethod")->setCurrentIndex(method);
+    type("txtSamples", QString::number(samples));
+    click("cmdUncertainty");
+  }
+  // Column c of the uncertainty grid on every row of a run ("f.u." is 8, "A2" is 9).
+  int rows() const { return sheet("grdUncertainty")->usedRows() - 1; }
+
+  FrmRate *window = nullptr;
+};
+
+// Two narrow resonances at the same energy, given by their strengths: the first known to 1 %, the
+// second a lognormal of median 1E-6 and sigma = ln 10 (mean 1E-6 exp(ln^2 10 / 2), relative
+// standard deviation sqrt(exp(ln^2 10) - 1)). Half of the summed rates pile up near twice the
+// first one, the rest spread over decades: ln rate is far from normal (A2 > 30, as the engine's
+// table case) and every A2 cell is red. One resonance whose strength has a 20 % spread is a
+// lognormal: no cell is marked.
+TEST_F(RateUncertaintyTab, A2CellIsRedForBimodalSamplesOnly) {
+  const double s = std::log(10.0);
+  const QString broadMean = QString::number(1E-6 * std::exp(s * s / 2), 'g', 17);
+  const QString broadSd = QString::number(100 * std::sqrt(std::exp(s * s) - 1), 'g', 17) + "%";
+  struct Case {
+    const char *what;
+    QList<QStringList> resonances; // l, J, E, Gp (a strength when negative), dGp
+    bool flagged;
+  } cases[] = {
+      {"bimodal",
+       {{"0", "1", "0.4", "-1E-6", "1%"}, {"0", "1", "0.4", "-" + broadMean, broadSd}},
+       true},
+      {"lognormal", {{"0", "1", "0.4", "-1E-6", "20%"}}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    typeReaction({"1", "1", "12", "6", "1", "0"});
+    Sheet *table = sheet("Spreadsheet1(1)");
+    for (int k = 0; k < c.resonances.size(); ++k) {
+      for (int column = 1; column <= 4; ++column)
+        table->setText(k + 2, column, c.resonances[k][column - 1]);
+      table->setText(k + 2, 11, c.resonances[k][4]); // dGp
+    }
+    auto *tabs = ctl<QTabWidget>("SSTab1");
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(2); // the list of resonances follows the table
+    auto *list = ctl<QListWidget>("List1");
+    ASSERT_EQ(list->count(), c.resonances.size());
+    for (int k = 0; k < list->count(); ++k) list->item(k)->setSelected(true);
+    sample(0, 4000);
+    ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+    const Sheet *grid = sheet("grdUncertainty");
+    ASSERT_EQ(grid->text(1, 9), "A2");
+    ASSERT_EQ(rows(), 60);
+    int checked = 0;
+    for (int row = 2; row <= 61; ++row) {
+      if (!(grid->preciseValue(row, 2) > 1E-300)) continue; // rates that underflow
+      ++checked;
+      const double a2 = grid->preciseValue(row, 9);
+      if (c.flagged)
+        EXPECT_GT(a2, 30) << "row " << row;
+      else
+        EXPECT_LT(a2, 1) << "row " << row;
+      EXPECT_EQ(grid->fontColor(row, 9) == 255, c.flagged) << "row " << row;
+      EXPECT_EQ(grid->cellToolTip(row, 9).startsWith("A2 > 1"), c.flagged) << "row " << row;
+    }
+    EXPECT_GT(checked, 40);
+    TearDown();
+  }
+}
+
+// The normalisation uncertainty typed beside a data set's reference becomes that of a new fit,
+// and the sampled non-resonant rate spreads by the lognormal of that sigma: f.u. =
+// exp(sqrt(ln(1 + sigma^2))) within 2 % at every temperature. Each set holds three points on a
+// constant S-factor known to 1E-6, so that the fit's own covariance adds nothing visible. Two
+// sets of equal weight, one at 10 % and one without a value, give the fit 5 %; "0.1" is 10 % as
+// "10%" is; a text that is not a number is named and leaves the fit without a normalisation.
+TEST_F(RateUncertaintyTab, SetNormalisationSpreadsTheFitByItsLognormal) {
+  struct Case {
+    const char *what;
+    QStringList sets; // the text beside each set's reference
+    double fu;        // the closed form
+    bool refused;
+  } cases[] = {
+      {"one set at 10 %", {"10%"}, closedForm("normalisation_fu"), false},
+      {"10 % and none, equal weights", {"0.1", ""}, closedForm("normalisation_half_fu"), false},
+      {"not a number", {"ten"}, 1.0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    typeReaction({"1", "1", "14", "7", "1", "1"});
+    Sheet *data = sheet("Spreadsheet1(0)");
+    EXPECT_EQ(data->text(1, 5), "dN");
+    int row = 2;
+    for (int set = 0; set < c.sets.size(); ++set)
+      for (const char *energy : {"0.05", "0.1", "0.2"}) {
+        data->setText(row, 1, energy);
+        data->setText(row, 2, "2E-3");
+        data->setText(row, 3, "2E-9");
+        if (energy[3] == '5') {
+          data->setText(row, 4, QString("set %1").arg(set + 1));
+          data->setText(row, 5, c.sets[set]);
+        }
+        ++row;
+      }
+    type("Text1", "0");
+    click("Command2");
+    ctl<QComboBox>("Combo1")->setCurrentText("Fit 1");
+    ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 1");
+    EXPECT_EQ(Messages::log().join("; ").contains("\"ten\" (row 2)"), c.refused)
+        << Messages::log().join("; ").toStdString();
+    Messages::clearLog();
+    sample(1, 4000);
+    ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+    const Sheet *grid = sheet("grdUncertainty");
+    ASSERT_EQ(grid->text(1, 8), "f.u.");
+    ASSERT_EQ(rows(), 60);
+    int checked = 0;
+    for (int r = 2; r <= 61; ++r) {
+      if (!(grid->preciseValue(r, 2) > 1E-300)) continue; // rates that underflow
+      EXPECT_NEAR(grid->preciseValue(r, 8) / c.fu, 1, c.refused ? 1E-4 : 0.02) << "row " << r;
+      ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    TearDown();
+  }
+}
+
+} // namespace
