@@ -90,7 +90,7 @@ TEST(DocumentFormat, TestDocumentsWriteBackByteForByte) {
 
 // What the reader makes of the shipped rate document, from the file itself: the reaction record
 // (A1 Z1 A2 Z2 = 1 1 14 7), the check box of ln S unticked, the first data cell "2,1,0.223", the
-// two sections ("switched off" with 79 cells, "fits" with the chosen fit and one fit).
+// sections ("switched off" with 79 cells, "fits" with the chosen fit and two fits).
 TEST(DocumentFormat, ReaderGivesSlotsByNameAndSections) {
   const fs::path path = fs::path(TARVENA_SOURCE_DIR) / "data/examples/n14pg_rate.ttp";
   const DocumentReadResult read = ReadDocumentFile(DocumentType::Rate, path.string());
@@ -103,7 +103,7 @@ TEST(DocumentFormat, ReaderGivesSlotsByNameAndSections) {
   ASSERT_NE(d.section("switched off"), nullptr);
   EXPECT_EQ(d.section("switched off")->records.size(), 79u);
   ASSERT_NE(d.section("fits"), nullptr);
-  EXPECT_EQ(d.section("fits")->records.size(), 2u);
+  EXPECT_EQ(d.section("fits")->records.size(), 3u);
   EXPECT_EQ(d.section("no such section"), nullptr);
   EXPECT_THROW(d.slot("frmRate", "NoSuchControl"), std::logic_error);
 }
