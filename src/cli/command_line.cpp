@@ -654,7 +654,8 @@ int runRateCommand(const Options &o) {
     table.details.push_back({"S-factor", request.fitIndex == 0
                                              ? std::string("linear interpolation of the data")
                                          : doc->fits.fit(request.fitIndex)
-                                             ? doc->fits.fit(request.fitIndex)->text
+                                             ? SFactorFitText(doc->fits.fit(request.fitIndex)->coef,
+                                                             doc->fits.fit(request.fitIndex)->logS)
                                              : "fit " + std::to_string(request.fitIndex)});
   if (method == RateMethod::Simple)
     table.details.push_back(

@@ -148,7 +148,6 @@ std::optional<RateDocument> RateFromDocument(const DocumentData &d, std::string 
       fit.order = r[0].toInt();
       fit.logS = r[1].boolean;
       for (std::size_t j = 2; j < r.size(); ++j) fit.coef.push_back(r[j].number);
-      fit.text = SFactorFitText(fit.coef, fit.logS);
       out.fits.add(std::move(fit));
     }
   } else {

@@ -294,7 +294,7 @@ void FrmRate::Combo1_Click(int index) {
   if (index == 0) {
     RichTextBox3->setPlainText("Linear Interpolation");
   } else if (const SFactorFit *fit = fits_.fit(index)) {
-    RichTextBox3->setPlainText(boxText(fit->text));
+    RichTextBox3->setPlainText(boxText(SFactorFitText(fit->coef, fit->logS)));
   }
 }
 
