@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -179,7 +180,12 @@ int BatchDriver::run(const QStringList &arguments) {
   out_.flush();
   // A calculation that ended in the general fault ran, but its result cannot be used: scripts
   // must be able to tell that from a clean run.
-  if (Messages::log().mid(earlierMessages).contains(QString::fromUtf8(kGeneralFault))) {
+  // The message may carry the failure's reason on a second line.
+  const QString fault = QString::fromUtf8(kGeneralFault);
+  const QStringList shown = Messages::log().mid(earlierMessages);
+  if (std::any_of(shown.begin(), shown.end(), [&fault](const QString &message) {
+        return message == fault || message.startsWith(fault + "\n");
+      })) {
     fail("a calculation ended in a fault (\"" + QString::fromUtf8(kGeneralFault) + "\")");
     return 1;
   }

@@ -185,6 +185,12 @@ RateRequest RateRequestFor(RateMethod method, const RateDocument &document) {
   return q;
 }
 
+std::optional<RateInput> RateInputOfDocument(RateMethod method, const RateRequest &request,
+                                             const RateDocument &document,
+                                             std::vector<std::string> &notices) {
+  return RateInputOf(method, request, document.fits, PhysicalConstants{}, notices);
+}
+
 std::optional<RMatrixDocument> RMatrixFromDocument(const DocumentData &d, std::string &error) {
   constexpr std::string_view w = "frmRmat";
   for (const char *name : {"varied parameters", "data rows"}) {

@@ -40,4 +40,11 @@ PotentialInput PotentialFromDocument(const DocumentData &document);
 // window reads its grids for each command.
 RateRequest RateRequestFor(RateMethod method, const RateDocument &document);
 
+// The engine's typed input for `request` (RateRequestFor, perhaps changed by command-line
+// options) with the document's fits: the texts read with `Val` after the window's checks.
+// std::nullopt, with the checks' messages in `notices`, when a check refuses.
+std::optional<RateInput> RateInputOfDocument(RateMethod method, const RateRequest &request,
+                                             const RateDocument &document,
+                                             std::vector<std::string> &notices);
+
 } // namespace tarvena::cli

@@ -176,7 +176,10 @@ void FrmRate::writeRateResult(const RateResult &result) {
   if (result.uncheckCA88) Check2[0]->setChecked(false);
   if (result.uncheckKesto) Check2[1]->setChecked(false);
   showNotices(result.notices);
-  if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
+  // The general message keeps its words; the failure's reason follows on a second line.
+  if (result.fault)
+    Messages::show(qstr(withReason(kGeneralFault, result.failure.value_or(Failure{}))),
+                   MessageKind::Critical, this);
 }
 
 // The points of the data grid that take part in a fit or a normalisation: every series of the
