@@ -671,13 +671,13 @@ int runRateCommand(const Options &o) {
   ResultTable table;
   table.reaction = reactionLabel(request.reaction);
   table.method = methodName(method);
-  if (method == RateMethod::NonResonant)
+  if (method == RateMethod::NonResonant) {
+    const SFactorFit *chosen = doc->fits.fit(request.fitIndex);
     table.details.push_back({"S-factor", request.fitIndex == 0
                                              ? std::string("linear interpolation of the data")
-                                         : doc->fits.fit(request.fitIndex)
-                                             ? SFactorFitText(doc->fits.fit(request.fitIndex)->coef,
-                                                             doc->fits.fit(request.fitIndex)->logS)
-                                             : "fit " + std::to_string(request.fitIndex)});
+                                         : chosen ? SFactorFitText(chosen->coef, chosen->logS)
+                                                  : "fit " + std::to_string(request.fitIndex)});
+  }
   if (method == RateMethod::Simple)
     table.details.push_back(
         {"S(0), S'(0), S''(0)", request.S0 + ", " + request.S1 + ", " + request.S2});
