@@ -4,7 +4,7 @@
 
 #include "cli/document_reader.h"
 #include "potential/potential_engine.h"
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "rmatrix/rmatrix_engine.h"
 
 #include <optional>

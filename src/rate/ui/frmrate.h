@@ -9,7 +9,7 @@
 #include "common/windows.h"
 #include "documents/documentio.h"
 #include "documents/documentstate.h"
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 
 #include <QMainWindow>
 #include <QStringList>
