@@ -78,6 +78,17 @@ std::string SFactorFitText(const std::vector<double> &coef, bool logS);
 // each; "chi2/nu: no degree of freedom" when the fit has as many coefficients as points.
 std::string SFactorFitQualityText(const SFactorFit &fit);
 
+// An S-factor curve handed to the rate window by another calculation (the R-matrix or potential
+// S-factor): energies in MeV (centre of mass) and S in MeV b, point by point.
+struct SFactorCurve {
+  std::vector<double> energy, sfactor;
+  // The points' texts as the source grid shows them ("1.50000E-01"), when the curve comes from a
+  // grid: the rate window's data then show these texts instead of the general number format.
+  std::vector<std::array<std::string, 2>> texts;
+  // What computed the curve ("R-matrix"): the data set's reference label and legend name.
+  std::string source;
+};
+
 // Points of the linear interpolation from the texts of the data grid's columns E, S and dS from
 // row 2 down to the first empty energy cell (row 2 is read even when it is empty).
 // std::nullopt when logS and an S-factor is not positive.

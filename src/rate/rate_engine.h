@@ -93,17 +93,6 @@ Outcome<SFactorFit> FitSFactor(const std::vector<DataPoint> &points, int degree,
 // S-factor of a polynomial fit at energy E (MeV).
 double EvaluateFit(const SFactorFit &fit, double E);
 
-// An S-factor curve handed to the rate window by another calculation (the R-matrix or potential
-// S-factor): energies in MeV (centre of mass) and S in MeV b, point by point.
-struct SFactorCurve {
-  std::vector<double> energy, sfactor;
-  // The points' texts as the source grid shows them ("1.50000E-01"), when the curve comes from a
-  // grid: the rate window's data then show these texts instead of the general number format.
-  std::vector<std::array<std::string, 2>> texts;
-  // What computed the curve ("R-matrix"): the data set's reference label and legend name.
-  std::string source;
-};
-
 // Points of the linear interpolation (fit 0). The data sets of a grid follow one another, so
 // their energies need not increase: the points are sorted by energy, and points at the same
 // energy (within 1E-6 MeV) become one, S (or ln S) averaged with the weights 1/dS^2
