@@ -153,7 +153,12 @@ std::optional<std::string> Normalize(const std::array<double, 4> &ext,
                                      const std::vector<DataPoint> &points) {
   const Outcome<Normalisation> n = NormaliseToCubic(ext, points);
   if (!n) return std::nullopt;
-  return "coefficient: " + fmtGeneral(n->factor) + "\r\n" + "erreur: " + fmtGeneral(n->uncertainty);
+  return NormalisationText(*n);
+}
+
+std::string NormalisationText(const Normalisation &normalisation) {
+  return "coefficient: " + fmtGeneral(normalisation.factor) + "\r\n" +
+         "erreur: " + fmtGeneral(normalisation.uncertainty);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,6 +109,8 @@ ExternalCurve LoadExternalCurve(const std::vector<std::string> &lines);
 // message) when the engine refuses (NormaliseToCubic).
 std::optional<std::string> Normalize(const std::array<double, 4> &ext,
                                      const std::vector<DataPoint> &points);
+// The text of a normalisation: "coefficient: " factor CR LF "erreur: " uncertainty.
+std::string NormalisationText(const Normalisation &normalisation);
 
 // ---------------------------------------------------------------------------------------------
 // Rates.

@@ -311,10 +311,11 @@ void FrmRate::Command3_Click(int index) {
   }
   if (refuseDecimalCommas(dataPointTexts())) return;
   ensureDataPlotted();
-  if (const auto text = Normalize(externalCubic_, selectedFitPoints(false)))
-    Label3[1]->setText(qstr(*text));
+  const Outcome<Normalisation> n = NormaliseToCubic(externalCubic_, selectedFitPoints(false));
+  if (n)
+    Label3[1]->setText(qstr(NormalisationText(*n)));
   else
-    Messages::show(kGeneralFault, MessageKind::Critical, this);
+    Messages::show(qstr(withReason(kGeneralFault, n.failure())), MessageKind::Critical, this);
 }
 
 void FrmRate::Combo1_Click(int index) {
