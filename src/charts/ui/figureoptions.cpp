@@ -146,10 +146,6 @@ void FrmOptionRate::bindFitSelection(QObject *owner, std::function<void(int, boo
   fitRange_ = std::move(range);
 }
 
-bool FrmOptionRate::fitSelectionBoundTo(const QObject *owner) const {
-  return fitOwner_ && fitOwner_ == owner;
-}
-
 void FrmOptionRate::connectSeriesBox(QCheckBox *box, int k) {
   connect(box, &QCheckBox::toggled, this, [this, k](bool checked) { seriesToggled(k, checked); });
 }

@@ -38,7 +38,6 @@ class FrmOptionRate : public QDialog {
   // the window's end ends the binding.
   void bindFitSelection(QObject *owner, std::function<void(int series, bool included)> series,
                         std::function<void(double xMin, double xMax)> range);
-  bool fitSelectionBoundTo(const QObject *owner) const;
 
   // Called by PlotData: the four bound boxes and one ticked box per series, captioned with
   // the series' reference labels (none shown for an empty list).
