@@ -1,6 +1,6 @@
 // Rate engine timings: the non-resonant and the resonant rate on 60 temperatures, the resonant
 // one with 100 resonances (a tail and a narrow term each).
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "reaction/compilations.h"
 
 #include <benchmark/benchmark.h>

@@ -443,11 +443,21 @@ struct RateRun {
   std::vector<std::string> headers; // row 1 of the grid
 };
 
+// The document's texts become the engine's typed input (the window's checks first), the engine
+// computes on numbers, and its result is laid out as the window's grid: the columns and their
+// headers, with each number at full precision from the typed result.
 RateRun runRate(RateMethod method, const RateRequest &request, const RateDocument &doc,
                 const CompilationLists &lists, Progress &progress) {
   RateRun run;
+  std::vector<std::string> refusals;
+  const std::optional<RateInput> input = RateInputOfDocument(method, request, doc, refusals);
+  if (!input) {
+    run.result.stopped = true;
+    run.result.notices = std::move(refusals);
+    return run;
+  }
   const RunContext context = progress.context();
-  run.result = ComputeRate(method, request, doc.fits, lists, PhysicalConstants{}, &context);
+  run.result = RateCells(*input, ComputeRates(*input, lists, &context));
   int columns = 0;
   for (const CellText &c : run.result.cells)
     if (c.row == 1) columns = std::max(columns, c.column);
@@ -455,6 +465,17 @@ RateRun runRate(RateMethod method, const RateRequest &request, const RateDocumen
   for (const CellText &c : run.result.cells)
     if (c.row == 1) run.headers[static_cast<std::size_t>(c.column - 1)] = c.text;
   return run;
+}
+
+// "The calculation of FILE ended in a fault: <general message>" with the failure's reason on the
+// next line, or "... was refused"; then the notices.
+std::string refusedRate(const std::string &file, const std::vector<std::string> &notices,
+                        const RateResult &result) {
+  if (!result.fault) return refusedRun(file, notices, false);
+  std::string text = "The calculation of " + file + " ended in a fault: " +
+                     withReason(kGeneralFault, result.failure.value_or(Failure{}));
+  for (const auto &n : notices) text += "\n" + n;
+  return text;
 }
 
 // The numbers of the grid's rows 2 ... N+1, in the given columns (1-based).
@@ -652,12 +673,13 @@ int runRateCommand(const Options &o) {
   ResultTable table;
   table.reaction = reactionLabel(request.reaction);
   table.method = methodName(method);
-  if (method == RateMethod::NonResonant)
+  if (method == RateMethod::NonResonant) {
+    const SFactorFit *chosen = doc->fits.fit(request.fitIndex);
     table.details.push_back({"S-factor", request.fitIndex == 0
                                              ? std::string("linear interpolation of the data")
-                                         : doc->fits.fit(request.fitIndex)
-                                             ? doc->fits.fit(request.fitIndex)->text
-                                             : "fit " + std::to_string(request.fitIndex)});
+                                         : chosen ? SFactorFitText(chosen->coef, chosen->logS)
+                                                  : "fit " + std::to_string(request.fitIndex)});
+  }
   if (method == RateMethod::Simple)
     table.details.push_back(
         {"S(0), S'(0), S''(0)", request.S0 + ", " + request.S1 + ", " + request.S2});
@@ -673,7 +695,7 @@ int runRateCommand(const Options &o) {
     rateColumn = run.result.rateColumn;
     addNotices(run.result.notices);
     if (run.result.stopped || run.result.fault)
-      throw Refused{refusedRun(o.file, notices, run.result.fault)};
+      throw Refused{refusedRate(o.file, notices, run.result)};
     table.columns = rateColumns(run.headers);
     appendRows(run.result, run.headers.size(), table);
     if (run.result.formulaNonResonant)
@@ -692,7 +714,7 @@ int runRateCommand(const Options &o) {
       const RateRun run = runRate(method, request, *doc, lists, progress);
       addNotices(run.result.notices);
       if (run.result.stopped || run.result.fault)
-        throw Refused{refusedRun(o.file, notices, run.result.fault)};
+        throw Refused{refusedRate(o.file, notices, run.result)};
       std::vector<std::string> headers = run.headers;
       const std::size_t total = headers.size();
       const int c = run.result.rateColumn;

@@ -148,7 +148,6 @@ std::optional<RateDocument> RateFromDocument(const DocumentData &d, std::string 
       fit.order = r[0].toInt();
       fit.logS = r[1].boolean;
       for (std::size_t j = 2; j < r.size(); ++j) fit.coef.push_back(r[j].number);
-      fit.text = SFactorFitText(fit.coef, fit.logS);
       out.fits.add(std::move(fit));
     }
   } else {
@@ -184,6 +183,12 @@ RateRequest RateRequestFor(RateMethod method, const RateDocument &document) {
     q.resonanceSelected.clear();
   }
   return q;
+}
+
+std::optional<RateInput> RateInputOfDocument(RateMethod method, const RateRequest &request,
+                                             const RateDocument &document,
+                                             std::vector<std::string> &notices) {
+  return RateInputOf(method, request, document.fits, PhysicalConstants{}, notices);
 }
 
 std::optional<RMatrixDocument> RMatrixFromDocument(const DocumentData &d, std::string &error) {

@@ -4,7 +4,7 @@
 
 #include "cli/document_reader.h"
 #include "potential/potential_adapter.h"
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "rmatrix/rmatrix_adapter.h"
 
 #include <optional>
@@ -39,5 +39,12 @@ PotentialTexts PotentialFromDocument(const DocumentData &document);
 // the chosen curve of a non-resonant rate, the resonance rows only for the resonant rate, as the
 // window reads its grids for each command.
 RateRequest RateRequestFor(RateMethod method, const RateDocument &document);
+
+// The engine's typed input for `request` (RateRequestFor, perhaps changed by command-line
+// options) with the document's fits: the texts read with `Val` after the window's checks.
+// std::nullopt, with the checks' messages in `notices`, when a check refuses.
+std::optional<RateInput> RateInputOfDocument(RateMethod method, const RateRequest &request,
+                                             const RateDocument &document,
+                                             std::vector<std::string> &notices);
 
 } // namespace tarvena::cli

@@ -4,7 +4,6 @@
 // powers of T9 (Fowler, Caughlan & Zimmerman, Annu. Rev. Astron. Astrophys. 13 (1975) 69):
 // the rate times F = T9^(2/3) exp(B/T9^(1/3)) is a polynomial in T9, fitted by linear least
 // squares.
-#include "common/format.h"
 #include "numerics/phystm.h"
 #include "rate/rate_engine.h"
 
@@ -12,9 +11,9 @@
 
 namespace tarvena {
 
-std::optional<std::vector<double>> calcul(const std::vector<double> &T9, std::vector<double> rates,
-                                          const std::vector<double> &fitFactor, int m, double B,
-                                          std::string &box) {
+std::optional<std::vector<double>> FitRateForm(const std::vector<double> &T9,
+                                               std::vector<double> rates,
+                                               const std::vector<double> &fitFactor, int m) {
   if (m < 1 || m > kMaxFitCoefficients) return std::nullopt;
   const std::size_t n = rates.size();
   if (T9.size() < n || fitFactor.size() < n) return std::nullopt;
@@ -29,18 +28,10 @@ std::optional<std::vector<double>> calcul(const std::vector<double> &T9, std::ve
   std::vector<double> c(static_cast<std::size_t>(m) + 1, 0.0);
   if (PolynomialFit(static_cast<int>(n), m, x, y, sigma, c) != NumStatus::Ok) return std::nullopt;
   c.erase(c.begin());
-  // The coefficient ratios of the formula divide by c(1).
+  // The coefficient ratios of the form divide by c(1).
   if (m > 1 && c[0] == 0) return std::nullopt;
   for (std::size_t j = 1; j < c.size(); ++j)
     if (!std::isfinite(c[j] / c[0])) return std::nullopt;
-
-  box += fmtsci10(2, c[0]) + "/T23*exp(-" + fmtfix6(3, B) + "/T13)" + "\r\n" + "*(1";
-  for (std::size_t j = 1; j < c.size(); ++j) {
-    const double ratio = c[j] / c[0];
-    if (ratio >= 0) box += "+";
-    box += fmtsci10(3, ratio) + "*T^" + std::to_string(j);
-  }
-  box += std::string(")") + "\r\n" + "\r\n";
   return c;
 }
 

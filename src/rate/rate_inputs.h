@@ -3,7 +3,7 @@
 // (a grid of 0 temperatures, a step of 0, one integration point, "x" read as 0).
 #pragma once
 
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 
 #include <optional>
 #include <string>

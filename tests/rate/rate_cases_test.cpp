@@ -1,6 +1,6 @@
 // Whole results grids of the rate engine against tables computed independently with mpmath
 // (tests/data/rate/make_rate_cases.py): every cell's text exactly, every number to 1E-6.
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "reaction/compilations.h"
 #include "support/reference_table.h"
 

@@ -1,9 +1,8 @@
 // Rate engine behaviour that the reference tables do not show: faults and the rows they keep,
 // input checks, compilation columns, S-factor fits, interpolation, normalisation and the text of
 // the analytic rate fits. Expected numbers are hand calculations given beside each case.
-#include "rate/rate_engine.h"
-
 #include "common/format.h"
+#include "rate/rate_adapter.h"
 #include "rate/rate_inputs.h"
 #include "reaction/compilations.h"
 

@@ -3,7 +3,7 @@
 // Every reference number comes from tests/data/rate/make_physics_cases.py (mpmath) or from a
 // closed form written beside it.
 #include "common/format.h"
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "reaction/compilations.h"
 #include "support/reference_table.h"
 

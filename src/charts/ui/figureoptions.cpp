@@ -78,6 +78,7 @@ FrmOptionRate::FrmOptionRate(QWidget *parent) : QDialog(parent) {
   for (int i = 0; i < 4; ++i) {
     auto *box = new QLineEdit(this);
     box->setObjectName(QString("Text1_%1").arg(i));
+    if (i == 0 || i == 2) connect(box, &QLineEdit::textChanged, this, [this] { rangeEdited(); });
     // xmin and ymin on the first line, xmax and ymax on the second.
     bounds->addWidget(new QLabel(kBoxNames[i], this), i / 2, (i % 2) * 2);
     bounds->addWidget(box, i / 2, (i % 2) * 2 + 1);
@@ -90,6 +91,7 @@ FrmOptionRate::FrmOptionRate(QWidget *parent) : QDialog(parent) {
   first->setObjectName("Check2_0");
   first->setChecked(true);
   first->setVisible(false);
+  connectSeriesBox(first, 0);
   seriesLayout_->addWidget(first);
   seriesLayout_->addStretch();
   seriesArea->setWidget(seriesHolder);
@@ -129,10 +131,33 @@ double FrmOptionRate::plotXMax() const {
 }
 
 void FrmOptionRate::setBounds(double xMin, double yMin, double xMax, double yMax) {
+  programmatic_ = true;
   text1(*this, 0)->setText(numberText(xMin));
   text1(*this, 1)->setText(numberText(yMin));
   text1(*this, 2)->setText(numberText(xMax));
   text1(*this, 3)->setText(numberText(yMax));
+  programmatic_ = false;
+}
+
+void FrmOptionRate::bindFitSelection(QObject *owner, std::function<void(int, bool)> series,
+                                     std::function<void(double, double)> range) {
+  fitOwner_ = owner;
+  fitSeries_ = std::move(series);
+  fitRange_ = std::move(range);
+}
+
+void FrmOptionRate::connectSeriesBox(QCheckBox *box, int k) {
+  connect(box, &QCheckBox::toggled, this, [this, k](bool checked) { seriesToggled(k, checked); });
+}
+
+void FrmOptionRate::seriesToggled(int k, bool included) {
+  if (programmatic_ || !fitOwner_ || !fitSeries_) return;
+  fitSeries_(k, included);
+}
+
+void FrmOptionRate::rangeEdited() {
+  if (programmatic_ || !fitOwner_ || !fitRange_) return;
+  fitRange_(plotXMin(), plotXMax());
 }
 
 void FrmOptionRate::setLogScale(int axis, bool logarithmic) {
@@ -146,6 +171,11 @@ int FrmOptionRate::seriesBoxCount() const {
 }
 
 void FrmOptionRate::setSeriesLabels(const QStringList &labels) {
+  // The boxes now describe a new plot: the window that plotted binds itself again.
+  fitOwner_ = nullptr;
+  fitSeries_ = {};
+  fitRange_ = {};
+  programmatic_ = true;
   for (int k = seriesBoxCount() - 1; k >= 1; --k) delete check2(*this, k);
   QCheckBox *first = check2(*this, 0);
   first->setText(labels.value(0));
@@ -155,13 +185,16 @@ void FrmOptionRate::setSeriesLabels(const QStringList &labels) {
     auto *box = new QCheckBox(labels[k]);
     box->setObjectName(QString("Check2_%1").arg(k));
     box->setChecked(true);
+    connectSeriesBox(box, k);
     // Directly below the previous box; the stretch stays last.
     seriesLayout_->insertWidget(k, box);
   }
+  programmatic_ = false;
 }
 
 void FrmOptionRate::restoreDefaults() {
   setBounds(PlotBounds.XMin, PlotBounds.YMin, PlotBounds.XMax, PlotBounds.YMax);
+  rangeEdited(); // the user asked for these bounds
 }
 
 bool FrmOptionRate::boundsAreNumbers() const {

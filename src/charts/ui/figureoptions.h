@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -25,10 +26,18 @@ class FrmOptionRate : public QDialog {
   // The one instance, loaded through the WindowRegistry on first use.
   static FrmOptionRate *instance();
 
-  // State the calculation windows read.
+  // State the boxes show.
   bool seriesIncludedInFits(int k) const; // Check2(k) ticked; true when that box does not exist
   double plotXMin() const;                // the number in Text1(0)
   double plotXMax() const;                // the number in Text1(2)
+
+  // The window whose fits the series boxes and the x bounds choose keeps that choice itself, so
+  // that its fits do not depend on this dialog existing or having been opened; the dialog only
+  // edits it. After plotting, the window binds itself here: every change the user makes to a
+  // series box, to xmin or xmax, or by Defaults, is passed on. A new plot (setSeriesLabels) or
+  // the window's end ends the binding.
+  void bindFitSelection(QObject *owner, std::function<void(int series, bool included)> series,
+                        std::function<void(double xMin, double xMax)> range);
 
   // Called by PlotData: the four bound boxes and one ticked box per series, captioned with
   // the series' reference labels (none shown for an empty list).
@@ -50,8 +59,16 @@ class FrmOptionRate : public QDialog {
   void restoreDefaults();
   void confirm();
 
+  void seriesToggled(int k, bool included);
+  void rangeEdited();
+  void connectSeriesBox(QCheckBox *box, int k);
+
   QVBoxLayout *seriesLayout_ = nullptr;
   std::function<void()> continuation_;
+  QPointer<QObject> fitOwner_;
+  std::function<void(int, bool)> fitSeries_;
+  std::function<void(double, double)> fitRange_;
+  bool programmatic_ = false; // the boxes are being set by a plot, not by the user
 };
 
 // Opens the figure-options dialog window-modal (without blocking) and, once it is hidden,

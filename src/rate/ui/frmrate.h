@@ -9,7 +9,7 @@
 #include "common/windows.h"
 #include "documents/documentio.h"
 #include "documents/documentstate.h"
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -117,6 +117,7 @@ class FrmRate : public QMainWindow,
   void writeRateResult(const RateResult &result);
   void Command2_Click();
   std::vector<DataPoint> selectedFitPoints(bool onlyFitSeries) const;
+  void resetFitSelection();
   void addFitCurve(const PolynomialFitResult &fit);
   void Command3_Click(int index);
   void Combo1_Click(int index);
@@ -236,6 +237,11 @@ class FrmRate : public QMainWindow,
   int nres_ = 0;
   int seriesCount_ = -1;
   std::vector<std::array<int, 6>> plottedSeries_; // the series table of this window's last plot
+  // The data sets that take part in fits and the energies over which a new fit's curve is drawn:
+  // this window's own choice, reset by every plot of its data (every set, the plotted range) and
+  // edited through the figure options while they show this window's plot.
+  std::vector<bool> seriesInFits_;
+  double fitCurveMin_ = 0, fitCurveMax_ = 0;
   int previousTab_ = 0;
   QString handoverNote_; // what the last hand-over loaded, for the status line
   QString dataFileName_; // file of "&Save data...", kept apart from the document name

@@ -27,6 +27,9 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarvena {
 
 namespace {
@@ -176,18 +179,44 @@ void FrmRate::writeRateResult(const RateResult &result) {
   if (result.uncheckCA88) Check2[0]->setChecked(false);
   if (result.uncheckKesto) Check2[1]->setChecked(false);
   showNotices(result.notices);
-  if (result.fault) Messages::show(kGeneralFault, MessageKind::Critical, this);
+  // The general message keeps its words; the failure's reason follows on a second line.
+  if (result.fault)
+    Messages::show(qstr(withReason(kGeneralFault, result.failure.value_or(Failure{}))),
+                   MessageKind::Critical, this);
+}
+
+// After a plot of the data every set takes part in fits and a fit's curve spans the plotted
+// energies, as the figure options show them; the options then edit this choice.
+void FrmRate::resetFitSelection() {
+  seriesInFits_.assign(static_cast<std::size_t>(std::max(seriesCount_ + 1, 0)), true);
+  // The bounds as the options' boxes show them (and read them back).
+  const auto shown = [](double x) { return std::isfinite(x) ? Val(fmtGeneral(x)) : 0.0; };
+  fitCurveMin_ = shown(PlotBounds.XMin);
+  fitCurveMax_ = shown(PlotBounds.XMax);
+  if (FrmOptionRate *options = FrmOptionRate::instance())
+    options->bindFitSelection(
+        this,
+        [this](int k, bool included) {
+          if (k < 0) return;
+          if (static_cast<std::size_t>(k) >= seriesInFits_.size())
+            seriesInFits_.resize(static_cast<std::size_t>(k) + 1, true);
+          seriesInFits_[static_cast<std::size_t>(k)] = included;
+        },
+        [this](double xMin, double xMax) {
+          fitCurveMin_ = xMin;
+          fitCurveMax_ = xMax;
+        });
 }
 
 // The points of the data grid that take part in a fit or a normalisation: every series of the
-// last plot (only those ticked in the figure options when `onlyFitSeries`), every point whose
-// energy cell is black.
+// last plot (only those this window lets take part in fits when `onlyFitSeries`), every point
+// whose energy cell is black.
 std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
   std::vector<DataPoint> points;
   const Sheet *grid = Spreadsheet1[0];
-  const FrmOptionRate *options = onlyFitSeries ? FrmOptionRate::instance() : nullptr;
   for (int k = 0; k <= seriesCount_ && k < kMaxSeries; ++k) {
-    if (options && !options->seriesIncludedInFits(k)) continue;
+    const auto index = static_cast<std::size_t>(k);
+    if (onlyFitSeries && index < seriesInFits_.size() && !seriesInFits_[index]) continue;
     const SeriesRecord &s = SeriesTable[k];
     for (int row = s.firstRow; row <= s.lastRow && row > 0; ++row) {
       if (grid->fontColor(row, s.energyColumn) != 0) continue;
@@ -207,11 +236,9 @@ void FrmRate::Command2_Click() {
   inputs.insert(inputs.begin(), NamedText{"Order", Text1->text().toStdString()});
   if (refuseDecimalCommas(inputs)) return;
   ensureDataPlotted();
-  const FrmOptionRate *options = FrmOptionRate::instance();
-  const double eMin = options ? options->plotXMin() : PlotBounds.XMin;
-  const double eMax = options ? options->plotXMax() : PlotBounds.XMax;
-  const PolynomialFitResult fit = NewPolynomialFit(
-      fits_, selectedFitPoints(true), str(Text1->text()), Check1->isChecked(), eMin, eMax);
+  const PolynomialFitResult fit =
+      NewPolynomialFit(fits_, selectedFitPoints(true), str(Text1->text()), Check1->isChecked(),
+                       fitCurveMin_, fitCurveMax_);
   if (fit.ok) {
     RichTextBox1->setPlainText(boxText(fit.formula));
     fitQuality_->setText(boxText(fit.quality));
@@ -284,17 +311,18 @@ void FrmRate::Command3_Click(int index) {
   }
   if (refuseDecimalCommas(dataPointTexts())) return;
   ensureDataPlotted();
-  if (const auto text = Normalize(externalCubic_, selectedFitPoints(false)))
-    Label3[1]->setText(qstr(*text));
+  const Outcome<Normalisation> n = NormaliseToCubic(externalCubic_, selectedFitPoints(false));
+  if (n)
+    Label3[1]->setText(qstr(NormalisationText(*n)));
   else
-    Messages::show(kGeneralFault, MessageKind::Critical, this);
+    Messages::show(qstr(withReason(kGeneralFault, n.failure())), MessageKind::Critical, this);
 }
 
 void FrmRate::Combo1_Click(int index) {
   if (index == 0) {
     RichTextBox3->setPlainText("Linear Interpolation");
   } else if (const SFactorFit *fit = fits_.fit(index)) {
-    RichTextBox3->setPlainText(boxText(fit->text));
+    RichTextBox3->setPlainText(boxText(SFactorFitText(fit->coef, fit->logS)));
   }
 }
 

@@ -254,6 +254,7 @@ std::vector<std::array<int, 6>> seriesSnapshot(int seriesCount) {
 void FrmRate::redrawDataChart(bool curveStyle) {
   PlotData(Spreadsheet1[0], ChartSpace1, seriesCount_, curveStyle);
   plottedSeries_ = seriesSnapshot(seriesCount_);
+  resetFitSelection();
 }
 
 // The series table is shared by every window's last plot. Fits and the normalisation read this

@@ -211,7 +211,6 @@ void FrmRate::applyDocumentSections(const std::vector<DocumentSection> &sections
       fit.order = r[0].toInt();
       fit.logS = r[1].boolean;
       for (std::size_t j = 2; j < r.size(); ++j) fit.coef.push_back(r[j].number);
-      fit.text = SFactorFitText(fit.coef, fit.logS);
       if (const auto it = uncertainties.fits.find(int(f)); it != uncertainties.fits.end())
         if (it->second.covariance.size() == fit.coef.size() * fit.coef.size())
           fit.covariance = it->second.covariance;

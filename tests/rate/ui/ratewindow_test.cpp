@@ -297,7 +297,13 @@ TEST_F(RateWindowTest, FaultShowsTheGeneralMessageAndKeepsTheRowsWritten) {
   type("Text3(2)", "0.01");
   click("Command4(1)");
   ASSERT_FALSE(Messages::log().isEmpty());
-  EXPECT_EQ(Messages::log().last(), kGeneralFault);
+  // The general message, and on a second line the resonance and what is wrong with it.
+  const QStringList lines = Messages::log().last().split('\n');
+  ASSERT_EQ(lines.size(), 2) << Messages::log().last().toStdString();
+  EXPECT_EQ(lines[0], kGeneralFault);
+  EXPECT_EQ(lines[1],
+            "Resonance 1: the Breit-Wigner tail has no value (Er = Ef, or a zero "
+            "denominator)");
   EXPECT_EQ(cell("Spreadsheet3", 1, 4), "Rate");
   EXPECT_EQ(cell("Spreadsheet3", 2, 1), "0.01");
   EXPECT_TRUE(cell("Spreadsheet3", 3, 1).isEmpty());
@@ -359,6 +365,34 @@ TEST_F(RateWindowTest, SwitchedOffPointsAreLeftOutOfTheFit) {
   EXPECT_EQ(sheet("Spreadsheet1(0)")->fontColor(4, 1), 255);
   click("Command2");
   EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText(), "S(E)=   1.000E00 ");
+}
+
+// The rate window keeps which data sets take part in fits and the energies of the fit's curve;
+// the figure options only edit that choice. Two sets at S = 1 and S = 7 (unit weights): order 0
+// gives the mean of the points fitted, 4 with both sets, 1 with the second one left out.
+TEST_F(RateWindowTest, FitSelectionOutlivesTheFigureOptions) {
+  fillDataPoints({{"0.1", "1", "0"}, {"0.2", "1", "0"}, {"0.3", "7", "0"}, {"0.4", "7", "0"}},
+                 "first");
+  sheet("Spreadsheet1(0)")->setText(4, 4, "second");
+  type("Text1", "0");
+  click("Command2");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText(), "S(E)=   4.000E00 ");
+
+  FrmOptionRate *options = FrmOptionRate::instance();
+  ASSERT_NE(options, nullptr);
+  control<QCheckBox>(options, "Check2(1)")->click();
+  control<QLineEdit>(options, "Text1(0)")->setText("0.15");
+  control<QLineEdit>(options, "Text1(2)")->setText("0.35");
+  WindowRegistry::unload(options);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(WindowRegistry::loaded("frmOptionRate"), nullptr);
+
+  click("Command2");
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText(), "S(E)=   1.000E00 ");
+  // The second fit's curve (rows 13 to 23) runs over the energies typed in the options.
+  EXPECT_EQ(cell("Spreadsheet1(0)", 13, 17), "Fit 2");
+  EXPECT_DOUBLE_EQ(sheet("Spreadsheet1(0)")->value(13, 15), 0.15);
+  EXPECT_DOUBLE_EQ(sheet("Spreadsheet1(0)")->value(23, 15), 0.35);
 }
 
 TEST_F(RateWindowTest, ToggleTwiceRestoresTheColours) {

@@ -330,7 +330,6 @@ TEST_F(RateWorkTest, FitsAndSwitchedOffPointsComeBackWithTheDocument) {
     EXPECT_EQ(window->fits().fit(f)->order, fits.fit(f)->order);
     EXPECT_EQ(window->fits().fit(f)->logS, fits.fit(f)->logS);
     EXPECT_EQ(window->fits().fit(f)->coef, fits.fit(f)->coef) << "full precision";
-    EXPECT_EQ(window->fits().fit(f)->text, fits.fit(f)->text);
   }
   EXPECT_EQ(ctl<QComboBox>("Combo1")->currentIndex(), 2);
   EXPECT_EQ(ctl<QComboBox>("Combo1")->itemText(2), "Fit 2");
