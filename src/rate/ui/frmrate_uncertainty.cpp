@@ -7,7 +7,6 @@
 #include "charts/export.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
-#include "charts/ui/figureoptions.h"
 #include "cli/uncertainty_inputs.h"
 #include "common/backgroundrun.h"
 #include "common/checkedwrite.h"
@@ -87,12 +86,12 @@ void FrmRate::noteFitNormalisation() {
   if (f <= fitsBeforeFit_) return; // no fit was added
   fitNormalisation_.erase(f);
   const Sheet *grid = Spreadsheet1[0];
-  const FrmOptionRate *options = FrmOptionRate::instance();
   const bool logS = Check1->isChecked();
   std::vector<DataSetNormalisation> sets;
   QStringList refused;
   for (int k = 0; k <= seriesCount_ && k < kMaxSeries; ++k) {
-    if (options && !options->seriesIncludedInFits(k)) continue;
+    const auto index = static_cast<std::size_t>(k);
+    if (index < seriesInFits_.size() && !seriesInFits_[index]) continue; // as the fit chose
     const SeriesRecord &s = SeriesTable[k];
     const QString typed = grid->text(s.firstRow, kSetNormalisationColumn).trimmed();
     const auto spread = cli::ParseSpread(typed.toStdString());
