@@ -6,7 +6,7 @@
 #pragma once
 
 #include "cli/table_output.h"
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "rate/reaclib_entry.h"
 #include "rate/reaclib_file.h"
 #include "rate/reaclib_fit.h"

@@ -14,7 +14,7 @@
 
 #include "cli/table_output.h"
 #include "documents/record_codec.h"
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "rate/starlib.h"
 #include "rate/uncertainty.h"
 

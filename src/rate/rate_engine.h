@@ -266,7 +266,3 @@ std::optional<std::vector<double>> FitRateForm(const std::vector<double> &T9,
 RateModel RateModelOf(const RateInput &input);
 
 } // namespace tarvena
-
-// The text-level entry points of the windows and documents, for the callers that include this
-// header for them.
-#include "rate/rate_adapter.h"

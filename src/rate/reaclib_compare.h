@@ -3,7 +3,7 @@
 // "Rate" column of a rate run's results (the compilation columns CA88 and KESTO stand there too).
 #pragma once
 
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "rate/reaclib_file.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 // window's export share it.
 #pragma once
 
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "rate/reaclib_file.h"
 #include "rate/reaclib_fit.h"
 #include "reaction/reaction.h"

@@ -6,7 +6,7 @@
 // of threads.
 #include "rate/uncertainty.h"
 
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 #include "reaction/compilations.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // becomes the column "REACLIB" of a rate run, before the "Rate" column.
 #pragma once
 
-#include "rate/rate_engine.h"
+#include "rate/rate_adapter.h"
 
 #include <QString>
 
