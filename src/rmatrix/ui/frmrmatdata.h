@@ -1,8 +1,8 @@
 // The experimental-data window frmRmatdata ("Experimental data"): the S-factor points that the
-// R-matrix window, and through the shared experimental-data service the potential window, compare
-// with, one point per row of the grid
-// Spreadsheet1 from row 2: energy, S, dS, reference, and the "Selection" column, where a star
-// removes the point from the fit. Block copy and paste go through the clipboard (Ctrl C, Ctrl V).
+// R-matrix window, and through the shared experimental-data service the potential window,
+// compare with, one point per row of the grid Spreadsheet1 from row 2: energy, S, dS, reference,
+// and the "Selection" column, where a star removes the point from the fit. Block copy and paste
+// go through the clipboard (Ctrl C, Ctrl V).
 #pragma once
 
 #include "common/windows.h"
