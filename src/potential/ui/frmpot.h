@@ -4,6 +4,7 @@
 // rate window. The window only moves values between its controls and the potential engine.
 #pragma once
 
+#include "charts/experimentaldata.h"
 #include "common/handover.h"
 #include "common/windows.h"
 #include "documents/documentio.h"
@@ -73,7 +74,7 @@ class FrmPot : public QMainWindow,
   // Makes the experimental-data window serve this window (shown, opened, saved or imported into
   // from here): its edits then mark this window's document changed, and no other.
   QWidget *claimDataWindow();
-  void dataEdited();
+  bool dataWindowAvailable();
   // Layout.
   QWidget *buildReactionGroup();
   QWidget *buildConditionsGroup();
@@ -157,10 +158,5 @@ class FrmPot : public QMainWindow,
 
 // Registers frmpot, frmPlot1 and frmPlot2 with the window registry.
 void registerPotentialWindows();
-
-// The experimental-data window shared with the R-matrix window, loaded on first use, and its
-// grid Spreadsheet1.
-QWidget *experimentalDataWindow();
-Sheet *experimentalDataGrid();
 
 } // namespace tarvena

@@ -3,6 +3,7 @@
 // window (Command4), documents and the import of experimental data.
 #include "charts/chart.h"
 #include "charts/dataimport.h"
+#include "charts/experimentaldata.h"
 #include "charts/plotdata.h"
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
@@ -47,34 +48,22 @@ constexpr int kTotalEnergyColumn = 7, kTotalColumn = 8;
 
 } // namespace
 
-// The window belongs to the R-matrix folder; it is reached by its name only.
-QWidget *experimentalDataWindow() {
-  return WindowRegistry::load("frmRmatdata");
-}
-
-// The data window serves one calculation window at a time, the one whose document holds its
-// points now; it names it in this property (set by the R-matrix window under the same name).
-const char *const kServedWindowProperty = "servedWindow";
-
-// This window takes the data window over: its edits now change this window's document only.
+// This window takes the shared experimental-data window over: its edits now change this
+// window's document only. Without a data window the user is told so and nothing is returned.
 QWidget *FrmPot::claimDataWindow() {
-  QWidget *window = experimentalDataWindow();
-  if (!window) return nullptr;
-  window->setProperty(kServedWindowProperty, QVariant::fromValue<QObject *>(this));
-  if (Sheet *grid = control<Sheet>(window, "Spreadsheet1"))
-    connect(grid, &Sheet::contentsEdited, this, &FrmPot::dataEdited, Qt::UniqueConnection);
+  QWidget *window = claimExperimentalData(this, [document = QPointer<DocumentState>(document_)] {
+    if (document) document->setModified(true);
+  });
+  if (!window) Messages::show(kNoExperimentalDataMessage, MessageKind::Info, this);
   return window;
 }
 
-void FrmPot::dataEdited() {
-  const QWidget *window = WindowRegistry::loaded("frmRmatdata");
-  if (window && window->property(kServedWindowProperty).value<QObject *>() == this)
-    document_->setModified(true);
-}
-
-Sheet *experimentalDataGrid() {
-  QWidget *window = experimentalDataWindow();
-  return window ? control<Sheet>(window, "Spreadsheet1") : nullptr;
+// A document holds the experimental data with the window's controls: without the data window
+// there is nothing to open it into or save it from, and no file is asked for.
+bool FrmPot::dataWindowAvailable() {
+  if (experimentalDataWindow()) return true;
+  Messages::show(kNoExperimentalDataMessage, MessageKind::Info, this);
+  return false;
 }
 
 void FrmPot::showNotices(const std::vector<std::string> &notices, QWidget *parent) {
@@ -381,11 +370,12 @@ void FrmPot::mnuFileNew_Click() {
 }
 
 void FrmPot::menuFileOpen_Click() {
-  if (!confirmDiscard()) return;
+  if (!confirmDiscard() || !dataWindowAvailable()) return;
   const QString fileName = FileDialogs::openFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return;
   repairedOnOpen_ = false;
-  if (!DocumentIO(DocAction::Open, fileName, this, claimDataWindow())) return;
+  QWidget *data = claimDataWindow();
+  if (!data || !DocumentIO(DocAction::Open, fileName, this, data)) return;
   document_->setFile(fileName);
   // A repaired document no longer matches its file.
   if (repairedOnOpen_) document_->setModified(true);
@@ -395,15 +385,18 @@ void FrmPot::menuFileOpen_Click() {
 bool FrmPot::mnuFileSave_Click() {
   const QString name = document_->name();
   if (document_->isUntitled() || !name.endsWith(".tpm")) return mnuFileSaveAs_Click();
-  if (!DocumentIO(DocAction::Save, name, this, claimDataWindow())) return false;
+  QWidget *data = claimDataWindow();
+  if (!data || !DocumentIO(DocAction::Save, name, this, data)) return false;
   document_->setFile(name);
   return true;
 }
 
 bool FrmPot::mnuFileSaveAs_Click() {
+  if (!dataWindowAvailable()) return false;
   const QString fileName = FileDialogs::saveFile(this, kDocumentFilter);
   if (fileName.isEmpty()) return false;
-  if (!DocumentIO(DocAction::Save, fileName, this, claimDataWindow())) return false;
+  QWidget *data = claimDataWindow();
+  if (!data || !DocumentIO(DocAction::Save, fileName, this, data)) return false;
   document_->setFile(fileName);
   return true;
 }
@@ -526,8 +519,7 @@ void FrmPot::redrawDataChart() {
 }
 
 void FrmPot::mnuFileImport_Click() {
-  if (!confirmDiscard()) return;
-  claimDataWindow();
+  if (!confirmDiscard() || !claimDataWindow()) return;
   Sheet *grid = experimentalDataGrid();
   if (!grid) return;
   const QPointer<FrmPot> self(this);
@@ -546,7 +538,7 @@ void FrmPot::mnuFileImport_Click() {
 // first line: the reaction boxes take the entry's reaction from the server's list instead. While
 // a list or a file is still loading nothing new is started.
 void FrmPot::mnuKesto_Click() {
-  claimDataWindow();
+  if (!claimDataWindow()) return;
   Sheet *grid = experimentalDataGrid();
   if (!grid) return;
   const QPointer<FrmPot> self(this);

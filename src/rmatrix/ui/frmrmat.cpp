@@ -131,18 +131,21 @@ FrmRmatdata *FrmRmat::dataWindow() const {
   FrmRmatdata *data = rmatDataWindow();
   if (data && data != trackedData_) {
     trackedData_ = data;
-    if (!data->servedWindow()) data->serve(const_cast<FrmRmat *>(this));
-    connect(data->grid(), &Sheet::contentsEdited, document_, [this] {
-      if (trackedData_ && trackedData_->servedWindow() == this) document_->setModified(true);
-    });
+    if (!data->servedWindow()) data->serve(const_cast<FrmRmat *>(this), dataEdited());
   }
   return data;
 }
 
 FrmRmatdata *FrmRmat::claimDataWindow() {
   FrmRmatdata *data = dataWindow();
-  if (data) data->serve(this);
+  if (data) data->serve(this, dataEdited());
   return data;
+}
+
+std::function<void()> FrmRmat::dataEdited() const {
+  return [document = QPointer<DocumentState>(document_)] {
+    if (document) document->setModified(true);
+  };
 }
 
 // Pole cells carry every digit of their numbers (the general format, up to
@@ -331,6 +334,7 @@ void FrmRmat::closeEvent(QCloseEvent *event) {
 
 void registerRmatrixWindows() {
   WindowRegistry::registerWindow("frmRmatdata", [] { return new FrmRmatdata; });
+  installExperimentalDataService();
   WindowRegistry::registerWindow("frmrmatmini", [] { return new FrmRmatmini; });
   WindowRegistry::registerWindow("frmRmat", [] { return new FrmRmat; });
 }

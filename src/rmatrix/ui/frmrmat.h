@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -85,6 +86,8 @@ class FrmRmat : public QMainWindow,
   void clearStaleResults();
   FrmRmatdata *dataWindow() const;
   FrmRmatdata *claimDataWindow();
+  // What an edit of the data grid does while the data window serves this window.
+  std::function<void()> dataEdited() const;
   void repairImpossibleState();
   bool saveDocument(bool askName);
 
@@ -129,7 +132,8 @@ class FrmRmat : public QMainWindow,
   int seriesCount_ = -1;
 };
 
-// Registers frmRmat, frmRmatdata and frmrmatmini with the window registry.
+// Registers frmRmat, frmRmatdata and frmrmatmini with the window registry, and installs
+// frmRmatdata as the experimental-data window the other calculation windows share.
 void registerRmatrixWindows();
 
 } // namespace tarvena

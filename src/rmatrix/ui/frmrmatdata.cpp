@@ -1,12 +1,13 @@
 // The experimental-data window of the R-matrix and potential calculations.
 #include "rmatrix/ui/frmrmatdata.h"
 
+#include "charts/experimentaldata.h"
 #include "charts/sheet.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QVariant>
+
+#include <utility>
 
 namespace tarvena {
 
@@ -58,24 +59,12 @@ int FrmRmatdata::lastPointRow() const {
   return 1;
 }
 
-void FrmRmatdata::serve(QObject *window) {
-  setProperty(kServedWindowProperty, QVariant::fromValue(window));
-}
-
-QObject *FrmRmatdata::servedWindow() const {
-  return property(kServedWindowProperty).value<QObject *>();
-}
-
-bool FrmRmatdata::event(QEvent *e) {
-  if (e->type() == QEvent::DynamicPropertyChange &&
-      static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == kServedWindowProperty) {
-    disconnect(servedGone_);
-    if (QObject *window = servedWindow())
-      servedGone_ = connect(window, &QObject::destroyed, this, [this, window] {
-        if (servedWindow() == window) setProperty(kServedWindowProperty, QVariant());
-      });
-  }
-  return QWidget::event(e);
+void FrmRmatdata::serve(QObject *window, std::function<void()> edited) {
+  disconnect(servedEdits_);
+  served_ = window;
+  // With the served window as the connection's context, its edits stop when it goes.
+  if (window && edited)
+    servedEdits_ = connect(Spreadsheet1, &Sheet::contentsEdited, window, std::move(edited));
 }
 
 std::vector<TaggedControl> FrmRmatdata::taggedControls() const {
@@ -89,6 +78,21 @@ void FrmRmatdata::documentRestored(DocAction) {
 
 FrmRmatdata *rmatDataWindow() {
   return qobject_cast<FrmRmatdata *>(WindowRegistry::load("frmRmatdata"));
+}
+
+void installExperimentalDataService() {
+  ExperimentalDataService service;
+  service.window = []() -> QWidget * { return rmatDataWindow(); };
+  service.grid = []() -> Sheet * {
+    const FrmRmatdata *data = rmatDataWindow();
+    return data ? data->grid() : nullptr;
+  };
+  service.claim = [](QObject *client, DataEdited edited) -> QWidget * {
+    FrmRmatdata *data = rmatDataWindow();
+    if (data) data->serve(client, std::move(edited));
+    return data;
+  };
+  setExperimentalDataService(std::move(service));
 }
 
 } // namespace tarvena

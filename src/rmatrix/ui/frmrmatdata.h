@@ -1,13 +1,17 @@
 // The experimental-data window frmRmatdata ("Experimental data"): the S-factor points that the
-// R-matrix window (and the potential window) compare with, one point per row of the grid
-// Spreadsheet1 from row 2: energy, S, dS, reference, and the "Selection" column, where a star
-// removes the point from the fit. Block copy and paste go through the clipboard (Ctrl C, Ctrl V).
+// R-matrix window, and through the shared experimental-data service the potential window,
+// compare with, one point per row of the grid Spreadsheet1 from row 2: energy, S, dS, reference,
+// and the "Selection" column, where a star removes the point from the fit. Block copy and paste
+// go through the clipboard (Ctrl C, Ctrl V).
 #pragma once
 
 #include "common/windows.h"
 #include "documents/documentio.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace tarvena {
 
@@ -40,27 +44,25 @@ class FrmRmatdata : public QWidget, public TaggedWindow, public DocumentListener
 
   // The calculation window whose document holds these points now (the R-matrix or the potential
   // window): the last that showed this window, opened or saved a document with it, or imported
-  // into it. Edits of the grid change that window's document only. It is kept in the property
-  // "servedWindow", through which the potential window, which reaches this window by its name
-  // only, takes it over.
-  static constexpr const char *kServedWindowProperty = "servedWindow";
-  void serve(QObject *window);
-  QObject *servedWindow() const;
+  // into it. Edits of the grid call that window's `edited` only, so that they change its
+  // document and no other. A served window that goes away leaves no window served.
+  void serve(QObject *window, std::function<void()> edited);
+  QObject *servedWindow() const { return served_; }
 
   // A document saves the grid of this window after the controls of the calculation window.
   std::vector<TaggedControl> taggedControls() const override;
   void documentRestored(DocAction action) override;
 
- protected:
-  // A served window that goes away leaves the property empty.
-  bool event(QEvent *e) override;
-
  private:
   Sheet *Spreadsheet1 = nullptr;
-  QMetaObject::Connection servedGone_; // clears the property when the served window goes
+  QPointer<QObject> served_;
+  QMetaObject::Connection servedEdits_; // the grid's edits to the served window
 };
 
 // The window instance, loaded through the WindowRegistry on first use.
 FrmRmatdata *rmatDataWindow();
+
+// Offers the window to the other calculation windows as their shared experimental-data window.
+void installExperimentalDataService();
 
 } // namespace tarvena

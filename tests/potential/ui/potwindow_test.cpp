@@ -4,6 +4,7 @@
 // what lands in which control, and that bad input leaves a usable window.
 #include "charts/chart.h"
 #include "charts/dataimport.h"
+#include "charts/experimentaldata.h"
 #include "charts/sheet.h"
 #include "common/backgroundrun.h"
 #include "common/format.h"
@@ -543,6 +544,26 @@ TEST_F(PotWindowTest, DataEditsMarkOnlyTheDocumentTheDataWindowServes) {
   EXPECT_FALSE(modified(window));
 }
 
+// The data window serves a window only while that window exists: after the potential window that
+// took it over is gone, an edit of the grid marks no document, the R-matrix window's included,
+// and reaches nothing that was destroyed.
+TEST_F(PotWindowTest, DataEditsAfterTheServedWindowIsGoneMarkNoDocument) {
+  auto *rmat = WindowRegistry::load("frmRmat");
+  ASSERT_NE(rmat, nullptr);
+  ctl<QPushButton>("Command2", rmat)->click(); // the R-matrix window uses the data first
+  ctl<QPushButton>("Command7")->click();       // then the potential window takes them over
+  Sheet *data = experimentalDataGrid();
+  ASSERT_NE(data, nullptr);
+  WindowRegistry::unload(window);
+  window = nullptr;
+  data->setText(2, 1, "0.5");
+  EXPECT_FALSE(rmat->windowTitle().endsWith(" *"));
+  // The R-matrix window takes the data again and their edits are its changes.
+  ctl<QPushButton>("Command2", rmat)->click();
+  data->setText(3, 1, "0.6");
+  EXPECT_TRUE(rmat->windowTitle().endsWith(" *"));
+}
+
 // Work is never lost: the window holds its own document, shows " *" when it has unsaved changes
 // and asks "Save changes?" before New, Open, a close by the title bar and Quit. Each step as the
 // user takes it, with the answer the user gives.
@@ -735,6 +756,34 @@ TEST_F(PotWindowTest, ImportItemsWithoutTheImportServiceShowAMessage) {
   EXPECT_EQ(WindowRegistry::loaded("frmImport"), nullptr);
   EXPECT_EQ(WindowRegistry::loaded("frmFtp"), nullptr);
   EXPECT_FALSE(window->document().isModified());
+}
+
+// Without the shared experimental-data window every command that needs it says so, asks for no
+// file, loads no data window behind the service's back and leaves the document unchanged; the
+// S-factor run still draws its curves, with no measured points beside them.
+TEST_F(PotWindowTest, DataCommandsWithoutTheDataWindowShowAMessage) {
+  setExperimentalDataService({});
+  Messages::clearLog();
+  Messages::queueAnswer("never-asked.tpm"); // a file dialog would take it
+  click("Command7");
+  click("Command8");
+  for (const char *item :
+       {"mnuFileImport", "mnuload(0)", "menuFileOpen", "mnuFileSave", "mnuFileSaveAs"})
+    ctl<QAction>(item)->trigger();
+  EXPECT_EQ(Messages::log(), QStringList(7, kNoExperimentalDataMessage));
+  EXPECT_TRUE(Messages::hasAnswer());
+  EXPECT_EQ(WindowRegistry::loaded("frmRmatdata"), nullptr);
+  EXPECT_FALSE(window->document().isModified());
+
+  typeExample();
+  type("Text1(1)", "600"); // a mesh long enough for no warning of its end
+  Messages::clearLog();
+  click("Command2");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  auto *chart = ctl<Chart>("ChartSpace1");
+  ASSERT_EQ(chart->seriesCount(), 2);
+  EXPECT_EQ(chart->seriesName(0), "State 1");
+  EXPECT_EQ(chart->seriesName(1), "Total");
 }
 
 // "Kesto server..." with the bundled server: 14N(p,g)15O comes into the experimental-data window
