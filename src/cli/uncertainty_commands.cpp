@@ -1,7 +1,5 @@
 #include "cli/uncertainty_commands.h"
 
-#include "common/format.h"
-
 #include <charconv>
 #include <cmath>
 
@@ -115,8 +113,9 @@ Outcome<InputUncertainties> InputUncertaintiesOf(const DocumentUncertainties &u)
   for (const auto &[k, r] : u.resonances) {
     ResonanceSpreads spreads;
     spreads.gpUpperLimit = r.upperLimit;
-    for (const auto &[text, spread] : {std::pair{&r.dE, &spreads.dE}, std::pair{&r.dGp, &spreads.dGp},
-                                       std::pair{&r.dGg, &spreads.dGg}}) {
+    for (const auto &[text, spread] :
+         {std::pair{&r.dE, &spreads.dE}, std::pair{&r.dGp, &spreads.dGp},
+          std::pair{&r.dGg, &spreads.dGg}}) {
       const std::optional<Spread> read = ParseSpread(*text);
       if (!read)
         return Failure{FailureCode::InvalidInput, "Resonance " + std::to_string(k),

@@ -162,7 +162,7 @@ class FrmRate : public QMainWindow,
   void buildUncertaintyExports(QMenu *file, QAction *before);
   std::vector<double> uncertaintyTemperatures() const;
   std::optional<UncertaintyModel> uncertaintyModel(RateMethod method,
-                                            std::vector<std::string> &notices) const;
+                                                   std::vector<std::string> &notices) const;
   void computeUncertainty();
   void writeUncertaintyResult(UncertaintyResult &&result, const std::vector<int> &numbers,
                               RateMethod method);
