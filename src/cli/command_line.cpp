@@ -500,8 +500,16 @@ int runUncertainty(const Options &o, RateMethod method, const RateRequest &reque
   std::string error;
   const auto uncertainties = UncertaintiesOfDocument(data, error);
   if (!uncertainties) throw Refused{error};
-  const auto model = UncertaintyModel(method, request, doc.fits, *uncertainties, notices, error);
-  if (!model) throw Refused{refusedFit(notices, error)};
+  // The model of the same typed input the rate was computed from, the uncertainties laid over it.
+  std::vector<std::string> refusals;
+  const std::optional<RateInput> input = RateInputOfDocument(method, request, doc, refusals);
+  if (!input) throw Refused{refusedRun(o.file, refusals, false)};
+  const Outcome<InputUncertainties> spreads = InputUncertaintiesOf(*uncertainties);
+  if (!spreads) throw Refused{refusedFit(notices, spreads.failure().reason())};
+  const Outcome<UncertaintyModel> uncertain = UncertaintyModelOf(*input, *spreads);
+  if (!uncertain) throw Refused{refusedFit(notices, uncertain.failure().reason())};
+  const RateModel *model = &uncertain->model;
+  notices.insert(notices.end(), uncertain->notices.begin(), uncertain->notices.end());
 
   std::vector<double> T9;
   if (o.starlibFormat) {
@@ -582,8 +590,7 @@ int runUncertainty(const Options &o, RateMethod method, const RateRequest &reque
   table.details = rates.details;
   table.details.push_back({"seed", std::to_string(o.seed.value_or(UncertaintySettings{}.seed))});
   table.details.push_back({"quantiles", "low 0.16, median 0.50, high 0.84; f.u. = exp(sigma)"});
-  table.columns = UncertaintyColumns(method == RateMethod::Resonant ? SelectedResonances(request)
-                                                                    : std::vector<int>{});
+  table.columns = UncertaintyColumns(uncertain->resonanceNumbers);
   AppendUncertaintyRows(result, table);
   table.notices = notices;
   printNotices(notices);

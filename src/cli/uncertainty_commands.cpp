@@ -1,7 +1,5 @@
 #include "cli/uncertainty_commands.h"
 
-#include "common/format.h"
-
 #include <charconv>
 #include <cmath>
 
@@ -110,96 +108,24 @@ std::vector<Record> UncertaintyRecords(const DocumentUncertainties &u) {
   return records;
 }
 
-std::vector<int> SelectedResonances(const RateRequest &request) {
-  std::vector<int> numbers;
-  for (std::size_t k = 0; k < request.resonanceRows.size(); ++k)
-    if (k < request.resonanceSelected.size() && request.resonanceSelected[k])
-      numbers.push_back(static_cast<int>(k) + 1);
-  return numbers;
-}
-
-std::optional<RateModel> UncertaintyModel(RateMethod method, const RateRequest &request,
-                                          const FitRegistry &fits, const DocumentUncertainties &u,
-                                          std::vector<std::string> &notices, std::string &error) {
-  const auto &rec = request.reaction;
-  RateModel model;
-  model.reaction = ReactionConstants(Val(rec[0]), Val(rec[2]), Val(rec[1]), Val(rec[3]),
-                                     Val(rec[4]), Val(rec[5]), PhysicalConstants{});
-  model.integration.widths = Val(request.widths);
-  model.integration.points = Val(request.points);
-
-  if (method == RateMethod::Simple) {
-    error =
-        "The simple approximation has no uncertain inputs to sample; choose the resonant or "
-        "the non-resonant rate (--method).";
-    return std::nullopt;
-  }
-  if (method == RateMethod::NonResonant) {
-    const SFactorFit *fit = request.fitIndex >= 1 ? fits.fit(request.fitIndex) : nullptr;
-    if (!fit) {
-      error =
-          "The uncertainty of the non-resonant rate is sampled from a polynomial S-factor "
-          "fit and its covariance; the document's chosen curve is not one.";
-      return std::nullopt;
+Outcome<InputUncertainties> InputUncertaintiesOf(const DocumentUncertainties &u) {
+  InputUncertainties out;
+  for (const auto &[k, r] : u.resonances) {
+    ResonanceSpreads spreads;
+    spreads.gpUpperLimit = r.upperLimit;
+    for (const auto &[text, spread] :
+         {std::pair{&r.dE, &spreads.dE}, std::pair{&r.dGp, &spreads.dGp},
+          std::pair{&r.dGg, &spreads.dGg}}) {
+      const std::optional<Spread> read = ParseSpread(*text);
+      if (!read)
+        return Failure{FailureCode::InvalidInput, "Resonance " + std::to_string(k),
+                       "the uncertainty \"" + *text + "\" is not a number, a percentage or empty."};
+      *spread = *read;
     }
-    UncertainSFactor s;
-    s.coef = fit->coef;
-    s.logS = fit->logS;
-    if (const auto it = u.fits.find(request.fitIndex); it != u.fits.end()) {
-      s.normalisation = it->second.normalisation;
-      if (it->second.covariance.size() == s.coef.size() * s.coef.size())
-        s.covariance = it->second.covariance;
-      else if (!it->second.covariance.empty()) {
-        error = "The covariance kept for fit " + std::to_string(request.fitIndex) + " has " +
-                std::to_string(it->second.covariance.size()) + " elements; the fit has " +
-                std::to_string(s.coef.size()) + " coefficients.";
-        return std::nullopt;
-      }
-    }
-    if (s.covariance.empty())
-      notices.push_back("Fit " + std::to_string(request.fitIndex) +
-                        " has no covariance in the document: its coefficients are not varied.");
-    model.sfactor = std::move(s);
-    return model;
+    out.resonances[k] = spreads;
   }
-
-  int withoutUncertainty = 0;
-  for (const int k : SelectedResonances(request)) {
-    const auto &row = request.resonanceRows[static_cast<std::size_t>(k - 1)];
-    UncertainResonance r;
-    r.l = static_cast<int>(std::nearbyint(Val(row[0])));
-    r.J = Val(row[1]);
-    r.Er = Val(row[2]);
-    r.Gp = Val(row[3]);
-    r.Gg = Val(row[4]);
-    r.Gtot = Val(row[5]);
-    r.radius = Val(row[6]);
-    r.Ef = Val(row[7]);
-    r.multipole = Val(row[8]);
-    if (const auto it = u.resonances.find(k); it != u.resonances.end()) {
-      // Checked when the section was read.
-      r.dEr = ParseSpread(it->second.dE).value_or(Spread{}).absolute(r.Er);
-      r.dGp = ParseSpread(it->second.dGp).value_or(Spread{});
-      r.dGg = ParseSpread(it->second.dGg).value_or(Spread{});
-      r.gpUpperLimit = it->second.upperLimit;
-      if (r.gpUpperLimit && !(r.Gp > 0)) {
-        error = "Resonance " + std::to_string(k) +
-                ": an upper limit is a proton width Gp > 0, not a strength.";
-        return std::nullopt;
-      }
-    }
-    if (r.dEr == 0 && r.dGp.value == 0 && r.dGg.value == 0 && !r.gpUpperLimit) ++withoutUncertainty;
-    model.resonances.push_back(r);
-  }
-  if (model.resonances.empty()) {
-    error = "No resonance is selected: the resonant rate has no inputs to sample.";
-    return std::nullopt;
-  }
-  if (withoutUncertainty > 0)
-    notices.push_back(std::to_string(withoutUncertainty) + " of the " +
-                      std::to_string(model.resonances.size()) +
-                      " selected resonances have no uncertainty: they are not varied.");
-  return model;
+  for (const auto &[f, fit] : u.fits) out.fits[f] = FitSpreads{fit.normalisation, fit.covariance};
+  return out;
 }
 
 std::vector<Column> UncertaintyColumns(const std::vector<int> &resonanceNumbers) {

@@ -1,5 +1,5 @@
 // Rate uncertainties on the command line: the section "uncertainties" of a document read by the
-// command line's document reader (the records and the model: cli/uncertainty_inputs.h).
+// command line's document reader (the records and their numbers: cli/uncertainty_inputs.h).
 #pragma once
 
 #include "cli/document_reader.h"

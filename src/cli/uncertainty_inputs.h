@@ -1,6 +1,7 @@
 // The uncertain inputs of a rate document, shared by the command line and the rate window: the
-// uncertainties it keeps (its section "uncertainties"), the rate model of a method for the
-// sampler, and the columns of a sampling run's table.
+// uncertainties it keeps (its section "uncertainties") as texts and as numbers, and the columns
+// of a sampling run's table. The model sampled is rate/uncertainty_model.h's, built from the
+// run's typed input.
 //
 // The section "uncertainties" follows the positional records, so that documents without it open
 // as before. Its records:
@@ -14,9 +15,9 @@
 
 #include "cli/table_output.h"
 #include "documents/record_codec.h"
-#include "rate/rate_adapter.h"
 #include "rate/starlib.h"
 #include "rate/uncertainty.h"
+#include "rate/uncertainty_model.h"
 
 #include <map>
 #include <optional>
@@ -54,24 +55,17 @@ std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Re
 // The records of the section for these uncertainties (none when there are none).
 std::vector<Record> UncertaintyRecords(const DocumentUncertainties &uncertainties);
 
-// The rate model of one method: the selected resonances with their uncertainties for the resonant
-// rate, the chosen polynomial S-factor fit with its covariance and normalisation for the
-// non-resonant rate. std::nullopt with `error` when the method has no model (the simple
-// approximation, the linear interpolation of the data) or an uncertainty is not a number.
-// `notices` say which inputs carry no uncertainty.
-std::optional<RateModel> UncertaintyModel(RateMethod method, const RateRequest &request,
-                                          const FitRegistry &fits,
-                                          const DocumentUncertainties &uncertainties,
-                                          std::vector<std::string> &notices, std::string &error);
+// The uncertainties as numbers, to be laid over the typed input of the run (UncertaintyModelOf):
+// a relative dE stays relative to the resonance's energy. A failure names the resonance whose
+// text is not a number, a percentage or empty.
+Outcome<InputUncertainties> InputUncertaintiesOf(const DocumentUncertainties &uncertainties);
 
 // The names of the contribution columns: "non-resonant", then "resonance k" with k the number of
-// the resonance in the table (the model holds the selected ones only).
+// the resonance in the table (UncertaintyModel::resonanceNumbers: the model holds the selected
+// ones only).
 std::vector<Column> UncertaintyColumns(const std::vector<int> &resonanceNumbers);
 
 // The numbers of a run as rows of a table (every column of UncertaintyColumns).
 void AppendUncertaintyRows(const UncertaintyResult &result, ResultTable &table);
-
-// The resonance numbers (from 1) of the selected rows, in table order.
-std::vector<int> SelectedResonances(const RateRequest &request);
 
 } // namespace tarvena::cli

@@ -8,8 +8,9 @@
 // each and summarises the spread of the rates at every temperature (quantiles, the lognormal
 // parameters, the Anderson-Darling test of lognormality and the share of each input).
 //
-// Plain C++, no Qt: the window and the command line fill a RateModel, call the sampler through
-// the background runner and print the UncertaintyResult.
+// Plain C++, no Qt: the window and the command line build the RateModel of their rate's typed
+// input (rate/uncertainty_model.h), call the sampler through the background runner and print the
+// UncertaintyResult.
 #pragma once
 
 #include "common/runcontext.h"

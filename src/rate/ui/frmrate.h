@@ -161,8 +161,8 @@ class FrmRate : public QMainWindow,
   QWidget *buildUncertaintyTab();
   void buildUncertaintyExports(QMenu *file, QAction *before);
   std::vector<double> uncertaintyTemperatures() const;
-  std::optional<RateModel> uncertaintyModel(RateMethod method,
-                                            std::vector<std::string> &notices) const;
+  std::optional<UncertaintyModel> uncertaintyModel(RateMethod method,
+                                                   std::vector<std::string> &notices) const;
   void computeUncertainty();
   void writeUncertaintyResult(UncertaintyResult &&result, const std::vector<int> &numbers,
                               RateMethod method);

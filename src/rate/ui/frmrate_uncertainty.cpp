@@ -238,22 +238,27 @@ std::vector<double> FrmRate::uncertaintyTemperatures() const {
   return T9;
 }
 
-std::optional<RateModel> FrmRate::uncertaintyModel(RateMethod method,
-                                                   std::vector<std::string> &notices) const {
-  const RateRequest request = readRateRequest(method);
-  cli::DocumentUncertainties u = uncertaintyInputs();
-  // The cells are checked here as the document's section is when it is opened.
-  for (const auto &[k, r] : u.resonances)
-    for (const std::string *t : {&r.dE, &r.dGp, &r.dGg})
-      if (!cli::ParseSpread(*t)) {
-        notices.push_back("Resonance " + std::to_string(k) + ": the uncertainty \"" + *t +
-                          "\" is not a number, a percentage or empty.");
-        return std::nullopt;
-      }
-  std::string error;
-  auto model = cli::UncertaintyModel(method, request, fits_, u, notices, error);
-  if (!model) notices.push_back(error);
-  return model;
+// The model of the typed input the window computes the rate with (its boxes and grids, fits and
+// constants), with the uncertainty columns and the fits' covariances and normalisations laid
+// over it. std::nullopt, with the reasons in `notices`, when the input or an uncertainty is
+// refused or the method has nothing to sample.
+std::optional<UncertaintyModel> FrmRate::uncertaintyModel(RateMethod method,
+                                                          std::vector<std::string> &notices) const {
+  const std::optional<RateInput> input =
+      RateInputOf(method, readRateRequest(method), fits_, physicalConstants(), notices);
+  if (!input) return std::nullopt;
+  const Outcome<InputUncertainties> spreads = cli::InputUncertaintiesOf(uncertaintyInputs());
+  if (!spreads) {
+    notices.push_back(spreads.failure().reason());
+    return std::nullopt;
+  }
+  Outcome<UncertaintyModel> model = UncertaintyModelOf(*input, *spreads);
+  if (!model) {
+    notices.push_back(model.failure().reason());
+    return std::nullopt;
+  }
+  notices.insert(notices.end(), model->notices.begin(), model->notices.end());
+  return std::move(model).value();
 }
 
 void FrmRate::computeUncertainty() {
@@ -282,8 +287,6 @@ void FrmRate::computeUncertainty() {
     showNotices(notices);
     return;
   }
-  std::vector<int> numbers;
-  if (method == RateMethod::Resonant) numbers = cli::SelectedResonances(readRateRequest(method));
 
   BackgroundOptions options;
   options.commands.append(cmdUncertainty_);
@@ -297,10 +300,10 @@ void FrmRate::computeUncertainty() {
   options.progressText = "Sampling the rate: %1 of %2 samples";
   BackgroundRun::start<UncertaintyResult>(
       this, options,
-      [model = *model, T9 = uncertaintyTemperatures(), settings](const RunContext &context) {
+      [model = model->model, T9 = uncertaintyTemperatures(), settings](const RunContext &context) {
         return SampleRateUncertainty(model, T9, settings, &context);
       },
-      [this, numbers, notices, method](UncertaintyResult &&result) {
+      [this, numbers = model->resonanceNumbers, notices, method](UncertaintyResult &&result) {
         showNotices(notices);
         writeUncertaintyResult(std::move(result), numbers, method);
       });
@@ -439,7 +442,7 @@ void FrmRate::exportStarlib() {
       return;
     }
     const RateModelRates central =
-        EvaluateRateModel(*model, std::vector<double>(grid.begin(), grid.end()));
+        EvaluateRateModel(model->model, std::vector<double>(grid.begin(), grid.end()));
     if (central.failure) {
       Messages::show(QString::fromStdString(central.failure->detail), MessageKind::Info, this);
       return;

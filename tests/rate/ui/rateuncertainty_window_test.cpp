@@ -1,13 +1,16 @@
 // The rate window's "Uncertainty" tab in the process: the A2 cell of the grid is marked red when
-// the sampled rates are far from lognormal (and only then), and the normalisation uncertainty
-// typed beside a data set's reference reaches the sampled non-resonant rate as a lognormal factor
-// of known sigma (closed forms in tests/data/uncertainty/cli_closed_forms.txt).
+// the sampled rates are far from lognormal (and only then), the normalisation uncertainty typed
+// beside a data set's reference reaches the sampled non-resonant rate as a lognormal factor of
+// known sigma (closed forms in tests/data/uncertainty/cli_closed_forms.txt), and the rate of the
+// central inputs is the rate the window computes from the same boxes and grids.
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
 #include "rate/ui/frmrate.h"
+#include "rate/ui/ratechart.h"
+#include "reaction/reaction.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -189,6 +192,76 @@ TEST_F(RateUncertaintyTab, SetNormalisationSpreadsTheFitByItsLognormal) {
       ++checked;
     }
     EXPECT_GT(checked, 50);
+    TearDown();
+  }
+}
+
+// The sampled model is built from the input the window computes its rate with, constants
+// included: with a nucleon mass and an Avogadro number other than the defaults (as the constants
+// window sets them), the "rate" column of the uncertainty grid is the rates grid's rate at every
+// temperature, for the resonant method (a narrow resonance with its tail, a strength, a
+// subthreshold state, all with uncertainties) and for the non-resonant method on a fit.
+TEST_F(RateUncertaintyTab, CentralRateIsTheWindowsRateWithItsConstants) {
+  const PhysicalConstants defaults = physicalConstants();
+  struct Restore {
+    PhysicalConstants c;
+    ~Restore() { physicalConstants() = c; }
+  } restore{defaults};
+  for (const int method : {0, 1}) {
+    SCOPED_TRACE(method == 0 ? "resonant" : "non-resonant");
+    SetUp();
+    physicalConstants() = defaults;
+    physicalConstants().nucleonMass = 938.272;
+    physicalConstants().avogadro = 6.02214076E+23;
+    typeReaction({"1", "1", "12", "6", "1", "0"});
+    if (method == 0) {
+      // l, J, E, Gp, Gg, Gtot, a, Ef, lambda, dE, dGp, dGg
+      const QList<QStringList> resonances = {
+          {"0", "1", "0.457", "0.0395", "6.7E-7", "0.0395", "4.5", "-1.944", "1", "1%", "0.004",
+           "10%"},
+          {"2", "5", "1.2", "-2E-6", "0", "0", "0", "0", "0", "", "20%", ""},
+          {"0", "1", "-0.2", "0.1", "1E-6", "0.1", "4.5", "-1.944", "1", "0.01", "", "5%"},
+      };
+      Sheet *table = sheet("Spreadsheet1(1)");
+      for (int k = 0; k < resonances.size(); ++k)
+        for (int column = 1; column <= 12; ++column)
+          table->setText(k + 2, column, resonances[k][column - 1]);
+      auto *tabs = ctl<QTabWidget>("SSTab1");
+      tabs->setCurrentIndex(1);
+      tabs->setCurrentIndex(2);
+      auto *list = ctl<QListWidget>("List1");
+      ASSERT_EQ(list->count(), resonances.size());
+      for (int k = 0; k < list->count(); ++k) list->item(k)->setSelected(true);
+      click("Command4(1)");
+    } else {
+      Sheet *data = sheet("Spreadsheet1(0)");
+      const char *points[][3] = {
+          {"0.05", "1.5E-3", "1E-4"}, {"0.1", "1.6E-3", "1E-4"}, {"0.2", "1.9E-3", "1E-4"}};
+      for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+          data->setText(row + 2, column + 1, points[row][column]);
+      type("Text1", "1");
+      click("Command2");
+      ctl<QComboBox>("Combo1")->setCurrentText("Fit 1");
+      ASSERT_EQ(ctl<QComboBox>("Combo1")->currentText(), "Fit 1");
+      click("Command4(0)");
+    }
+    ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+    sample(method, 20);
+    const Sheet *rates = sheet("Spreadsheet3");
+    const RateColumns columns = FindRateColumns(*rates);
+    ASSERT_GT(columns.rate, 0);
+    const Sheet *grid = sheet("grdUncertainty");
+    ASSERT_EQ(grid->text(1, 2), "rate");
+    ASSERT_EQ(rows(), 60);
+    int positive = 0;
+    for (int row = 2; row <= 61; ++row) {
+      EXPECT_EQ(grid->preciseValue(row, 1), rates->preciseValue(row, columns.t9)) << "row " << row;
+      const double rate = rates->preciseValue(row, columns.rate);
+      EXPECT_NEAR(grid->preciseValue(row, 2), rate, 1E-13 * std::abs(rate)) << "row " << row;
+      positive += rate > 1E-300;
+    }
+    EXPECT_GT(positive, 50);
     TearDown();
   }
 }
