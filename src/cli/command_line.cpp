@@ -3,6 +3,7 @@
 #include "cli/document_reader.h"
 #include "cli/document_requests.h"
 #include "cli/reaclib_commands.h"
+#include "cli/strict_number.h"
 #include "cli/table_output.h"
 #include "cli/uncertainty_commands.h"
 #include "common/format.h"
@@ -134,15 +135,6 @@ struct Options {
   bool help = false;
 };
 
-std::optional<double> parseNumber(const std::string &text) {
-  double x = 0;
-  const char *first = text.data(), *last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, x);
-  if (ec != std::errc() || end != last || !std::isfinite(x)) return std::nullopt;
-  return x;
-}
-
 std::vector<std::string> split(const std::string &text, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -165,7 +157,7 @@ Range parseRange(const std::string &option, const std::string &text) {
   Range r;
   double *fields[] = {&r.min, &r.max, &r.step};
   for (int i = 0; i < 3; ++i) {
-    const auto x = parseNumber(parts[static_cast<std::size_t>(i)]);
+    const auto x = StrictNumber(parts[static_cast<std::size_t>(i)]);
     if (!x)
       throw UsageError{option + ": \"" + parts[static_cast<std::size_t>(i)] + "\" is not a number"};
     *fields[i] = *x;
@@ -223,10 +215,10 @@ Options parseOptions(const std::vector<std::string> &args) {
       else if (arg == "--label")
         o.label = value;
       else if (arg == "--q") {
-        o.Q = parseNumber(value);
+        o.Q = StrictNumber(value);
         if (!o.Q) throw UsageError{"--q: \"" + value + "\" is not a number (MeV)"};
       } else if (arg == "--samples") {
-        const auto n = parseNumber(value);
+        const auto n = StrictNumber(value);
         if (!n || *n != std::floor(*n) || *n < 2 || *n > 10000000)
           throw UsageError{"--samples wants a whole number from 2 to 10000000, not \"" + value +
                            "\""};
@@ -661,7 +653,7 @@ int runRateCommand(const Options &o) {
       request.gridStep = NumberText(r.step);
     } else {
       for (const std::string &part : split(*o.t9, ',')) {
-        const auto x = parseNumber(part);
+        const auto x = StrictNumber(part);
         if (!x) throw UsageError{"--t9: \"" + part + "\" is not a number"};
         if (!(*x > 0)) throw Refused{"--t9: the temperature " + part + " is not above 0"};
         list.push_back(*x);

@@ -1,6 +1,7 @@
 #include "cli/uncertainty_commands.h"
 
-#include <charconv>
+#include "cli/strict_number.h"
+
 #include <cmath>
 
 namespace tarvena::cli {
@@ -14,15 +15,6 @@ std::string trim(const std::string &text) {
   return text.substr(first, last - first + 1);
 }
 
-std::optional<double> number(const std::string &text) {
-  double x = 0;
-  const char *first = text.data(), *last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, x);
-  if (ec != std::errc() || end != last || !std::isfinite(x)) return std::nullopt;
-  return x;
-}
-
 } // namespace
 
 std::optional<Spread> ParseSpread(const std::string &typed) {
@@ -34,7 +26,7 @@ std::optional<Spread> ParseSpread(const std::string &typed) {
     s.relative = true;
     text = trim(text.substr(0, text.size() - 1));
   }
-  const auto x = number(text);
+  const auto x = StrictNumber(text);
   if (!x || *x < 0) return std::nullopt;
   s.value = s.relative ? *x / 100 : *x;
   return s;
