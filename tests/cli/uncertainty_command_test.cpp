@@ -10,6 +10,7 @@
 // whole rate (share 1). A normalisation of the data of relative standard deviation 0.1 (mean 1)
 // gives f.u. = exp(sqrt(ln 1.01)) and a median of r/sqrt(1.01).
 #include "cli_support.h"
+#include "support/closed_forms.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,21 +28,7 @@ namespace {
 
 using namespace tarvena::clitest;
 
-double closedForm(const QString &key) {
-  static const std::map<QString, double> table = [] {
-    std::map<QString, double> t;
-    QFile file(TARVENA_TEST_DATA_DIR "/uncertainty/cli_closed_forms.txt");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
-      const QStringList f = line.split(' ', Qt::SkipEmptyParts);
-      if (f.size() == 2) t[f[0]] = f[1].toDouble();
-    }
-    return t;
-  }();
-  const auto it = table.find(key);
-  EXPECT_NE(it, table.end()) << key.toStdString();
-  return it == table.end() ? NAN : it->second;
-}
+using tarvena::testing::closedForm;
 
 // A p + 12C rate document with one narrow resonance at 0.4224 MeV given by its strength, made by
 // the rate window and saved, then given the uncertainty section `section` (records, CR LF ended).

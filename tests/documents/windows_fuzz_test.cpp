@@ -13,6 +13,7 @@
 #include "potential/ui/frmpot.h"
 #include "rmatrix/ui/frmrmat.h"
 #include "server/ui/serverconnection.h"
+#include "support/headless_windows.h"
 #include "tests/server/ftpserver.h"
 
 #include <QAction>
@@ -130,10 +131,7 @@ void settle() {
 class WindowsFuzz : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRmatrixWindows();
     registerPotentialWindows();
     registerServerWindows();

@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "common/windows.h"
 #include "server/ui/importdialog.h"
+#include "support/headless_windows.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,10 +31,7 @@ const QString kLocalFilter = "Non-resonant(*.*)|*.*";
 class ImportDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerImportWindows();
     setServerFetcher({});
     grid.setText(1, 1, "Ecm(MeV)");

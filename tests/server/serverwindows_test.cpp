@@ -14,6 +14,7 @@
 #include "server/ui/importdata.h"
 #include "server/ui/importdialog.h"
 #include "server/ui/serverconnection.h"
+#include "support/headless_windows.h"
 #include "tests/server/ftpserver.h"
 
 #include <QAction>
@@ -89,10 +90,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_TRUE(root.isValid());
     for (const QString &name : QDir(kMirror).entryList(QDir::Files))
       ASSERT_TRUE(QFile::copy(kMirror + "/" + name, root.filePath(name)));
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerServerWindows();
     qputenv("TARVENA_SERVER_TIMEOUT", "5");
   }

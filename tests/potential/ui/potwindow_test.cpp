@@ -16,6 +16,7 @@
 #include "potential/ui/frmpot.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/serverconnection.h"
+#include "support/headless_windows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,10 +53,7 @@ namespace {
 class PotWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow();
     registerChartWindows();
     registerImportWindows();

@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "common/windows.h"
 #include "rate/ui/frmrate.h"
+#include "support/headless_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,10 +94,7 @@ QByteArray mutate(const QByteArray &original, char separator, std::mt19937 &rng)
 class DamagedInputFuzz : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow();
     window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));
     ASSERT_NE(window, nullptr);

@@ -12,6 +12,7 @@
 #include "common/windows.h"
 #include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
+#include "support/headless_windows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,10 +51,7 @@ std::vector<std::string> listLine(const std::string &file, const std::string &na
 class RateChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow();
     registerChartWindows();
     ASSERT_EQ(LoadCompilationLists(std::string(TARVENA_SOURCE_DIR) + "/data", compilationLists()),

@@ -4,6 +4,7 @@
 // and seed, repeats them for the same seed, and meets the closed form of a narrow resonance whose
 // strength has f.u. 1.2 (tests/data/uncertainty/cli_closed_forms.py).
 #include "support/batch_run.h"
+#include "support/closed_forms.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,16 +20,7 @@ namespace {
 
 using tarvena::testing::runBatch;
 
-double closedForm(const QString &key) {
-  QFile file(TARVENA_TEST_DATA_DIR "/uncertainty/cli_closed_forms.txt");
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-  for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
-    const QStringList f = line.split(' ', Qt::SkipEmptyParts);
-    if (f.size() == 2 && f[0] == key) return f[1].toDouble();
-  }
-  ADD_FAILURE() << "no closed form " << key.toStdString();
-  return NAN;
-}
+using tarvena::testing::closedForm;
 
 // A p + 12C document: a narrow resonance given by its strength, its uncertainty typed in the
 // dGp column, and a second resonance below it, not selected, carrying dE and the mark "UL".

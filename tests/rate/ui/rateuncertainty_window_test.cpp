@@ -11,6 +11,8 @@
 #include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 #include "reaction/reaction.h"
+#include "support/closed_forms.h"
+#include "support/headless_windows.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -27,24 +29,12 @@ using namespace tarvena;
 
 namespace {
 
-double closedForm(const QString &key) {
-  QFile file(TARVENA_TEST_DATA_DIR "/uncertainty/cli_closed_forms.txt");
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-  for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
-    const QStringList f = line.split(' ', Qt::SkipEmptyParts);
-    if (f.size() == 2 && f[0] == key) return f[1].toDouble();
-  }
-  ADD_FAILURE() << "no closed form " << key.toStdString();
-  return NAN;
-}
+using tarvena::testing::closedForm;
 
 class RateUncertaintyTab : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow();
     registerChartWindows();
     window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));

@@ -11,6 +11,7 @@
 #include "documents/documentio.h"
 #include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
+#include "support/headless_windows.h"
 #include "support/reference_table.h"
 
 #include <QAction>
@@ -55,10 +56,7 @@ HandedCurve flatCurve(int points = 600) {
 class RateHandoverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow(); // installs the rate calculation's receivers
     ASSERT_TRUE(dir.isValid());
   }

@@ -7,6 +7,7 @@
 #include "common/windows.h"
 #include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
+#include "support/headless_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,10 +30,7 @@ namespace {
 class RateInputsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow();
     registerChartWindows();
     window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));

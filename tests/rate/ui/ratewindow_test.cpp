@@ -11,6 +11,7 @@
 #include "rate/ui/frmrate.h"
 #include "server/ui/frmftp.h"
 #include "server/ui/serverconnection.h"
+#include "support/headless_windows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,10 +90,7 @@ ReferenceCase loadCase(const QString &name) {
 class RateWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow();
     registerChartWindows();
     window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));

@@ -11,6 +11,7 @@
 #include "common/windows.h"
 #include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
+#include "support/headless_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,10 +71,7 @@ QStringList gridCells(const Sheet *sheet) {
 class RateWorkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Messages::setHeadless(true);
-    Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
-    WindowRegistry::reset();
+    tarvena::testing::startHeadlessWindows();
     registerRateWindow();
     window = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));
     ASSERT_NE(window, nullptr);
