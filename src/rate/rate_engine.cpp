@@ -194,41 +194,39 @@ double resonantRate(std::size_t i, const GamowPeak &g, std::vector<Resonance> &r
     const double omega = (q.sJ * r.J + 1.0) / q.gI * (IdenticalParticles(q) ? 2.0 : 1.0);
     double otherWidth = r.Er > 0 ? r.Gtot - r.Gp - r.Gg : (r.Er < 0 ? r.Gtot - r.Gg : r.Gtot);
     if (otherWidth < 0) otherWidth = 0;
-    ResonanceTerms terms;
-    if (r.Gp < 0) {
-      r.strength = -r.Gp;
-    } else {
-      const double widthSum = r.Gp + r.Gg + otherWidth;
-      if (widthSum == 0)
+    TailResonance t;
+    t.l = r.l;
+    t.Er = r.Er;
+    t.particleWidth = r.Gp;
+    t.gammaWidth = r.Gg;
+    t.otherWidth = otherWidth;
+    t.Ef = r.Ef;
+    t.multipolarity = r.lambda;
+    t.omega = omega;
+    t.penetrationAtEr = r.P;
+    const ResonanceTermValues v =
+        ResonanceTermsAt(t, r.a, g, q, [&] { return penetrations.at(r.l, r.a, g.E0, q); });
+    switch (v.fault) {
+      case ResonanceTermFault::None: break;
+      case ResonanceTermFault::ZeroTotalWidth:
         fail(FailureCode::InvalidInput, resonanceName(r.number), "the total width is 0");
-      r.strength = omega * r.Gp * r.Gg / widthSum;
-      const bool tail = r.Er < 0 || g.E0 < r.Er - 0.75 * (r.Gp + g.width);
-      if (tail) {
-        if (!(r.a > 0)) fail(FailureCode::InvalidInput, resonanceName(r.number), kTailRadiusDetail);
-        ++r.tailCount;
-        const auto P0 = penetrations.at(r.l, r.a, g.E0, q);
-        if (!P0)
-          fail(FailureCode::Numerical, resonanceName(r.number),
-               "no penetration factor at the Gamow peak of " + temperatureName(i));
-        TailResonance t;
-        t.l = r.l;
-        t.Er = r.Er;
-        t.particleWidth = r.Gp;
-        t.gammaWidth = r.Gg;
-        t.otherWidth = otherWidth;
-        t.Ef = r.Ef;
-        t.multipolarity = r.lambda;
-        t.omega = omega;
-        t.penetrationAtEr = r.P;
-        const auto rate = TailRate(t, g, *P0, q);
-        if (!rate)
-          fail(FailureCode::Numerical, resonanceName(r.number),
-               "the Breit-Wigner tail has no value (Er = Ef, or a zero denominator)");
-        terms.tail = *rate;
-        r.tail[i] = terms.tail;
-      }
+      case ResonanceTermFault::NoChannelRadius:
+        fail(FailureCode::InvalidInput, resonanceName(r.number), kTailRadiusDetail);
+      case ResonanceTermFault::NoPenetrationAtE0:
+        fail(FailureCode::Numerical, resonanceName(r.number),
+             "no penetration factor at the Gamow peak of " + temperatureName(i));
+      case ResonanceTermFault::NoTail:
+        fail(FailureCode::Numerical, resonanceName(r.number),
+             "the Breit-Wigner tail has no value (Er = Ef, or a zero denominator)");
     }
-    if (r.Er > 0) terms.narrow = NarrowResonanceRate(r.strength, r.Er, g.T9, q);
+    r.strength = v.strength;
+    ResonanceTerms terms;
+    terms.tail = v.tail;
+    terms.narrow = v.narrow;
+    if (v.tailTaken) {
+      ++r.tailCount;
+      r.tail[i] = terms.tail;
+    }
     row.resonances.push_back(terms);
     total += terms.tail + terms.narrow;
   }

@@ -136,4 +136,54 @@ struct TailResonance {
 std::optional<double> TailRate(const TailResonance &r, const GamowPeak &g, double penetrationAtE0,
                                const ReactionQuantities &q);
 
+// One resonance at one temperature as the resonant method takes it: the strength
+// omega Gp Gg / Gamma (or -Gp, a strength entered directly, which has no tail); the Breit-Wigner
+// tail at the Gamow peak below threshold or while the Gamow peak lies below the resonance's
+// low-energy side, E0 < Er - 0.75 (Gp + width of the Gamow window); and the narrow term above
+// threshold. `penetrationAtE0()` gives P_l(E0) of the channel of radius `radius` and is called
+// only when the tail is taken. The rate window and the Monte Carlo model share this, so that a
+// sample at the central values is the window's rate.
+enum class ResonanceTermFault { None, ZeroTotalWidth, NoChannelRadius, NoPenetrationAtE0, NoTail };
+struct ResonanceTermValues {
+  double strength = 0, tail = 0, narrow = 0;
+  bool tailTaken = false;
+  ResonanceTermFault fault = ResonanceTermFault::None;
+};
+template <class PenetrationAtE0>
+ResonanceTermValues ResonanceTermsAt(const TailResonance &r, double radius, const GamowPeak &g,
+                                     const ReactionQuantities &q,
+                                     PenetrationAtE0 &&penetrationAtE0) {
+  ResonanceTermValues v;
+  if (r.particleWidth < 0) {
+    v.strength = -r.particleWidth;
+  } else {
+    const double widthSum = r.particleWidth + r.gammaWidth + r.otherWidth;
+    if (widthSum == 0) {
+      v.fault = ResonanceTermFault::ZeroTotalWidth;
+      return v;
+    }
+    v.strength = r.omega * r.particleWidth * r.gammaWidth / widthSum;
+    if (r.Er < 0 || g.E0 < r.Er - 0.75 * (r.particleWidth + g.width)) {
+      v.tailTaken = true;
+      if (!(radius > 0)) {
+        v.fault = ResonanceTermFault::NoChannelRadius;
+        return v;
+      }
+      const std::optional<double> P0 = penetrationAtE0();
+      if (!P0) {
+        v.fault = ResonanceTermFault::NoPenetrationAtE0;
+        return v;
+      }
+      const auto rate = TailRate(r, g, *P0, q);
+      if (!rate) {
+        v.fault = ResonanceTermFault::NoTail;
+        return v;
+      }
+      v.tail = *rate;
+    }
+  }
+  if (r.Er > 0) v.narrow = NarrowResonanceRate(v.strength, r.Er, g.T9, q);
+  return v;
+}
+
 } // namespace tarvena

@@ -212,34 +212,30 @@ std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(
     term = t.broadFactor * omega * sum;
     return std::nullopt;
   }
-  double strength = 0, tailRate = 0;
-  if (r.Gp < 0) {
-    strength = -r.Gp;
-  } else {
-    const double widthSum = r.Gp + r.Gg + other;
-    if (widthSum == 0) return RateModelFailure{resonanceName(k) + "the total width is 0"};
-    strength = omega * r.Gp * r.Gg / widthSum;
-    if (r.Er < 0 || g.E0 < r.Er - 0.75 * (r.Gp + g.width)) {
-      if (!(r.radius > 0)) return RateModelFailure{resonanceName(k) + kTailRadius};
-      const std::optional<double> &P0 = t.penetrationAtE0[k];
-      if (!P0) return RateModelFailure{resonanceName(k) + "no penetration factor at E0"};
-      TailResonance tail;
-      tail.l = r.l;
-      tail.Er = r.Er;
-      tail.particleWidth = r.Gp;
-      tail.gammaWidth = r.Gg;
-      tail.otherWidth = other;
-      tail.Ef = r.Ef;
-      tail.multipolarity = r.multipole;
-      tail.omega = omega;
-      tail.penetrationAtEr = penetrationAtEr;
-      const auto rate = TailRate(tail, g, *P0, q);
-      if (!rate) return RateModelFailure{resonanceName(k) + "Breit-Wigner tail without value"};
-      tailRate = *rate;
-    }
+  TailResonance tail;
+  tail.l = r.l;
+  tail.Er = r.Er;
+  tail.particleWidth = r.Gp;
+  tail.gammaWidth = r.Gg;
+  tail.otherWidth = other;
+  tail.Ef = r.Ef;
+  tail.multipolarity = r.multipole;
+  tail.omega = omega;
+  tail.penetrationAtEr = penetrationAtEr;
+  const ResonanceTermValues v =
+      ResonanceTermsAt(tail, r.radius, g, q, [&] { return t.penetrationAtE0[k]; });
+  switch (v.fault) {
+    case ResonanceTermFault::None: break;
+    case ResonanceTermFault::ZeroTotalWidth:
+      return RateModelFailure{resonanceName(k) + "the total width is 0"};
+    case ResonanceTermFault::NoChannelRadius:
+      return RateModelFailure{resonanceName(k) + kTailRadius};
+    case ResonanceTermFault::NoPenetrationAtE0:
+      return RateModelFailure{resonanceName(k) + "no penetration factor at E0"};
+    case ResonanceTermFault::NoTail:
+      return RateModelFailure{resonanceName(k) + "Breit-Wigner tail without value"};
   }
-  const double narrow = r.Er > 0 ? NarrowResonanceRate(strength, r.Er, g.T9, q) : 0.0;
-  term = tailRate + narrow;
+  term = v.tail + v.narrow;
   return std::nullopt;
 }
 
