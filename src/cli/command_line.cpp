@@ -439,15 +439,16 @@ struct RateRun {
 // computes on numbers, and its result is laid out as the window's grid: the columns and their
 // headers, with each number at full precision from the typed result.
 RateRun runRate(RateMethod method, const RateRequest &request, const RateDocument &doc,
-                const CompilationLists &lists, Progress &progress) {
+                const CompilationLists &lists, Progress &progress, bool analyticFits = true) {
   RateRun run;
   std::vector<std::string> refusals;
-  const std::optional<RateInput> input = RateInputOfDocument(method, request, doc, refusals);
+  std::optional<RateInput> input = RateInputOfDocument(method, request, doc, refusals);
   if (!input) {
     run.result.stopped = true;
     run.result.notices = std::move(refusals);
     return run;
   }
+  input->analyticFits = analyticFits;
   const RunContext context = progress.context();
   run.result = RateCells(*input, ComputeRates(*input, lists, &context));
   int columns = 0;
@@ -708,12 +709,18 @@ int runRateCommand(const Options &o) {
     request.gridStep = "0";
     request.degree = "0";
     request.fitEachResonance = true;
+    std::vector<std::string> failed; // temperatures whose run ended in a fault, with why
     for (const double T : list) {
       request.gridStart = NumberText(T);
-      const RateRun run = runRate(method, request, *doc, lists, progress);
+      const RateRun run = runRate(method, request, *doc, lists, progress, false);
+      if (run.result.fault && !run.result.stopped) {
+        // One temperature the engine cannot take costs its row, not the table.
+        failed.push_back("T9 = " + NumberText(T) + " (" +
+                         run.result.failure.value_or(Failure{}).reason() + ")");
+        continue;
+      }
       addNotices(run.result.notices);
-      if (run.result.stopped || run.result.fault)
-        throw Refused{refusedRate(o.file, notices, run.result)};
+      if (run.result.stopped) throw Refused{refusedRate(o.file, notices, run.result)};
       std::vector<std::string> headers = run.headers;
       const std::size_t total = headers.size();
       const int c = run.result.rateColumn;
@@ -727,6 +734,11 @@ int runRateCommand(const Options &o) {
         table.rows.push_back(std::move(row));
       }
     }
+    if (table.rows.empty() && !failed.empty())
+      throw Refused{"The calculation of " + o.file + " ended in a fault at every temperature: " +
+                    failed.front()};
+    for (const std::string &f : failed)
+      notices.push_back("No rate at " + f + "; the other temperatures are computed.");
   }
 
   if (o.samples || o.starlibFormat)
@@ -961,14 +973,15 @@ int runPotentialCommand(const Options &o) {
     }
     throw Refused{refusedRun(o.file, notices, fault)};
   }
-  if (result.tailWarning)
-    notices.push_back(TailNotice(input.mesh.N * input.mesh.h, result.tailRatio));
+  const RadialMesh &mesh = result.finalState->mesh; // chosen from the bound state, when asked
+  if (result.tailWarning) notices.push_back(TailNotice(mesh.N * mesh.h, result.tailRatio));
 
   ResultTable table;
   table.reaction = reactionLabel(texts.reaction);
   table.method = "potential model, E" + texts.multipole + " capture";
   table.quantities.push_back(
       {"final state energy", result.finalState->energy, std::nullopt, "MeV"});
+  table.quantities.push_back({"mesh end", mesh.N * mesh.h, std::nullopt, "fm"});
   table.columns.push_back({"E", "MeV"});
   for (std::size_t s = 0; s < result.states.size(); ++s)
     table.columns.push_back({"S state " + std::to_string(s + 1), "MeV b"});

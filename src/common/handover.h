@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -21,7 +22,18 @@ struct HandedCurve {
   std::vector<double> sfactor; // MeV b
   ReactionRecordTexts reaction;
   QString source; // what computed it, for the receiver's notice ("R-matrix", "potential model")
+  // Set by handCurveToRate when it thinned the curve: what was done, for the receiver to say.
+  QString thinned;
 };
+
+// Most points a handed curve brings: the rate window keeps them in rows 2 ... 20000 of its data
+// grid, the rows a document holds, so that the work done on them can be saved.
+inline constexpr std::size_t kMaxHandedPoints = 19999;
+
+// The curve with at most kMaxHandedPoints points: every k-th point from the first, with the
+// last, k the smallest step that fits. A curve within the limit comes back as it is; a thinned
+// one says in `thinned` how many of how many points were kept.
+HandedCurve ThinHandedCurve(const HandedCurve &curve);
 
 // Receivers of the rate calculation. A curve receiver returns false when the curve was not taken
 // (no receiver, the curve refused, or the user kept the work in the rate window).
@@ -31,7 +43,8 @@ using ReactionReceiver = std::function<void(const ReactionRecordTexts &)>;
 void setRateCurveReceiver(CurveReceiver receiver);
 void setRateReactionReceiver(ReactionReceiver receiver);
 
-// Hands a curve to the rate calculation; false when it was not taken.
+// Hands a curve to the rate calculation, thinned to kMaxHandedPoints when it is longer (the
+// receiver says so); false when it was not taken.
 bool handCurveToRate(const HandedCurve &curve);
 // Copies a reaction record into the rate calculation's record; nothing when no receiver is set.
 void handReactionToRate(const ReactionRecordTexts &reaction);

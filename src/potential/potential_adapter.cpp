@@ -5,6 +5,7 @@
 #include "potential/potential_inputs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -72,6 +73,12 @@ bool isNoBoundState(const Failure &failure) {
 
 } // namespace
 
+bool IsAutoMesh(const std::string &npoint) {
+  std::string word;
+  for (const char ch : Trim(npoint)) word += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return word == kAutoMeshText;
+}
+
 PotentialInput ReadPotentialInput(const PotentialTexts &texts, const PhysicalConstants &constants,
                                   PotentialCommand command) {
   PotentialInput input;
@@ -79,7 +86,8 @@ PotentialInput ReadPotentialInput(const PotentialTexts &texts, const PhysicalCon
   for (std::size_t i = 0; i < 6; ++i) v[i] = number(texts.reaction[i]);
   input.reaction = ReactionConstants(v[0], v[2], v[1], v[3], v[4], v[5], constants);
   const ReactionQuantities &q = input.reaction;
-  input.mesh.N = wholeNumber(texts.npoint);
+  input.mesh.fromBoundState = IsAutoMesh(texts.npoint);
+  input.mesh.N = input.mesh.fromBoundState ? 0 : wholeNumber(texts.npoint);
   input.mesh.h = number(texts.step);
 
   FinalStateInput &f = input.finalState;
@@ -149,6 +157,7 @@ FinalStateView ShowFinalState(const PotentialTexts &texts, const PhysicalConstan
   const Outcome<FinalState> state = ComputeFinalState(input);
   try {
     if (state) {
+      view.N = state->mesh.N; // the mesh chosen from the bound state, when asked for
       view.bound = true;
       view.Ef = state->energy;
       view.u = state->wave;
@@ -181,6 +190,8 @@ SFactorView ShowSFactor(const PotentialTexts &texts, const PhysicalConstants &co
   if (context) progress = ProgressTexts(*context);
   view.result = ComputeSFactor(view.input, context, progress ? &*progress : nullptr);
   const SFactorResult &r = view.result;
+  // The plots and the warning use the mesh of the run (chosen from the bound state, when asked).
+  if (r.finalState) view.input.mesh = r.finalState->mesh;
   const NumberFormat format = readFormat(texts);
 
   // A run refused before its first state: the energy grid or the final state.

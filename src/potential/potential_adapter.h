@@ -22,13 +22,19 @@ inline const char *const kEnergiesIncorrectMessage = "Energies incorrect!";
 inline const char *const kSelectionRulesMessage =
     "Check your data. Some angular momenta do not match selection rules";
 inline const char *const kNotCoulombMessage = "Potentiel not coulombian";
+// "Npoint" holding this word: the run chooses the mesh from the final state's binding energy, so
+// that the capture integrand has died out at its end (MeshReachForCapture). New calculations
+// start with it; a document that holds a number keeps its mesh.
+inline const char *const kAutoMeshText = "auto";
+// True when "Npoint" asks for the mesh chosen from the bound state (blanks and case ignored).
+bool IsAutoMesh(const std::string &npoint);
 
 // The inputs as typed. Spins of the final and initial states follow the doubling convention of
 // the compound system (a half-integer spin is entered doubled).
 struct PotentialTexts {
   std::array<std::string, 6> reaction;        // A1, Z1, A2, Z2, I1, I2
   std::string digits;                         // decimals of the results
-  std::string npoint = "600";                 // mesh points N
+  std::string npoint = "auto";                // mesh points N, or "auto" (kAutoMeshText)
   std::string step = "0.1";                   // mesh step h (fm)
   std::string emin, emax, estep;              // energy grid (MeV)
   std::string multipole;                      // lambda

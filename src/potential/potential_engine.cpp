@@ -81,11 +81,11 @@ std::vector<double> wellPotential(const NuclearWell &well, int L, double Rc,
   return V;
 }
 
-// The bound final state; throws Stop.
-FinalState finalState(const PotentialInput &input) {
+// The bound final state on the mesh `mesh`; throws Stop.
+FinalState boundOnMesh(const PotentialInput &input, const RadialMesh &mesh) {
   const ReactionQuantities &q = input.reaction;
   checkReaction(q);
-  checkMesh(input.mesh);
+  checkMesh(mesh);
   const FinalStateInput &f = input.finalState;
   checkAngularMomentum(f.l, kFinalStateInput);
   if (f.nodes < 0)
@@ -95,13 +95,14 @@ FinalState finalState(const PotentialInput &input) {
     stop(FailureCode::InvalidInput, kFinalStateInput,
          "the Coulomb radius " + number(f.coulombRadius) + " fm is negative");
   std::vector<double> V =
-      wellPotential(f.well, f.l, f.coulombRadius, q, input.mesh, kFinalStateInput);
+      wellPotential(f.well, f.l, f.coulombRadius, q, mesh, kFinalStateInput);
   FinalState state;
-  state.mesh = input.mesh;
-  state.wave.assign(input.mesh.N + 1, 0.0);
+  state.mesh = mesh;
+  state.mesh.fromBoundState = input.mesh.fromBoundState;
+  state.wave.assign(static_cast<std::size_t>(mesh.N) + 1, 0.0);
   double E = 0.0;
   int nr = f.nodes;
-  const BoundStatus status = BoundState(input.mesh.N, input.mesh.h, E, V, state.wave, nr);
+  const BoundStatus status = BoundState(mesh.N, mesh.h, E, V, state.wave, nr);
   state.energy = E * q.Kh;
   const std::string nodes =
       std::to_string(f.nodes) + (f.nodes == 1 ? " radial node" : " radial nodes");
@@ -115,6 +116,42 @@ FinalState finalState(const PotentialInput &input) {
     stop(FailureCode::NoSolution, kFinalStateInput,
          "no bound state with " + nodes + " below 0 MeV");
   return state;
+}
+
+// The bound final state. On a mesh chosen from the bound state, the state is found first on a
+// mesh of kLeastChosenReach (four and sixteen times longer when a barely bound state has not yet
+// decayed there), and solved again on the mesh its binding energy asks for.
+FinalState finalState(const PotentialInput &input) {
+  if (!input.mesh.fromBoundState) return boundOnMesh(input, input.mesh);
+  const double h = input.mesh.h;
+  if (!(h > 0.0) || !std::isfinite(h))
+    stop(FailureCode::InvalidInput, kMeshInput, "the step h = " + number(h) + " fm is not > 0");
+  const auto pointsFor = [h](double reach) {
+    const double n = std::ceil(reach / h - 1E-9);
+    return static_cast<int>(std::clamp(n, static_cast<double>(kMinMeshPoints),
+                                       static_cast<double>(kMaxMeshPoints)));
+  };
+  RadialMesh mesh = input.mesh;
+  mesh.N = pointsFor(kLeastChosenReach);
+  std::optional<FinalState> trial;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      trial = boundOnMesh(input, mesh);
+      break;
+    } catch (const Stop &) {
+      if (attempt == 2 || mesh.N == kMaxMeshPoints) throw;
+      mesh.N = pointsFor(mesh.N * h * 4.0);
+    }
+  }
+  int li = 0;
+  for (const InitialStateInput &s : input.initialStates) li = std::max(li, s.l);
+  const double reach =
+      MeshReachForCapture(-trial->energy, input.finalState.l, li, std::max(input.multipole, 1),
+                          input.reaction);
+  const int N = std::max(mesh.N, pointsFor(reach));
+  if (N == mesh.N) return *trial;
+  mesh.N = N;
+  return boundOnMesh(input, mesh);
 }
 
 struct Energies {
@@ -209,6 +246,30 @@ std::vector<double> EffectivePotential(int form, int L, double V0, double r0, do
   return V;
 }
 
+double MeshReachForCapture(double binding, int lf, int li, int lambda,
+                           const ReactionQuantities &q, double fraction) {
+  if (!(binding > 0.0) || !(q.Kh > 0.0) || !(fraction > 0.0 && fraction < 1.0))
+    return kLeastChosenReach;
+  const double kappa2 = binding / q.Kh;
+  const double c = 1.44 * q.Z1 * q.Z2 / q.Kh;
+  const double lff = static_cast<double>(lf) * (lf + 1), lii = static_cast<double>(li) * (li + 1);
+  const double drop = -std::log(fraction);
+  // ln(integrand) from r = 1 fm outwards, step 0.1 fm: d/dr = (lambda + 1)/r + kappa_i - kappa_f
+  // (the powers of r of the two waves and of r^lambda, taken generously as (lambda + 1)/r).
+  const double dr = 0.1;
+  double logValue = 0.0, peak = 0.0;
+  const double limit = 1E5;
+  for (double r = 1.0; r < limit; r += dr) {
+    const double rm = r + dr / 2.0;
+    const double kf = std::sqrt(kappa2 + c / rm + lff / (rm * rm));
+    const double ki = std::sqrt(std::max(0.0, c / rm + lii / (rm * rm)));
+    logValue += dr * ((lambda + 1) / rm + ki - kf);
+    peak = std::max(peak, logValue);
+    if (peak - logValue > drop) return std::max(r + dr, kLeastChosenReach);
+  }
+  return limit;
+}
+
 Outcome<FinalState> ComputeFinalState(const PotentialInput &input) {
   try {
     return finalState(input);
@@ -234,7 +295,10 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const RunContext *cont
     const FinalState &final = *result.finalState;
     const ReactionQuantities &q = input.reaction;
     const PhysicalConstants &constants = q.constants;
-    const RadialMesh &mesh = input.mesh;
+    // The mesh of the run is the final state's (chosen from it, or the one given).
+    PotentialInput run = input;
+    run.mesh = final.mesh;
+    const RadialMesh &mesh = run.mesh;
     const FinalStateInput &f = input.finalState;
 
     if (input.multipole < 1 || input.multipole > kMaxMultipole)
@@ -263,7 +327,7 @@ SFactorResult ComputeSFactor(const PotentialInput &input, const RunContext *cont
 
     for (int s = 1; s <= M; ++s) {
       current = InitialStateName(s);
-      const InitialState state = initialState(input, s);
+      const InitialState state = initialState(run, s);
       const std::optional<double> cg = ClebschGordan(2 * state.l, 2 * lambda, 2 * f.l, 0, 0, 0);
       const std::optional<double> sixj =
           SixJ(Jfx2, state.Jx2, 2 * lambda, 2 * state.l, 2 * f.l, Ix2);

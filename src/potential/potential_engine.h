@@ -65,11 +65,31 @@ struct NuclearWell {
   double V0 = 0.0, r0 = 0.0, a = 0.0;
 };
 
-// The radial mesh r_i = i h, i = 1 ... N.
+// The radial mesh r_i = i h, i = 1 ... N. With `fromBoundState` the run chooses N itself once
+// it knows the binding energy of the final state (MeshReachForCapture); N is then ignored on
+// input and the chosen mesh is the one the results carry (FinalState::mesh).
 struct RadialMesh {
   int N = 600;
   double h = 0.1; // fm
+  bool fromBoundState = false;
 };
+
+// The shortest mesh a run chooses for itself (fm): what a fixed mesh has always reached.
+inline constexpr double kLeastChosenReach = 60.0;
+// The capture integrand at the end of a chosen mesh lies below this fraction of its peak.
+inline constexpr double kChosenMeshFraction = 1E-7;
+
+// How far (fm) the capture integrand r^lambda u_i(r) u_f(r) into a state bound by `binding` MeV
+// (> 0) reaches before it has fallen below `fraction` of its largest value, for scattering
+// energies down to 0. Outside the nuclear range both waves are Coulomb waves, and their WKB
+// envelopes give the fall: u_f ~ exp(-int kappa_f), kappa_f^2 = kappa_b^2 + c/r + lf(lf+1)/r^2,
+// and the scattering wave under the barrier ~ exp(+int kappa_i), kappa_i^2 = c/r + li(li+1)/r^2
+// (kappa_b^2 = binding/Kh, c = 1.44 Z1 Z2/Kh). Its growth is largest at E -> 0, so the reach holds
+// for every energy; the overlap of a loosely bound state then extends far beyond the state's own
+// norm (a 0.1 MeV proton state: 99.999 % of the norm within 40 fm, the integrand out to ~400 fm).
+// With l_i = li the largest orbital momentum of the initial states.
+double MeshReachForCapture(double binding, int lf, int li, int lambda,
+                           const ReactionQuantities &q, double fraction = kChosenMeshFraction);
 
 // The centre-of-mass energies E = Emin, Emin + Estep, ... up to Emax (MeV). Emax is reached when
 // it lies on the grid, whatever the rounding of the steps.

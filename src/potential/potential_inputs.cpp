@@ -54,8 +54,11 @@ std::optional<std::string> checkPotential(int form, const std::string &V0, const
 }
 
 std::optional<std::string> checkMesh(const PotentialTexts &in) {
-  if (!wholeIn(in.npoint, kMinMeshPoints, kMaxMeshPoints))
-    return refusal("Npoint", range(kMinMeshPoints, kMaxMeshPoints) + " of mesh points", in.npoint);
+  if (!IsAutoMesh(in.npoint) && !wholeIn(in.npoint, kMinMeshPoints, kMaxMeshPoints))
+    return refusal("Npoint",
+                   range(kMinMeshPoints, kMaxMeshPoints) + " of mesh points, or \"" +
+                       kAutoMeshText + "\" (chosen from the bound state)",
+                   in.npoint);
   if (!positive(in.step)) return refusal("Step", "a mesh step in fm greater than 0", in.step);
   return std::nullopt;
 }

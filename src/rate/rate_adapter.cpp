@@ -316,6 +316,14 @@ std::optional<std::string> negativeRateNotice(const std::vector<RateRow> &rows) 
          "interpolation extended beyond the measured energies).";
 }
 
+// The words that go with a formula that misses the rate somewhere: where, and that it does not
+// hold there.
+std::string fitOffNotice(const std::vector<double> &T9) {
+  return "NOT VALID at " + temperatureList(T9) +
+         ": the analytic fit is off the rate by more than 10 % there (rows marked); do not use "
+         "the formula at these temperatures.";
+}
+
 std::string notFound(const char *what, const RateReaction &r) {
   return std::string(what) + ": looked for " + EntranceChannelLabel(r.A1, r.Z1, r.A2, r.Z2) +
          ", in either order";
@@ -326,7 +334,7 @@ std::string notFound(const char *what, const RateReaction &r) {
 void writeFitColumns(const RateOutput &output, int c, bool rateMustBePositive, ResultWriter &out) {
   for (std::size_t i = 0; i < output.rows.size(); ++i) {
     const RateRow &row = output.rows[i];
-    if (!row.analyticFit) return;
+    if (!row.analyticFit || !row.rate) continue;
     const int r = static_cast<int>(i) + 2;
     const double rate = shownRate(row.rate.value_or(0.0));
     const double fit = *row.analyticFit;
@@ -406,8 +414,10 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
     const RateRow &row = output.rows[i];
     const int r = static_cast<int>(i) + 2;
     out.number(r, 1, fmtGeneral(row.T9), row.T9);
-    out.number(r, 2, fmtfix8(3, row.E0), row.E0);
-    out.number(r, 3, fmtfix8(3, row.deltaE0), row.deltaE0);
+    if (row.E0 > 0) { // a Gamow window exists at this temperature
+      out.number(r, 2, fmtfix8(3, row.E0), row.E0);
+      out.number(r, 3, fmtfix8(3, row.deltaE0), row.deltaE0);
+    }
     // The compilation values at the row's own temperature; empty outside a tabulation.
     if (row.ca88) out.number(r, 4, fmtsci12(2, *row.ca88), *row.ca88);
     if (row.kesto) {
@@ -432,15 +442,53 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
     }
     if (row.rate) out.number(r, c, fmtsci12(2, *row.rate), *row.rate);
     if (row.outsideData) result.outsideRows.push_back(r);
+    std::string reason;
+    for (const std::string &mark : RateRowMarks(row))
+      if (mark != "rate leans on data end values") reason += (reason.empty() ? "" : "; ") + mark;
+    if (!reason.empty()) {
+      std::vector<int> columns = {1, c};
+      if (row.fitOff || row.noFitFactor) columns = {1, c + 1, c + 2};
+      if (row.belowRange) columns.push_back(c);
+      if (!row.noRate.empty()) columns = {1, c};
+      result.markedRows.push_back({r, columns, reason});
+    }
   }
 
   if (output.failure && output.failure->detail == kTailRadiusDetail)
     result.notices.emplace_back(kTailRadiusMessage);
 
   // The loop over the temperatures ran to its end.
-  const bool loopDone = output.headersReady && !output.cancelled &&
-                        output.rows.size() == input.T9.size() &&
-                        (output.rows.empty() || output.rows.back().rate.has_value());
+  const bool loopDone = output.headersReady && !output.cancelled && !output.failure &&
+                        output.rows.size() == input.T9.size();
+  if (loopDone) {
+    // Temperatures without a rate or without the analytic fit: the others stand.
+    if (!output.noRateT9.empty()) {
+      std::string why;
+      for (const RateRow &row : output.rows)
+        if (!row.noRate.empty()) {
+          why = row.noRate;
+          break;
+        }
+      result.notices.push_back("No rate at " + temperatureList(output.noRateT9) + " (" + why +
+                               "); the rates at the other temperatures stand. These rows are "
+                               "marked.");
+    }
+    if (!output.belowRangeT9.empty())
+      result.notices.push_back(
+          "At " + temperatureList(output.belowRangeT9) +
+          " the rate is below the smallest number a double holds (exp(-3 E0/kT) < 1E-308) and "
+          "is shown as 0. These rows are marked.");
+    if (!output.noFitFactorT9.empty())
+      result.notices.push_back(
+          "At " + temperatureList(output.noFitFactorT9) +
+          " the factor exp(3 E0/kT) of the analytic fit is beyond the double range: the rates "
+          "there stand as computed (0 where they are below the double range), but those rows "
+          "take no part in the analytic fit and have no \"Test fit\". These rows are marked.");
+    for (const std::string &skipped : output.fitsSkipped)
+      result.notices.push_back(skipped + "; the rates stand.");
+    if (!output.fitOffT9.empty())
+      result.notices.push_back(fitOffNotice(output.fitOffT9));
+  }
   if (loopDone && input.method == RateMethod::NonResonant) {
     if (!output.outsideT9.empty())
       result.notices.push_back(
@@ -460,10 +508,14 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
     if (const auto notice = negativeRateNotice(output.rows)) result.notices.push_back(*notice);
     if (!output.analyticFit.empty()) {
       result.formulaNonResonant = RateFormText(output.analyticFit, output.B);
+      if (!output.fitOffT9.empty())
+        *result.formulaNonResonant += fitOffNotice(output.fitOffT9) + "\r\n";
       writeFitColumns(output, c, false, out);
     }
   } else if (loopDone && input.method == RateMethod::Resonant) {
     result.formulaResonant = resonantFormula(output);
+    if (!output.fitOffT9.empty() && !result.formulaResonant.empty())
+      result.formulaResonant += "\r\n" + fitOffNotice(output.fitOffT9) + "\r\n";
     if (output.multiresonanceTooCold) result.notices.emplace_back(kMultiresonanceMessage);
     writeFitColumns(output, c, true, out);
   }

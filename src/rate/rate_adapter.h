@@ -158,6 +158,15 @@ struct RateResult {
   // Rows (of the results grid) whose non-resonant rate takes more than 1 % from energies outside
   // the interpolated data; the window marks them.
   std::vector<int> outsideRows;
+  // Rows (of the results grid) marked for another reason (RateRowMarks): no rate, no analytic
+  // fit at that temperature, or a fit off by more than 10 %; the window colours `columns` and
+  // shows `reason` beside them.
+  struct MarkedRow {
+    int row = 0;
+    std::vector<int> columns;
+    std::string reason;
+  };
+  std::vector<MarkedRow> markedRows;
   int temperatureCount = 0; // N
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -236,14 +237,51 @@ double resonantRate(std::size_t i, const GamowPeak &g, std::vector<Resonance> &r
 // ------------------------------------------------------------------------------------------
 // Analytic forms after the temperature loop.
 
-void fitNonResonant(const std::vector<double> &T9, const std::vector<double> &factor,
-                    const std::vector<double> &rates, int m, RateOutput &out) {
-  const auto c = FitRateForm(T9, rates, factor, m);
+// The rows an analytic fit can use: a rate and a finite fit factor.
+std::vector<std::size_t> fitRows(const RateOutput &out, std::size_t count) {
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < count && i < out.rows.size(); ++i)
+    if (out.rows[i].rate && !out.rows[i].noFitFactor) rows.push_back(i);
+  return rows;
+}
+
+std::string temperatureCount(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " temperature" : " temperatures");
+}
+
+// The analytic form c(1) ... c(m) of `values` (one per row of `rows`), or why there is none.
+std::optional<std::vector<double>> fitForm(const std::vector<double> &T9,
+                                           const std::vector<double> &factor,
+                                           const std::vector<std::size_t> &rows,
+                                           const std::vector<double> &values, int m,
+                                           const std::string &what, RateOutput &out) {
+  if (rows.size() < static_cast<std::size_t>(m)) {
+    out.fitsSkipped.push_back(what + ": " + std::to_string(m) + " coefficients cannot be fitted to " +
+                              temperatureCount(rows.size()) + " with a rate; not made");
+    return std::nullopt;
+  }
+  std::vector<double> x, f;
+  for (const std::size_t i : rows) {
+    x.push_back(T9[i]);
+    f.push_back(factor[i]);
+  }
+  auto c = FitRateForm(x, values, f, m);
   if (!c)
-    fail(FailureCode::NoSolution, "Analytic fit",
-         "the fit of the rates has no unique solution or a coefficient that is not finite");
+    out.fitsSkipped.push_back(
+        what + ": the fit has no unique solution or a coefficient that is not finite; not made");
+  return c;
+}
+
+void fitNonResonant(const std::vector<double> &T9, const std::vector<double> &factor, int m,
+                    RateOutput &out) {
+  const std::vector<std::size_t> rows = fitRows(out, T9.size());
+  std::vector<double> rates;
+  for (const std::size_t i : rows) rates.push_back(*out.rows[i].rate);
+  const auto c = fitForm(T9, factor, rows, rates, m, "The analytic fit of the rate", out);
+  if (!c) return;
   out.analyticFit = *c;
   for (std::size_t i = 0; i < T9.size(); ++i) {
+    if (out.rows[i].noFitFactor) continue;
     double sum = 0.0, power = 1.0;
     for (const double cj : *c) {
       sum += cj * power;
@@ -274,15 +312,17 @@ void fitResonant(const std::vector<double> &T9, const std::vector<double> &facto
     }
     if (fitEachResonance && r.tailCount > 3) {
       const auto count = static_cast<std::size_t>(r.tailCount);
-      const std::vector<double> tails(r.tail.begin(), r.tail.begin() + static_cast<long>(count));
-      const auto c = FitRateForm(T9, tails, factor, 3);
-      if (!c)
-        fail(FailureCode::NoSolution, resonanceName(r.number),
-             "the fit of the tail has no unique solution or a coefficient that is not finite");
-      fit.tail = *c;
-      for (std::size_t i = 0; i < count; ++i) {
-        const double T = T9[i];
-        tailFit[i] += ((*c)[0] + (*c)[1] * T + (*c)[2] * T * T) / factor[i];
+      const std::vector<std::size_t> rows = fitRows(out, count);
+      std::vector<double> tails;
+      for (const std::size_t i : rows) tails.push_back(r.tail[i]);
+      const auto c = fitForm(T9, factor, rows, tails, 3,
+                             "The fit of the tail of " + resonanceName(r.number), out);
+      if (c) {
+        fit.tail = *c;
+        for (const std::size_t i : rows) {
+          const double T = T9[i];
+          tailFit[i] += ((*c)[0] + (*c)[1] * T + (*c)[2] * T * T) / factor[i];
+        }
       }
     }
     out.resonanceFits.push_back(std::move(fit));
@@ -290,7 +330,10 @@ void fitResonant(const std::vector<double> &T9, const std::vector<double> &facto
   if (!fitEachResonance) {
     std::vector<std::vector<double>> basis;
     std::vector<double> logNarrow;
+    std::size_t usable = 0;
     for (std::size_t i = 0; i < N; ++i) {
+      if (!out.rows[i].rate) continue;
+      ++usable;
       if (narrow[i] == 0) {
         out.multiresonanceTooCold = true;
         return;
@@ -298,16 +341,25 @@ void fitResonant(const std::vector<double> &T9, const std::vector<double> &facto
       logNarrow.push_back(std::log(narrow[i]));
       basis.push_back({1.0, std::log(T9[i]), 1.0 / T9[i]});
     }
+    if (usable < 3) {
+      out.fitsSkipped.push_back("The multiresonance fit: 3 coefficients cannot be fitted to " +
+                                temperatureCount(usable) + " with a rate; not made");
+      return;
+    }
     // ln(rate) = c1 + c2 ln T9 + c3 / T9, by linear least squares with unit weights.
     const LeastSquaresResult solved = LinearLeastSquares(basis, logNarrow);
-    if (!solved.ok())
-      fail(FailureCode::NoSolution, "Multiresonance fit", "the fit has no unique solution");
+    if (!solved.ok()) {
+      out.fitsSkipped.emplace_back("The multiresonance fit has no unique solution; not made");
+      return;
+    }
     const std::vector<double> &c = solved.coefficients;
     out.multiresonance = std::array<double, 3>{c[0], c[1], c[2]};
     for (std::size_t i = 0; i < N; ++i)
       narrow[i] = std::exp(c[0] + c[1] * std::log(T9[i]) + c[2] / T9[i]);
   }
-  for (std::size_t i = 0; i < N; ++i) out.rows[i].analyticFit = narrow[i] + tailFit[i];
+  for (std::size_t i = 0; i < N; ++i)
+    if (out.rows[i].rate && !out.rows[i].noFitFactor)
+      out.rows[i].analyticFit = narrow[i] + tailFit[i];
 }
 
 // ------------------------------------------------------------------------------------------
@@ -372,58 +424,95 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
     prepareResonances(resonances, q, out);
   }
 
-  std::vector<double> rates, factor;
+  std::vector<double> factor;
   for (std::size_t i = 0; i < T9.size(); ++i) {
     if (context && context->cancelled()) {
       out.cancelled = true;
       return;
     }
     const double T = T9[i];
-    const auto g = GamowPeakAt(T, q);
-    if (!g)
-      fail(FailureCode::Numerical, temperatureName(i),
-           "the Gamow factor exp(3 E0/kT) is out of range");
-    factor.push_back(g->fitFactor);
     out.rows.emplace_back();
     RateRow &row = out.rows.back();
     row.T9 = T;
+    // A temperature whose Gamow window has no value gets no rate; the others go on. Where only
+    // the analytic fit's factor exp(tau) overflows, the rate is computed all the same.
+    const auto g = GamowPeakAnyFitFactor(T, q);
+    if (!g) {
+      row.noRate = "the Gamow window has no value at this temperature (T9 must be > 0)";
+      factor.push_back(0.0);
+      continue;
+    }
     row.E0 = g->E0;
     row.deltaE0 = g->width;
-    row.fitFactor = g->fitFactor;
+    // The simple approximation has no analytic fit, so nothing to miss there.
+    row.noFitFactor =
+        !std::isfinite(g->fitFactor) && method != RateMethod::Simple && input.analyticFits;
+    if (!row.noFitFactor) row.fitFactor = g->fitFactor;
+    factor.push_back(row.fitFactor);
     if (ca88) row.ca88 = CA88RateAt(*ca88, T);
     if (kesto) row.kesto = KestoRatesAt(*kesto, T);
     double rate = 0.0;
-    switch (method) {
-      case RateMethod::Simple:
-        rate = SimpleApproximationRate(*g, input.expansion.S0, input.expansion.S1,
-                                       input.expansion.S2, q);
-        break;
-      case RateMethod::NonResonant: {
-        const WindowIntegral w = integrateWindow(*g, curve, input.integration, q, i);
-        rate = w.rate;
-        if (w.refined) {
-          out.refinedT9.push_back(T);
-          out.mostPoints = std::max(out.mostPoints, w.points);
-          out.allConverged = out.allConverged && w.converged;
+    try {
+      switch (method) {
+        case RateMethod::Simple:
+          rate = SimpleApproximationRate(*g, input.expansion.S0, input.expansion.S1,
+                                         input.expansion.S2, q);
+          break;
+        case RateMethod::NonResonant: {
+          const WindowIntegral w = integrateWindow(*g, curve, input.integration, q, i);
+          rate = w.rate;
+          if (w.refined) {
+            out.refinedT9.push_back(T);
+            out.mostPoints = std::max(out.mostPoints, w.points);
+            out.allConverged = out.allConverged && w.converged;
+          }
+          // More than 1 % of the rate from energies where the interpolation holds an end value.
+          if (w.outside > 0.01) {
+            out.outsideT9.push_back(T);
+            row.outsideData = true;
+          }
+          break;
         }
-        // More than 1 % of the rate from energies where the interpolation holds an end value.
-        if (w.outside > 0.01) {
-          out.outsideT9.push_back(T);
-          row.outsideData = true;
-        }
-        break;
+        case RateMethod::Resonant: rate = resonantRate(i, *g, resonances, q, row); break;
       }
-      case RateMethod::Resonant: rate = resonantRate(i, *g, resonances, q, row); break;
+    } catch (const Stop &stop) {
+      // A number of this temperature alone (a penetration factor, the integral): the row is
+      // marked; a fault of the input itself ends the run as before.
+      if (stop.failure.input != temperatureName(i) &&
+          stop.failure.detail.find(temperatureName(i)) == std::string::npos)
+        throw;
+      row.noRate = stop.failure.detail;
+      row.resonances.clear();
     }
-    row.rate = rate;
-    rates.push_back(rate);
+    if (row.noRate.empty() && !std::isfinite(rate))
+      row.noRate = "the rate is beyond the double range at this temperature";
+    if (row.noRate.empty()) row.rate = rate;
+    // exp(-tau) below the smallest double: a rate of 0 here is a number too small to hold.
+    row.belowRange = row.rate == 0.0 && g->tau > -std::log(std::numeric_limits<double>::min());
     if (context) context->report(static_cast<int>(i) + 1, static_cast<int>(T9.size()));
   }
+  for (const RateRow &row : out.rows) {
+    if (!row.noRate.empty()) out.noRateT9.push_back(row.T9);
+    if (row.belowRange) out.belowRangeT9.push_back(row.T9);
+    if (row.noFitFactor) out.noFitFactorT9.push_back(row.T9);
+  }
 
-  if (method == RateMethod::NonResonant) {
-    fitNonResonant(T9, factor, rates, input.fitDegree + 1, out);
+  if (!input.analyticFits) {
+  } else if (method == RateMethod::NonResonant) {
+    fitNonResonant(T9, factor, input.fitDegree + 1, out);
   } else if (method == RateMethod::Resonant) {
     fitResonant(T9, factor, resonances, input.fitEachResonance, q, out);
+  }
+  // Rows where the formula misses the rate by more than kFitOffLimit: it does not hold there.
+  for (RateRow &row : out.rows) {
+    if (!row.analyticFit || !row.rate) continue;
+    const double rate = *row.rate, fit = *row.analyticFit;
+    if (method == RateMethod::Resonant && !(rate > 0)) continue;
+    if (rate + fit == 0) continue;
+    if (std::fabs(2.0 * (rate - fit) / (rate + fit)) > kFitOffLimit || !std::isfinite(fit)) {
+      row.fitOff = true;
+      out.fitOffT9.push_back(row.T9);
+    }
   }
 }
 
@@ -441,6 +530,16 @@ RateOutput ComputeRates(const RateInput &input, const CompilationLists &lists,
     out.failure = Failure{FailureCode::OutOfRange, "", "an index beyond a table's bound"};
   }
   return out;
+}
+
+std::vector<std::string> RateRowMarks(const RateRow &row) {
+  std::vector<std::string> marks;
+  if (!row.noRate.empty()) marks.push_back("no rate: " + row.noRate);
+  if (row.belowRange) marks.emplace_back("rate below the double range, shown as 0");
+  if (row.noFitFactor) marks.emplace_back("no analytic fit: exp(3 E0/kT) out of range");
+  if (row.fitOff) marks.emplace_back("fit off by more than 10 %");
+  if (row.outsideData) marks.emplace_back("rate leans on data end values");
+  return marks;
 }
 
 RateModel RateModelOf(const RateInput &input) {

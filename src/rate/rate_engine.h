@@ -168,6 +168,7 @@ struct RateInput {
   // Carlo model's).
   RateIntegration integration;
   int fitDegree = 3; // the analytic fit of the non-resonant rate: a polynomial of this degree
+  bool analyticFits = true; // false: the rates alone, no analytic fit (one temperature at a time)
 
   // Resonant rate.
   std::vector<RateResonance> resonances;
@@ -200,11 +201,26 @@ struct RateRow {
   double fitFactor = 0;
   std::optional<double> ca88;                 // the compilation at this T9, when tabulated
   std::optional<std::array<double, 3>> kesto; // lower limit, adopted, upper limit
-  std::optional<double> rate;                 // absent in the row where a failure stopped
+  std::optional<double> rate; // absent where it cannot be computed (noRate), or a failure stopped
   std::vector<ResonanceTerms> resonances;     // per entry of RateOutput::resonanceColumns
   std::optional<double> analyticFit;          // the fitted analytic form at this T9
   bool outsideData = false; // > 1 % of the non-resonant rate from outside the interpolated data
+  // Marks of the row, facts for any writer to print (RateRowMarks words them):
+  std::string noRate;       // why there is no rate at this temperature (empty: there is one)
+  bool noFitFactor = false; // exp(3 E0/kT) is beyond the double range: the rate stands, but the
+                            // row takes no part in the analytic fit and has no "Test fit"
+  bool fitOff = false;      // the analytic fit is off the rate by more than kFitOffLimit
+  bool belowRange = false;  // the rate is 0 because exp(-3 E0/kT) is below the double range
 };
+
+// A row whose analytic fit differs from its rate by more than this (the "Accuracy"
+// |2 (rate - fit) / (rate + fit)|) is marked: the formula does not hold there.
+inline constexpr double kFitOffLimit = 0.10;
+
+// The marks of a row in short words ("no rate: ...", "rate below the double range, shown as 0",
+// "no analytic fit: exp(3 E0/kT) out of range", "fit off by more than 10 %", "rate leans on data
+// end values"), in that order; empty when the row is not marked.
+std::vector<std::string> RateRowMarks(const RateRow &row);
 
 // The analytic form of a narrow resonance: N_A<sigma v> = W T9^(-3/2) exp(-exponent / T9).
 struct NarrowForm {
@@ -243,6 +259,12 @@ struct RateOutput {
   std::vector<double> refinedT9;
   double mostPoints = 0;
   bool allConverged = true;
+  // Temperatures without a rate, rows without the analytic fit's factor, rows where the fit is
+  // off by more than kFitOffLimit (each in grid order).
+  std::vector<double> noRateT9, belowRangeT9, noFitFactorT9, fitOffT9;
+  // Why an analytic fit was not made (fewer usable temperatures than coefficients, a fit
+  // without unique solution); the rates stand. Empty when every fit asked for was made.
+  std::vector<std::string> fitsSkipped;
   bool cancelled = false;
   std::optional<Failure> failure;
 };

@@ -63,6 +63,12 @@ std::optional<std::string> checkSimple(const RateRequest &request) {
       {"S0(MeV.b)=", &request.S0}, {"S'0(b)=", &request.S1}, {"S\"0(MeV-1.b)=", &request.S2}};
   for (const auto &[name, text] : boxes)
     if (!isNumberOrEmpty(*text)) return refusal(name, "a number", *text);
+  // S(0) carries the approximation: left empty it would read as 0 and give a rate of 0 at every
+  // temperature. S'(0) and S''(0) may stay empty (0).
+  if (Trim(request.S0).empty())
+    return std::string(
+        "\"S0(MeV.b)=\" is empty: the simple approximation needs S(0) in MeV b (type 0 for a "
+        "rate from S'(0) and S''(0) alone).");
   return std::nullopt;
 }
 

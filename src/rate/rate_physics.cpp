@@ -8,6 +8,13 @@
 namespace tarvena {
 
 std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q) {
+  const auto g = GamowPeakAnyFitFactor(T9, q);
+  if (!g || !std::isfinite(g->fitFactor)) return std::nullopt;
+  return g;
+}
+
+std::optional<GamowPeak> GamowPeakAnyFitFactor(double T9, const ReactionQuantities &q) {
+  if (!(T9 > 0) || !std::isfinite(T9)) return std::nullopt;
   const double K = q.constants.invBoltzmann;
   GamowPeak g;
   g.T9 = T9;
@@ -23,7 +30,7 @@ std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q) {
     g.tau = 3.0 * g.E0 * K / T9;
   }
   g.fitFactor = cubeRoot * cubeRoot * std::exp(g.tau);
-  if (!std::isfinite(g.fitFactor) || !std::isfinite(g.width)) return std::nullopt;
+  if (!std::isfinite(g.width) || !std::isfinite(g.tau)) return std::nullopt;
   return g;
 }
 

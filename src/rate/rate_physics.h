@@ -33,6 +33,11 @@ struct GamowPeak {
 // Maxwell-Boltzmann flux E exp(-E/kT) peaks, Delta = 3 kT about its 1/e full width (2.99 kT),
 // and tau = 0. std::nullopt when exp(tau) overflows (a very low temperature or very high barrier).
 std::optional<GamowPeak> GamowPeakAt(double T9, const ReactionQuantities &q);
+// The same peak where only the fit factor T9^(2/3) exp(tau) overflows (tau > 709: 12C + 12C at
+// T9 = 0.001): fitFactor is then +infinity, and the rate itself, which carries exp(-tau), is
+// still computed (below the double range it is 0). std::nullopt when T9 is not a positive finite
+// number or the width of the window has no value.
+std::optional<GamowPeak> GamowPeakAnyFitFactor(double T9, const ReactionQuantities &q);
 
 // Simple approximation: N_A<sigma v> = Csim Delta S_eff exp(-tau) (kT)^(-3/2) with the effective
 // S-factor of the expansion of S(E) = S(0) + S'(0) E + S''(0) E^2 / 2 about the Gamow peak

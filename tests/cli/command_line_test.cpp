@@ -98,6 +98,43 @@ TEST(CommandLine, TemperatureGridAndListGiveTheSameRates) {
   }
 }
 
+// Rates at every temperature asked for. In a list, T9 = 1E-6 (tau = 1.5E6 for p + 14N) is
+// computed with the others, its rate below the double range shown as 0 and named; one temperature
+// in the window, fewer than the analytic fit's coefficients, gives its rate with a notice and the
+// batch driver ends with 0; an empty S(0) is refused naming its box.
+TEST(CommandLine, EveryTemperatureThatCanBeComputedIs) {
+  const CliRun list =
+      runTarvena({"rate", kExamples + "n14pg_rate.ttp", "--t9", "0.1,1,1e-6"});
+  ASSERT_EQ(list.status, 0) << list.err.toStdString();
+  const Csv csv = parseCsv(list.out);
+  ASSERT_EQ(csv.rows.size(), 3u);
+  EXPECT_GT(csv.rows[0].at("Rate").toDouble(), 0);
+  EXPECT_GT(csv.rows[1].at("Rate").toDouble(), csv.rows[0].at("Rate").toDouble());
+  EXPECT_EQ(csv.rows[2].at("Rate").toDouble(), 0.0);
+  EXPECT_TRUE(list.err.contains("At T9 = 1e-06 the rate is below the smallest number"))
+      << list.err.toStdString();
+
+  const auto window = tarvena::testing::runBatch(
+      {"--window", "frmRate", "--answer", kExamples + "n14pg_rate.ttp", "--click", "mnuFileOpen",
+       "--set", "SSTab1=2", "--set", "Option1(0)=1", "--set", "Text3(0)=1", "--set",
+       "Text3(1)=0.03", "--set", "Text3(2)=1", "--click", "Command4(0)", "--print",
+       "Spreadsheet3"});
+  EXPECT_EQ(window.status, 0) << window.err.toStdString();
+  EXPECT_TRUE(window.err.contains("cannot be fitted to 1 temperature with a rate; not made; the "
+                                  "rates stand."))
+      << window.err.toStdString();
+  EXPECT_FALSE(window.err.contains("An error occured somewhere"));
+  const Csv grid = parseCsv(window.out, '\t');
+  ASSERT_EQ(grid.rows.size(), 1u);
+  EXPECT_GT(grid.rows[0].at("Rate").trimmed().toDouble(), 0);
+
+  const CliRun approximation =
+      runTarvena({"rate", kExamples + "n14pg_rate.ttp", "--method", "approximation"});
+  EXPECT_EQ(approximation.status, 1);
+  EXPECT_TRUE(approximation.err.contains("\"S0(MeV.b)=\" is empty"))
+      << approximation.err.toStdString();
+}
+
 TEST(CommandLine, RMatrixFitGivesParametersWithErrors) {
   const CliRun run =
       runTarvena({"rmatrix", kExamples + "c12pg_rmatrix.trm", "--fit", "--format", "json"});

@@ -22,6 +22,7 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <tuple>
 
 namespace tarvena {
 namespace {
@@ -499,6 +500,95 @@ TEST(Capture, DefaultMeshGivesTheConvergedSFactorAtStellarEnergies) {
     EXPECT_NEAR(r.result.states[0].S[0] / S, 1.0, 1E-3);
     EXPECT_TRUE(r.tailNotice.empty());
   }
+}
+
+// Capture into loosely bound states on the settings a new calculation starts with (Npoint
+// "auto", Step 0.1 fm): 16O(p,g)17F into the 1/2+ state bound by 0.105 MeV and into the 5/2+
+// ground state (0.600 MeV), against loose_reference.txt (make_loose_reference.py: DOP853 waves,
+// the well depths fitted there to the binding energies, the overlap summed out to 1200 fm). The
+// same reference puts a fixed 60 fm mesh 60 % low for the 1/2+ state at 0.1 MeV and 87 % low at
+// 0.02 MeV. A document that holds a number keeps its mesh, and the warning with it.
+TEST(Capture, LooselyBoundStatesOnTheDefaultMeshMatchTheOdeReference) {
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/potential/loose_reference.txt");
+  ASSERT_TRUE(in.good());
+  struct State {
+    std::string l, nodes, J, V0;
+  };
+  std::map<std::string, State> states;
+  std::vector<std::tuple<std::string, double, double, double>> cases; // name, E, S(60 fm), S
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind, name, bar;
+    if (!(fields >> kind >> name)) continue;
+    if (kind == "state") {
+      State st;
+      std::string Ef;
+      fields >> st.l >> st.nodes >> st.J >> Ef >> bar >> st.V0;
+      states[name] = st;
+    } else if (kind == "capture") {
+      double E = 0, S60 = 0, S200 = 0, S400 = 0, S = 0;
+      fields >> E >> bar >> S60 >> S200 >> S400 >> S;
+      cases.emplace_back(name, E, S60, S);
+    }
+  }
+  ASSERT_EQ(states.size(), 2u);
+  ASSERT_EQ(cases.size(), 6u);
+  const std::string r0 = "3.1498026247"; // 1.25 16^(1/3)
+  for (const auto &[name, E, S60, S] : cases) {
+    SCOPED_TRACE(name + " at " + std::to_string(E) + " MeV");
+    const State &st = states.at(name);
+    PotentialTexts input; // the mesh of a new calculation
+    input.reaction = {"1", "1", "16", "8", "1", "0"};
+    input.digits = "10";
+    input.expFormat = true;
+    input.emin = input.emax = std::to_string(E);
+    input.estep = "0.1";
+    input.multipole = "1";
+    input.finalForm = 1;
+    input.initialForm = 1;
+    input.finalParameters = {st.V0, r0, "0.65"};
+    input.finalL = st.l;
+    input.nodes = st.nodes;
+    input.channelSpin = "1";
+    input.finalJ = st.J;
+    input.spectroscopicFactor = "1";
+    input.coulombRadius = r0;
+    input.stateCount = "1";
+    input.initialStates = {{"-50", r0, "0.65", "1", "3"}};
+    const SFactorView r = ShowSFactor(input, PhysicalConstants{});
+    ASSERT_FALSE(r.fault) << r.failure.value_or(Failure{}).reason();
+    ASSERT_EQ(r.result.states.size(), 1u);
+    EXPECT_NEAR(r.result.states[0].S[0] / S, 1.0, 1E-3);
+    EXPECT_TRUE(r.tailNotice.empty());
+
+    // A document's own mesh of 60 fm: its number, and the warning. (Within 1 %: on that mesh the
+    // bound state itself also ends at 60 fm, the reference's reaches 1200 fm.)
+    input.npoint = "600";
+    const SFactorView fixed = ShowSFactor(input, PhysicalConstants{});
+    ASSERT_FALSE(fixed.fault);
+    EXPECT_EQ(fixed.result.finalState->mesh.N, 600);
+    EXPECT_NEAR(fixed.result.states[0].S[0] / S60, 1.0, 1E-2);
+    if (S60 < 0.9 * S) {
+      EXPECT_FALSE(fixed.tailNotice.empty());
+    }
+  }
+}
+
+// The reach of the capture integrand: a neutron state bound by B falls as exp(-kappa r), so
+// the 1E-7 point lies beyond ln(1E7)/kappa, pushed out by the powers of r of the waves; a Coulomb barrier carries a proton state's overlap
+// much further out; the shortest chosen mesh is 60 fm.
+TEST(Capture, MeshReachFollowsTheBindingEnergy) {
+  const ReactionQuantities neutron = ReactionConstants(1, 16, 0, 8, 1, 0, PhysicalConstants{});
+  const double kappa = std::sqrt(0.105 / neutron.Kh);
+  const double reachN = MeshReachForCapture(0.105, 0, 1, 1, neutron);
+  EXPECT_GT(reachN, std::log(1E7) / kappa);
+  EXPECT_LT(reachN, 3.0 * std::log(1E7) / kappa); // the powers of r the waves carry
+  const ReactionQuantities proton = ReactionConstants(1, 16, 1, 8, 1, 0, PhysicalConstants{});
+  const double reachP = MeshReachForCapture(0.105, 0, 1, 1, proton);
+  EXPECT_GT(reachP, 300.0); // the reference converges between 200 and 400 fm
+  EXPECT_LT(reachP, 800.0);
+  EXPECT_EQ(MeshReachForCapture(20.0, 0, 0, 1, proton), kLeastChosenReach);
 }
 
 TEST(Capture, StopKeepsTheRowsAlreadyComputed) {

@@ -91,13 +91,6 @@ std::vector<FaultCase> FaultCases() {
   highL.resonanceSelected = {true, true};
   cases.push_back({"l = 12", RateMethod::Resonant, highL, 1, true});
 
-  // A parabola of the rate through two temperatures: singular normal matrix.
-  RateRequest singular = RegularGrid(Request(), "2", "0.5", "0.1");
-  singular.degree = "2";
-  singular.fitIndex = 0;
-  singular.dataRows = {{"0.1", "1.4E-3"}, {"0.3", "1.6E-3"}};
-  cases.push_back({"singular rate fit", RateMethod::NonResonant, singular, 3, true});
-
   // The tail's gamma width divides by Er - Ef.
   RateRequest atFinalState = RegularGrid(Request(), "5", "0.01", "0.01");
   atFinalState.resonanceRows = {
@@ -230,6 +223,130 @@ TEST(RateFits, MultiresonanceNeedsANarrowSum) {
   EXPECT_EQ(cells.count({2, 4}), 1u); // the rate is written
   EXPECT_EQ(cells.count({2, 5}), 0u); // "Test fit" stays empty
   EXPECT_EQ(cells.at({1, 7}), "Tail ");
+}
+
+// ------------------------------------------------------------------------------------------
+// Rates at every temperature asked for: what cannot be computed or fitted is marked and named,
+// the rest stands.
+
+// 12C + 12C on the standard grid: at T9 = 0.001 tau = 3 E0/kT = 844 (E0 = 0.02416 MeV, kT =
+// 8.617E-5 MeV), so exp(tau) of the analytic fit's factor overflows (above 709.78, reached only
+// below T9 = 0.00169); the narrow rate there, exp(-Er/kT) with Er/kT = 24 834, is 0.
+TEST(RateGrid, AnOverflowingFitFactorCostsNoRate) {
+  RateRequest r = Request({"12", "6", "12", "6", "0", "0"});
+  r.resonanceRows = {ResonanceRow("0", "2", "2.14", "-1E-12", "0", "0", "0", "0", "0")};
+  r.resonanceSelected = {true};
+  const RateResult result =
+      ComputeRate(RateMethod::Resonant, r, FitRegistry{}, CompilationLists{}, PhysicalConstants{});
+  ASSERT_FALSE(result.fault) << result.failure.value_or(Failure{}).reason();
+  const auto cells = Cells(result);
+  for (int row = 2; row <= 61; ++row) EXPECT_EQ(cells.count({row, 4}), 1u) << row;
+  EXPECT_EQ(cells.at({2, 4}), "    0.00E00 ");
+  EXPECT_EQ(cells.count({2, 5}), 0u); // no "Test fit" where the factor overflows
+  EXPECT_EQ(cells.count({3, 5}), 1u);
+  ASSERT_EQ(result.markedRows.size(), 1u);
+  EXPECT_EQ(result.markedRows[0].row, 2);
+  EXPECT_EQ(result.markedRows[0].reason,
+            "rate below the double range, shown as 0; no analytic fit: exp(3 E0/kT) out of range");
+  ASSERT_EQ(result.notices.size(), 2u);
+  EXPECT_EQ(result.notices[0].rfind("At T9 = 0.001 the rate is below the smallest number", 0), 0u)
+      << result.notices[0];
+  EXPECT_EQ(result.notices[1].rfind("At T9 = 0.001 the factor exp(3 E0/kT)", 0), 0u)
+      << result.notices[1];
+  ExpectOnlyFiniteCells(result, "12C + 12C");
+}
+
+// Fewer usable temperatures than the analytic fit has coefficients: the fit is not made, the
+// notice says why, and the rates stand. T9 = 1E-6 in a list of p + 12C temperatures has an
+// overflowing fit factor (tau = 1.4E6): its rate is 0 and marked, the others are fitted.
+TEST(RateGrid, AFitThatCannotBeMadeIsSkippedAndTheRatesStand) {
+  struct Case {
+    const char *name;
+    RateRequest request;
+    std::string notice;
+  };
+  RateRequest one = RegularGrid(Request(), "1", "0.03", "0");
+  one.fitIndex = 0;
+  one.dataRows = {{"0.01", "1.4E-3"}, {"0.5", "1.6E-3"}};
+  RateRequest two = RegularGrid(one, "2", "0.5", "0.1");
+  two.degree = "2";
+  const std::vector<Case> cases = {
+      {"one temperature, degree 3", one,
+       "The analytic fit of the rate: 4 coefficients cannot be fitted to 1 temperature with a "
+       "rate; not made; the rates stand."},
+      {"two temperatures, degree 2", two,
+       "The analytic fit of the rate: 3 coefficients cannot be fitted to 2 temperatures with a "
+       "rate; not made; the rates stand."},
+  };
+  for (const Case &c : cases) {
+    const RateResult result = ComputeRate(RateMethod::NonResonant, c.request, FitRegistry{},
+                                          CompilationLists{}, PhysicalConstants{});
+    EXPECT_FALSE(result.fault) << c.name;
+    EXPECT_FALSE(result.formulaNonResonant) << c.name;
+    EXPECT_NE(std::find(result.notices.begin(), result.notices.end(), c.notice),
+              result.notices.end())
+        << c.name;
+    const auto cells = Cells(result);
+    EXPECT_EQ(cells.count({2, 4}), 1u) << c.name;
+    EXPECT_EQ(cells.count({2, 5}), 0u) << c.name;
+  }
+
+  RateInput in;
+  in.method = RateMethod::NonResonant;
+  in.reaction = {1, 1, 12, 6, 1, 0};
+  in.T9 = {0.1, 1, 1E-6, 0.2, 0.5};
+  in.fitNumber = 0;
+  in.data = {{0.01, 1.4E-3, 0, false}, {2.0, 1.4E-3, 0, false}};
+  in.integration.widths = 3;
+  in.integration.points = 100;
+  in.fitDegree = 2;
+  const RateOutput out = ComputeRates(in, CompilationLists{});
+  ASSERT_FALSE(out.failure) << out.failure->reason();
+  ASSERT_EQ(out.rows.size(), 5u);
+  EXPECT_EQ(out.noFitFactorT9, std::vector<double>{1E-6});
+  EXPECT_EQ(out.rows[2].rate, 0.0);
+  EXPECT_FALSE(out.rows[2].analyticFit);
+  EXPECT_EQ(out.analyticFit.size(), 3u);
+  for (const std::size_t i : {0u, 1u, 3u, 4u}) {
+    ASSERT_TRUE(out.rows[i].rate && out.rows[i].analyticFit) << i;
+    EXPECT_GT(*out.rows[i].rate, 0.0);
+  }
+  EXPECT_EQ(RateRowMarks(out.rows[2]),
+            (std::vector<std::string>{"rate below the double range, shown as 0",
+                                      "no analytic fit: exp(3 E0/kT) out of range"}));
+}
+
+// A fit of the rate that misses it by more than 10 % is marked where it does and carries the
+// words in its formula: the form c1/T9^(2/3) exp(-B/T9^(1/3)) with one coefficient cannot follow
+// an S-factor that steps from 1E-3 to 1 MeV b at 0.3 MeV over T9 = 0.05 ... 3.
+TEST(RateGrid, AFitOffByMoreThanTenPercentIsMarkedAndSaid) {
+  RateRequest r = RegularGrid(Request(), "7", "0.05", "0.5");
+  r.fitIndex = 0;
+  r.degree = "0";
+  r.dataRows = {{"0.01", "1E-3"}, {"0.3", "1E-3"}, {"0.31", "1"}, {"5", "1"}};
+  const RateResult result =
+      ComputeRate(RateMethod::NonResonant, r, FitRegistry{}, CompilationLists{}, PhysicalConstants{});
+  ASSERT_FALSE(result.fault);
+  ASSERT_TRUE(result.formulaNonResonant);
+  EXPECT_NE(result.formulaNonResonant->find("NOT VALID at T9 = "), std::string::npos);
+  const auto cells = Cells(result);
+  int marked = 0;
+  for (const auto &m : result.markedRows) {
+    if (m.reason != "fit off by more than 10 %") continue;
+    ++marked;
+    EXPECT_GT(Val(cells.at({m.row, 6})), 0.1) << m.row; // its "Accuracy"
+  }
+  EXPECT_GT(marked, 0);
+  for (int row = 2; row <= 8; ++row) {
+    const bool isMarked = std::any_of(result.markedRows.begin(), result.markedRows.end(),
+                                      [row](const auto &m) { return m.row == row; });
+    if (!isMarked) {
+      EXPECT_LE(Val(cells.at({row, 6})), 0.1) << row;
+    }
+  }
+  EXPECT_NE(std::find_if(result.notices.begin(), result.notices.end(),
+                         [](const std::string &n) { return n.rfind("NOT VALID at T9 = ", 0) == 0; }),
+            result.notices.end());
 }
 
 // ------------------------------------------------------------------------------------------

@@ -112,6 +112,12 @@ TEST(RateInputs, RefusedWithTheBoxAndWhatItAccepts) {
       {"S0 that is no number", RateMethod::Simple,
        with(Usable(), [](RateRequest &r) { r.S0 = std::string("1.3 keV b"); }),
        "\"S0(MeV.b)=\" accepts a number; it holds \"1.3 keV b\"."},
+      {"empty S0", RateMethod::Simple,
+       with(Usable(), [](RateRequest &r) { r.S0 = std::string("  "); }),
+       "\"S0(MeV.b)=\" is empty: the simple approximation needs S(0) in MeV b (type 0 for a rate "
+       "from S'(0) and S''(0) alone)."},
+      {"S0 of 0 with S'(0)", RateMethod::Simple,
+       with(Usable(), [](RateRequest &r) { r.S0 = "0", r.S1 = "1E-3"; }), nullptr},
   };
   for (const Case &c : cases) {
     const auto message = CheckRateInputs(c.method, c.request);

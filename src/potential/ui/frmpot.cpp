@@ -306,16 +306,17 @@ void FrmPot::buildMenus() {
           [this] { showWindow("frmAbout"); });
 }
 
-// The values the window opens with: a mesh of 600 points of 0.1 fm, results in exponential
-// format with four decimals (cross sections span many decades), E1, one initial state. The mesh
-// reaches 60 fm because the capture integrand of a loosely bound final state falls off slowly:
-// below 0.1 MeV a mesh ending at 20 fm misses a quarter of the p + 12C S-factor, one ending at
-// 50 fm still 0.1 %.
+// The values the window opens with: the mesh chosen from the final state ("auto" in Npoint,
+// 0.1 fm steps), results in exponential format with four decimals (cross sections span many
+// decades), E1, one initial state. The capture integrand into a loosely bound state reaches far
+// beyond the state's own norm (16O(p,g)17F to the 1/2+ state at 0.105 MeV: 40 % of the S-factor at
+// 0.1 MeV within 60 fm, converged only near 400 fm), so no fixed length serves every case; the run
+// takes the length the binding energy asks for, at least 60 fm.
 void FrmPot::restoreDefaults() {
   const QSignalBlocker block(Text8);
   Check1->setChecked(true);
   Text1[0]->setText("4");
-  Text1[1]->setText("600");
+  Text1[1]->setText(kAutoMeshText);
   Text1[2]->setText("0.1");
   Text1[6]->setText("1");
   Text8->setText("1");

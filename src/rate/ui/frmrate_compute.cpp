@@ -170,6 +170,13 @@ void FrmRate::writeRateResult(const RateResult &result) {
             "More than 1 % of this rate comes from energies outside the data, where the "
             "interpolation holds the S-factor at its end value.");
       }
+    // Rows without a rate, without the analytic fit, or where the fit misses the rate: red, the
+    // reason beside the cells.
+    for (const RateResult::MarkedRow &marked : result.markedRows)
+      for (const int column : marked.columns) {
+        Spreadsheet3->setFontColor(marked.row, column, 255);
+        Spreadsheet3->setCellToolTip(marked.row, column, qstr(marked.reason));
+      }
     Spreadsheet3->setUpdatesEnabled(true);
     Spreadsheet3->scrollToCell(1, 1);
   } else {

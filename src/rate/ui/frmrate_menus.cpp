@@ -386,7 +386,8 @@ bool FrmRate::receiveHandedCurve(const HandedCurve &curve) {
           .arg(curve.source.isEmpty() ? QString("handed") : curve.source,
                QString::fromStdString(fmtGeneral(*low)), QString::fromStdString(fmtGeneral(*high)));
   refreshStatus();
-  Messages::show(handoverNote_, MessageKind::Info, this);
+  Messages::show(curve.thinned.isEmpty() ? handoverNote_ : curve.thinned + "\n" + handoverNote_,
+                 MessageKind::Info, this);
   return true;
 }
 

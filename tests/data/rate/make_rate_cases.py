@@ -451,6 +451,23 @@ def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, n
             narrow = [exp(cc[0] + cc[1] * log(T) + cc[2] / T) for T in Ts]
         fits = [n + t for n, t in zip(narrow, tailfit)]
     if fits is not None:
+        # Rows where the analytic fit misses the computed rate by more than 10 % (the accuracy
+        # measure of the grid, on the unrounded rate): the formula does not hold there, and the
+        # window and the command line say so.
+        off = []
+        for (Tfloat, Ttext), y, f in zip(grid, rates, fits):
+            if method == 1 and not y > 0:
+                continue
+            if y + f != 0 and abs(2 * (y - f) / (y + f)) > mpf('0.1'):
+                off.append(Tfloat)
+        if off:
+            words = ('NOT VALID at %s: the analytic fit is off the rate by more than 10 %% there '
+                     '(rows marked); do not use the formula at these temperatures.' % t_list(off))
+            notices.insert(0, words)
+            if formula2 is not None:
+                formula2 += words + '\r\n'
+            if formula4:
+                formula4 += '\r\n' + words + '\r\n'
         for i, (y, f) in enumerate(zip(shown, fits), start=1):
             if method == 1 and not y > 0:
                 acc = mpf(0)

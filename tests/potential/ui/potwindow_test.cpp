@@ -489,7 +489,8 @@ TEST_F(PotWindowTest, SaveNewOpenRestoresTheWindowAndItsData) {
   ctl<QAction>("mnuFileNew")->trigger();
   EXPECT_TRUE(grid()->text(4, 8).isEmpty());
   EXPECT_TRUE(ctl<QLineEdit>("Text3(0)")->text().isEmpty());
-  EXPECT_EQ(ctl<QLineEdit>("Text1(1)")->text(), "600");
+  // A new calculation chooses its mesh from the bound state.
+  EXPECT_EQ(ctl<QLineEdit>("Text1(1)")->text(), "auto");
   EXPECT_EQ(grid("Spreadsheet2")->text(2, 1), "V0");
   data->clearAll();
 

@@ -212,6 +212,40 @@ TEST_F(RateHandoverTest, AnEmptyOrNonFiniteCurveIsRefused) {
   }
 }
 
+// A curve longer than a rate document holds is thinned at the hand-over, which says so, and the
+// work on it can be saved: 25 000 points become one in two with the last (12 501), the ends kept.
+TEST_F(RateHandoverTest, ACurveLongerThanADocumentHoldsIsThinnedAtTheHandOver) {
+  WindowRegistry::load("frmRate");
+  Messages::clearLog();
+  const HandedCurve curve = flatCurve(25000);
+  ASSERT_TRUE(handCurveToRate(curve));
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log().front().startsWith(
+      "The curve of 25000 points is more than the 19999 a rate document holds: one point in 2 "
+      "was taken, with the last, 12501 points in all."))
+      << Messages::log().front().toStdString();
+  const Sheet *data = sheet("Spreadsheet1(0)");
+  EXPECT_EQ(data->usedRows(), 12502);
+  EXPECT_DOUBLE_EQ(data->value(2, 1), curve.energy.front());
+  EXPECT_DOUBLE_EQ(data->value(12502, 1), curve.energy.back());
+
+  Messages::clearLog();
+  const QString saved = dir.filePath("long.ttp");
+  Messages::queueAnswer(saved);
+  ctl<QAction>("mnuFileSave")->trigger();
+  EXPECT_TRUE(QFile::exists(saved));
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("\n").toStdString();
+
+  // At the limit nothing is thinned.
+  const HandedCurve limit = flatCurve(static_cast<int>(kMaxHandedPoints));
+  EXPECT_TRUE(ThinHandedCurve(limit).thinned.isEmpty());
+  EXPECT_EQ(ThinHandedCurve(limit).energy.size(), kMaxHandedPoints);
+  // One point more: every other point and the last; the count stays within the limit.
+  const HandedCurve over = ThinHandedCurve(flatCurve(static_cast<int>(kMaxHandedPoints) + 1));
+  EXPECT_EQ(over.energy.size(), 10001u);
+  EXPECT_LE(over.energy.size(), kMaxHandedPoints);
+}
+
 // The reaction record handed over goes into the rate window's boxes.
 TEST_F(RateHandoverTest, TheHandedReactionRecordFillsTheBoxes) {
   handReactionToRate({"1.007825", "1", "12", "6", "1", "0"});
