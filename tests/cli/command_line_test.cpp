@@ -111,7 +111,7 @@ TEST(CommandLine, EveryTemperatureThatCanBeComputedIs) {
   EXPECT_GT(csv.rows[0].at("Rate").toDouble(), 0);
   EXPECT_GT(csv.rows[1].at("Rate").toDouble(), csv.rows[0].at("Rate").toDouble());
   EXPECT_EQ(csv.rows[2].at("Rate").toDouble(), 0.0);
-  EXPECT_TRUE(list.err.contains("At T9 = 1e-06 the rate is below the smallest number"))
+  EXPECT_TRUE(list.err.contains("At T9 = 1E-06 the rate is below the smallest number"))
       << list.err.toStdString();
 
   const auto window = tarvena::testing::runBatch(
