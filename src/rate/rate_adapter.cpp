@@ -486,8 +486,8 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
           "take no part in the analytic fit and have no \"Test fit\". These rows are marked.");
     for (const std::string &skipped : output.fitsSkipped)
       result.notices.push_back(skipped + "; the rates stand.");
-    if (!output.fitOffT9.empty())
-      result.notices.push_back(fitOffNotice(output.fitOffT9));
+    // A fit that misses the rate says so in its formula and by its marked rows, not in a
+    // message box: most grids of a steep rate have such rows.
   }
   if (loopDone && input.method == RateMethod::NonResonant) {
     if (!output.outsideT9.empty())

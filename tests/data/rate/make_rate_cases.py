@@ -452,8 +452,8 @@ def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, n
         fits = [n + t for n, t in zip(narrow, tailfit)]
     if fits is not None:
         # Rows where the analytic fit misses the computed rate by more than 10 % (the accuracy
-        # measure of the grid, on the unrounded rate): the formula does not hold there, and the
-        # window and the command line say so.
+        # measure of the grid, on the unrounded rate): the formula does not hold there, and its
+        # text says so.
         off = []
         for (Tfloat, Ttext), y, f in zip(grid, rates, fits):
             if method == 1 and not y > 0:
@@ -463,7 +463,6 @@ def run_case(name, inputs, method, reaction, grid, S=None, sfactor=None, nw=3, n
         if off:
             words = ('NOT VALID at %s: the analytic fit is off the rate by more than 10 %% there '
                      '(rows marked); do not use the formula at these temperatures.' % t_list(off))
-            notices.insert(0, words)
             if formula2 is not None:
                 formula2 += words + '\r\n'
             if formula4:
