@@ -119,8 +119,7 @@ TEST(CommandLineFiles, OutFollowsLinksKeepsPermissionsAndDashIsStandardOutput) {
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(QString::fromUtf8(readAll(target)), printed.out);
-  EXPECT_EQ(QFile::permissions(target) & 0x0fff, QFile::ReadOwner | QFile::WriteOwner)
-      << std::hex << int(QFile::permissions(target));
+  EXPECT_EQ(lstatOf(target).st_mode & 07777, 0600u);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
             QStringList({"latest.csv", "rates.csv"}));
 }
@@ -171,7 +170,9 @@ TEST(CommandLineCommands, UnknownCommandsAreUsageErrorsWithAGuess) {
     EXPECT_EQ(run.status, c.status) << run.err.toStdString();
     EXPECT_TRUE((c.status == 0 ? run.out : run.err).contains(c.says))
         << run.out.toStdString() << run.err.toStdString();
-    if (c.status != 0) EXPECT_TRUE(run.err.contains("Usage: tarvena")) << run.err.toStdString();
+    if (c.status != 0) {
+      EXPECT_TRUE(run.err.contains("Usage: tarvena")) << run.err.toStdString();
+    }
   }
 }
 
