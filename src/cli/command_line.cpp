@@ -400,9 +400,51 @@ std::string reactionLabel(const std::array<std::string, 6> &r) {
   return EntranceChannelLabel(Val(r[0]), Val(r[1]), Val(r[2]), Val(r[3]));
 }
 
+// The numbers of the document that no quantity of a calculation reaches (|x| >= 1E100: an
+// S-factor, a width, a spin or an energy of that size overflows once squared or exponentiated),
+// each with its line: what a fault of the run most likely comes from.
+std::vector<std::string> &outsizedNumbers() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void noteOutsizedNumbers(const DocumentData &d) {
+  constexpr double kOutsized = 1E100;
+  std::vector<std::string> &found = outsizedNumbers();
+  found.clear();
+  const auto outsized = [](const std::string &text) {
+    return IsNumber(text) && std::fabs(Val(text)) >= kOutsized;
+  };
+  for (std::size_t i = 0; i < d.values.size() && i < d.layout.size(); ++i) {
+    const SlotValue &v = d.values[i];
+    const std::string label = d.layout[i].label();
+    if (d.layout[i].kind == SlotKind::Text && outsized(v.text))
+      found.push_back("line " + std::to_string(v.line) + ": " + label + " = " + v.text);
+    for (const auto &[cell, text] : v.cells)
+      if (outsized(text)) {
+        const auto at = v.cellLines.find(cell);
+        found.push_back("line " + std::to_string(at == v.cellLines.end() ? 0 : at->second) +
+                        ": cell (" + std::to_string(cell.first) + ", " +
+                        std::to_string(cell.second) + ") of " + label + " = " + text);
+      }
+  }
+}
+
+// The hint that follows a fault: the outsized numbers of the document, when it has any.
+std::string outsizedHint() {
+  const std::vector<std::string> &found = outsizedNumbers();
+  if (found.empty()) return {};
+  std::string text = "\nNumbers of the document beyond 1E100, which no quantity of the "
+                     "calculation reaches:";
+  for (std::size_t i = 0; i < found.size() && i < 10; ++i) text += "\n  " + found[i];
+  if (found.size() > 10) text += "\n  and " + std::to_string(found.size() - 10) + " more";
+  return text;
+}
+
 DocumentData readDocument(DocumentType type, const std::string &file) {
   DocumentReadResult read = ReadDocumentFile(type, file);
   if (!read.document) throw Refused{read.error};
+  noteOutsizedNumbers(*read.document);
   return std::move(*read.document);
 }
 
@@ -431,6 +473,7 @@ std::string refusedRun(const std::string &file, const std::vector<std::string> &
   std::string text = "The calculation of " + file + " was refused";
   if (fault) text = "The calculation of " + file + " ended in a fault: " + kGeneralFault;
   for (const auto &n : notices) text += "\n" + n;
+  if (fault) text += outsizedHint();
   return text;
 }
 
@@ -518,7 +561,7 @@ std::string refusedRate(const std::string &file, const std::vector<std::string> 
   std::string text = "The calculation of " + file + " ended in a fault: " +
                      withReason(kGeneralFault, result.failure.value_or(Failure{}));
   for (const auto &n : notices) text += "\n" + n;
-  return text;
+  return text + outsizedHint();
 }
 
 // Why the window marks a row of its results grid, in the words of the column "flag"; empty for a
@@ -1167,7 +1210,8 @@ std::optional<int> RunCommandLine(const std::vector<std::string> &args) {
     // A fault no check caught (a number of the document so large that a result is no longer a
     // number): the document and the reason, as the windows say it.
     std::cerr << "The calculation of " << (file.empty() ? "the document" : file)
-              << " ended in a fault: " << kGeneralFault << " (" << e.what() << ")\n";
+              << " ended in a fault: " << kGeneralFault << " (" << e.what() << ")"
+              << outsizedHint() << "\n";
     return kExitRefused;
   }
 }

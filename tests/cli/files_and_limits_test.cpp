@@ -203,6 +203,28 @@ TEST(CommandLineLimits, LongListsAndHugeSamplingsAreRefusedHotTemperaturesNotice
   EXPECT_FALSE(cool.err.contains("above 10 GK")) << cool.err.toStdString();
 }
 
+// A number of the document far beyond any quantity of the calculation (an S-factor cell of
+// 1E308) ends the run in a fault; the message names the file and the line of that number.
+TEST(CommandLineMessages, AFaultNamesTheFileAndTheLineOfAnOutsizedNumber) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QList<QByteArray> lines = readAll(kExamples + "c12pg_rmatrix_rate.ttp").split('\n');
+  int at = -1; // the S-factor of the first data point: the record "2,2,<value>"
+  for (int i = 0; i < lines.size() && at < 0; ++i)
+    if (lines[i].startsWith("2,2,")) at = i;
+  ASSERT_GE(at, 0);
+  lines[at] = "2,2,1E308\r";
+  const QString doc = dir.filePath("outsized.ttp");
+  writeAll(doc, lines.join('\n'));
+  const CliRun run = runTarvena({"rate", doc, "--t9", "0.1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.contains("The calculation of " + doc + " ended in a fault"))
+      << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(QString("line %1: cell (2, 2) of ").arg(at + 1)) &&
+              run.err.contains("= 1E308"))
+      << run.err.toStdString();
+}
+
 // Writers refuse what their format cannot hold or what is no reaction.
 TEST(CommandLineWriters, LabelsProductsAndQAreChecked) {
   const QStringList reaclib = {"rate", kExample, "--format", "reaclib", "--q", "7.297"};
