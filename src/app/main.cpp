@@ -1,7 +1,7 @@
 // tarvena: the command line and the door to the workbench. A subcommand (tarvena rate|rmatrix|
 // potential FILE) runs here, in a program that loads no window library, so that a script's run
-// costs the physics and not the start of a desktop toolkit; plain `tarvena` (or any other
-// argument) starts the workbench, tarvena-workbench beside this program, with the same arguments.
+// costs the physics and not the start of a desktop toolkit; plain `tarvena`, with no argument at
+// all, starts the workbench, tarvena-workbench beside this program.
 #include "cli/command_line.h"
 
 #include <cerrno>
@@ -28,9 +28,7 @@ std::string programFolder(const char *argv0) {
 int main(int argc, char *argv[]) {
   if (const auto status = tarvena::cli::RunCommandLine({argv, argv + argc})) return *status;
   const std::string workbench = programFolder(argv[0]) + "/tarvena-workbench";
-  std::vector<char *> args{const_cast<char *>(workbench.c_str())};
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  args.push_back(nullptr);
+  std::vector<char *> args{const_cast<char *>(workbench.c_str()), nullptr};
   execv(workbench.c_str(), args.data());
   std::fprintf(stderr, "tarvena: cannot start the workbench %s: %s\n", workbench.c_str(),
                std::strerror(errno));

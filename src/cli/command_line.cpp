@@ -6,6 +6,7 @@
 #include "cli/strict_number.h"
 #include "cli/table_output.h"
 #include "cli/uncertainty_commands.h"
+#include "common/checkedwrite_core.h"
 #include "common/format.h"
 #include "potential/potential_inputs.h"
 #include "rate/reaclib_nuclides.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,14 @@ namespace {
 
 // The message of a calculation that ended in a fault, as the windows show it.
 const char *const kGeneralFault = "An error occured somewhere. Please check your data.";
+
+// The longest list of --t9: every temperature of a list is a run of its own.
+constexpr std::size_t kMaxTemperatureList = 1000;
+// The most sampled rates (samples times temperatures) of one run: the sampler keeps every rate
+// until it sorts them for the quantiles, 800 MB at this limit.
+constexpr std::uint64_t kMaxSampledRates = 100000000;
+// The hottest temperature (GK) at which a rate of nuclei in their ground states is a stellar rate.
+constexpr double kHottestPhysicalT9 = 10;
 
 struct UsageError {
   std::string message;
@@ -49,12 +59,15 @@ const char *const kMainHelp =
     "  tarvena rmatrix FILE.trm     R-matrix S-factor (and fit) of an R-matrix document\n"
     "  tarvena potential FILE.tpm   potential-model S-factor of a potential document\n"
     "  tarvena COMMAND --help       the options of a command\n"
+    "  tarvena --version            the version of the program\n"
     "Exit status: 0 success, 1 input refused, 2 usage error.\n";
 
 const char *const kCommonOptions =
     "  --format csv|tsv|json   output format (default csv; CSV and TSV start with '#' header\n"
     "                          lines naming the reaction, the method and the units)\n"
-    "  --out FILE              write to FILE (replaced only once completely written)\n"
+    "  --out FILE              write to FILE (replaced only once completely written; a\n"
+    "                          folder, device, FIFO or the document itself is refused;\n"
+    "                          - is standard output)\n"
     "  --help                  this text\n"
     "Numbers are printed at full precision. Notices of the calculation go to standard error.\n"
     "Exit status: 0 success, 1 input refused, 2 usage error.\n";
@@ -66,8 +79,10 @@ std::string rateHelp() {
              "  --method approximation|non-resonant|resonant\n"
              "                          default: the method of the rates saved in the document,\n"
              "                          else non-resonant when an S-factor fit is chosen\n"
-             "  --t9 LIST|MIN:MAX:STEP  temperatures in GK: a comma-separated list, or a grid of\n"
-             "                          at most 60 (default: the grid of the document)\n"
+             "  --t9 LIST|MIN:MAX:STEP  temperatures in GK: a comma-separated list of at most\n"
+             "                          1000, or a grid of at most 60 (default: the grid of the\n"
+             "                          document); above 10 GK a notice says that the rate is no\n"
+             "                          longer a stellar rate\n"
              "  --reaclib LIBRARY       add the column REACLIB: the summed rate of the sets of\n"
              "                          the document's reaction in the REACLIB file LIBRARY\n"
              "                          (either layout); the header names the sets used\n"
@@ -87,6 +102,7 @@ std::string rateHelp() {
              "                          lognormal mu, sigma, f.u. = exp(sigma), the\n"
              "                          Anderson-Darling A2 of ln rate (above 1 the lognormal\n"
              "                          fits poorly) and each input's share of the rate\n"
+             "                          (samples times temperatures at most 1E8)\n"
              "  --seed S                seed of the random streams (default 20100401); the same\n"
              "                          seed gives the same numbers on any number of cores\n"
              "  --format starlib        a STARLIB table: the reaction (REACLIB naming), then 60\n"
@@ -297,9 +313,9 @@ Options parseOptions(const std::vector<std::string> &args) {
                      " belongs to --format reaclib or --format starlib"};
   if (o.products && !o.reaclibFormat && !o.starlibFormat && !o.reaclibLibrary)
     throw UsageError{"--products belongs to --format reaclib, --format starlib or --reaclib"};
-  if (o.label && (o.label->empty() || o.label->size() > 4 ||
-                  o.label->find_first_of(" \t\r\n") != std::string::npos))
-    throw UsageError{"--label wants 1 to 4 characters without blanks, not \"" + *o.label + "\""};
+  if (o.label)
+    if (const std::string why = reaclib::LabelRefusal(*o.label); !why.empty())
+      throw UsageError{"--label: " + why};
   if (o.method && *o.method != "approximation" && *o.method != "non-resonant" &&
       *o.method != "resonant")
     throw UsageError{"--method wants approximation, non-resonant or resonant, not \"" + *o.method +
@@ -310,23 +326,54 @@ Options parseOptions(const std::vector<std::string> &args) {
 // ---------------------------------------------------------------------------------------------
 // Shared pieces.
 
-// Progress on standard error, only when it is a terminal.
+// Progress on standard error, only when it is a terminal and only for a step that has taken more
+// than a second: "tarvena rate FILE, samples: 4000 of 20000". The line is cleared when the step
+// ends, so that the notices after it start on a clean line.
 struct Progress {
+  using Clock = std::chrono::steady_clock;
   bool shown = isatty(STDERR_FILENO) != 0;
   std::string what;
   bool drawn = false;
+  Clock::time_point start = Clock::now();
+  // A new step: its name, and the second of grace starts again.
+  void begin(std::string step) {
+    clear();
+    what = std::move(step);
+    start = Clock::now();
+  }
+  void draw(int done, int total) {
+    if (!shown) return;
+    if (done >= total) {
+      clear();
+      return;
+    }
+    if (!drawn && Clock::now() - start < std::chrono::seconds(1)) return;
+    std::fprintf(stderr, "\r\033[K%s: %d of %d", what.c_str(), done, total);
+    std::fflush(stderr);
+    drawn = true;
+  }
+  void clear() {
+    if (!drawn) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    drawn = false;
+  }
   RunContext context() {
     RunContext c;
-    if (shown)
-      c.progress = [this](int done, int total) {
-        std::fprintf(stderr, "\r%s: %d of %d", what.c_str(), done, total);
-        std::fflush(stderr);
-        drawn = true;
-      };
+    if (shown) c.progress = [this](int done, int total) { draw(done, total); };
     return c;
   }
+  // The progress of the run under way, which notices clear before they are written.
+  static Progress *&current() {
+    static Progress *running = nullptr;
+    return running;
+  }
+  Progress() { current() = this; }
+  Progress(const Progress &) = delete;
+  Progress &operator=(const Progress &) = delete;
   ~Progress() {
-    if (drawn) std::fprintf(stderr, "\r\033[K");
+    clear();
+    if (current() == this) current() = nullptr;
   }
 };
 
@@ -345,6 +392,7 @@ std::string dataFolder() {
 }
 
 void printNotices(const std::vector<std::string> &notices) {
+  if (Progress *progress = Progress::current()) progress->clear();
   for (const auto &n : notices) std::cerr << n << "\n";
 }
 
@@ -352,15 +400,60 @@ std::string reactionLabel(const std::array<std::string, 6> &r) {
   return EntranceChannelLabel(Val(r[0]), Val(r[1]), Val(r[2]), Val(r[3]));
 }
 
+// The numbers of the document that no quantity of a calculation reaches (|x| >= 1E100: an
+// S-factor, a width, a spin or an energy of that size overflows once squared or exponentiated),
+// each with its line: what a fault of the run most likely comes from.
+std::vector<std::string> &outsizedNumbers() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void noteOutsizedNumbers(const DocumentData &d) {
+  constexpr double kOutsized = 1E100;
+  std::vector<std::string> &found = outsizedNumbers();
+  found.clear();
+  const auto outsized = [](const std::string &text) {
+    return IsNumber(text) && std::fabs(Val(text)) >= kOutsized;
+  };
+  for (std::size_t i = 0; i < d.values.size() && i < d.layout.size(); ++i) {
+    const SlotValue &v = d.values[i];
+    const std::string label = d.layout[i].label();
+    if (d.layout[i].kind == SlotKind::Text && outsized(v.text))
+      found.push_back("line " + std::to_string(v.line) + ": " + label + " = " + v.text);
+    for (const auto &[cell, text] : v.cells)
+      if (outsized(text)) {
+        const auto at = v.cellLines.find(cell);
+        found.push_back("line " + std::to_string(at == v.cellLines.end() ? 0 : at->second) +
+                        ": cell (" + std::to_string(cell.first) + ", " +
+                        std::to_string(cell.second) + ") of " + label + " = " + text);
+      }
+  }
+}
+
+// The hint that follows a fault: the outsized numbers of the document, when it has any.
+std::string outsizedHint() {
+  const std::vector<std::string> &found = outsizedNumbers();
+  if (found.empty()) return {};
+  std::string text = "\nNumbers of the document beyond 1E100, which no quantity of the "
+                     "calculation reaches:";
+  for (std::size_t i = 0; i < found.size() && i < 10; ++i) text += "\n  " + found[i];
+  if (found.size() > 10) text += "\n  and " + std::to_string(found.size() - 10) + " more";
+  return text;
+}
+
 DocumentData readDocument(DocumentType type, const std::string &file) {
   DocumentReadResult read = ReadDocumentFile(type, file);
   if (!read.document) throw Refused{read.error};
+  noteOutsizedNumbers(*read.document);
   return std::move(*read.document);
 }
 
 int emitText(const std::string &text, const Options &o) {
-  if (o.out) {
-    const std::string reason = WriteFileChecked(*o.out, text);
+  if (o.out && *o.out != "-") {
+    // The inputs of the run are never replaced by its output.
+    std::vector<std::string> inputs = {o.file};
+    if (o.reaclibLibrary) inputs.push_back(*o.reaclibLibrary);
+    const std::string reason = WriteFileChecked(*o.out, text, inputs);
     if (!reason.empty())
       throw Refused{"The file " + *o.out + " could not be written (" + reason +
                     "); an earlier file of that name is kept."};
@@ -380,6 +473,7 @@ std::string refusedRun(const std::string &file, const std::vector<std::string> &
   std::string text = "The calculation of " + file + " was refused";
   if (fault) text = "The calculation of " + file + " ended in a fault: " + kGeneralFault;
   for (const auto &n : notices) text += "\n" + n;
+  if (fault) text += outsizedHint();
   return text;
 }
 
@@ -468,10 +562,20 @@ std::string refusedRate(const std::string &file, const std::vector<std::string> 
   std::string text = "The calculation of " + file + " ended in a fault: " +
                      withReason(kGeneralFault, result.failure.value_or(Failure{}));
   for (const auto &n : notices) text += "\n" + n;
-  return text;
+  return text + outsizedHint();
 }
 
-// The numbers of the grid's rows 2 ... N+1, in the given columns (1-based).
+// Why the window marks a row of its results grid, in the words of the column "flag"; empty for a
+// row it does not mark.
+std::string rowFlag(const RateResult &result, int gridRow) {
+  const auto &outside = result.outsideRows;
+  if (std::find(outside.begin(), outside.end(), gridRow) != outside.end())
+    return "outside the data: more than 1 % of the rate from energies where the S-factor is held "
+           "at its end value";
+  return {};
+}
+
+// The numbers of the grid's rows 2 ... N+1, in the given columns (1-based), and the flag of each.
 void appendRows(const RateResult &result, std::size_t columnCount, ResultTable &table) {
   std::map<int, std::vector<std::optional<double>>> rows;
   for (const CellText &c : result.cells) {
@@ -481,7 +585,11 @@ void appendRows(const RateResult &result, std::size_t columnCount, ResultTable &
     row.resize(columnCount);
     row[static_cast<std::size_t>(c.column - 1)] = c.value;
   }
-  for (auto &[r, row] : rows) table.rows.push_back(std::move(row));
+  table.flags.resize(table.rows.size());
+  for (auto &[r, row] : rows) {
+    table.rows.push_back(std::move(row));
+    table.flags.push_back(rowFlag(result, r));
+  }
 }
 
 // The uncertainty of the rate: the inputs of the method sampled --samples times at the
@@ -491,16 +599,19 @@ int runUncertainty(const Options &o, RateMethod method, const RateRequest &reque
                    const std::optional<ReaclibReaction> &reaction, std::vector<std::string> notices,
                    Progress &progress) {
   std::string error;
-  const auto uncertainties = UncertaintiesOfDocument(data, error);
+  const auto uncertainties =
+      UncertaintiesOfDocument(data, error, static_cast<int>(doc.request.resonanceRows.size()));
   if (!uncertainties) throw Refused{error};
   // The model of the same typed input the rate was computed from, the uncertainties laid over it.
   std::vector<std::string> refusals;
   const std::optional<RateInput> input = RateInputOfDocument(method, request, doc, refusals);
   if (!input) throw Refused{refusedRun(o.file, refusals, false)};
+  const std::string refusedSampling = "The sampling of " + o.file + " was refused: ";
   const Outcome<InputUncertainties> spreads = InputUncertaintiesOf(*uncertainties);
-  if (!spreads) throw Refused{refusedFit(notices, spreads.failure().reason())};
+  if (!spreads) throw Refused{refusedFit(notices, refusedSampling + spreads.failure().reason())};
   const Outcome<UncertaintyModel> uncertain = UncertaintyModelOf(*input, *spreads);
-  if (!uncertain) throw Refused{refusedFit(notices, uncertain.failure().reason())};
+  if (!uncertain)
+    throw Refused{refusedFit(notices, refusedSampling + uncertain.failure().reason())};
   const RateModel *model = &uncertain->model;
   notices.insert(notices.end(), uncertain->notices.begin(), uncertain->notices.end());
 
@@ -515,15 +626,21 @@ int runUncertainty(const Options &o, RateMethod method, const RateRequest &reque
 
   UncertaintyResult result;
   if (o.samples) {
+    const std::uint64_t sampled = static_cast<std::uint64_t>(*o.samples) * T9.size();
+    if (sampled > kMaxSampledRates)
+      throw Refused{"--samples " + std::to_string(*o.samples) + " at " +
+                    std::to_string(T9.size()) + " temperatures are " + std::to_string(sampled) +
+                    " sampled rates; at most " + std::to_string(kMaxSampledRates) +
+                    " are kept in one run (8 bytes each): give fewer samples or temperatures."};
+  }
+  if (o.samples) {
     UncertaintySettings settings;
     settings.samples = *o.samples;
     if (o.seed) settings.seed = *o.seed;
-    progress.what = "tarvena rate " + o.file + ", samples";
+    progress.begin("tarvena rate " + o.file + ", samples");
     const RunContext context = progress.context();
     result = SampleRateUncertainty(*model, T9, settings, &context);
-    if (result.failure)
-      throw Refused{refusedFit(
-          notices, "The sampling of " + o.file + " was refused: " + result.failure->detail)};
+    if (result.failure) throw Refused{refusedFit(notices, refusedSampling + result.failure->detail)};
   }
   // One notice for each kind of row: where the lognormal fits poorly, and where samples gave
   // no positive rate (a rate that underflows far below the Gamow window).
@@ -572,7 +689,9 @@ int runUncertainty(const Options &o, RateMethod method, const RateRequest &reque
     header.chapter = reaclib::ChapterOf(static_cast<int>(reaction->reactants.size()),
                                         static_cast<int>(reaction->products.size()));
     const StarlibText text = WriteStarlib(header, rows);
-    if (text.failure) throw Refused{refusedFit(notices, *text.failure)};
+    if (text.failure)
+      throw Refused{refusedFit(notices, "The STARLIB table of " + o.file +
+                                            " was refused: " + *text.failure)};
     printNotices(notices);
     return emitText(text.text, o);
   }
@@ -622,7 +741,8 @@ int runRateCommand(const Options &o) {
     reaclib::ReaclibReadResult read = reaclib::ReadReaclibFile(*o.reaclibLibrary);
     if (read.failure)
       throw Refused{read.failure->code == reaclib::ReaclibFailure::Code::CannotOpen
-                        ? "The REACLIB library " + *o.reaclibLibrary + " could not be read."
+                        ? "The REACLIB library " + *o.reaclibLibrary + " could not be read: " +
+                              read.failure->detail + "."
                         : "The REACLIB library " + *o.reaclibLibrary +
                               " was refused: " + read.failure->detail + "."};
     library = std::move(read.sets);
@@ -653,13 +773,30 @@ int runRateCommand(const Options &o) {
       request.gridStart = NumberText(r.min);
       request.gridStep = NumberText(r.step);
     } else {
-      for (const std::string &part : split(*o.t9, ',')) {
+      const std::vector<std::string> parts = split(*o.t9, ',');
+      if (parts.size() > kMaxTemperatureList)
+        throw UsageError{"--t9 lists " + std::to_string(parts.size()) + " temperatures; at most " +
+                         std::to_string(kMaxTemperatureList) +
+                         " are computed in one run (each is a run of its own)"};
+      for (const std::string &part : parts) {
         const auto x = StrictNumber(part);
         if (!x) throw UsageError{"--t9: \"" + part + "\" is not a number"};
         if (!(*x > 0)) throw Refused{"--t9: the temperature " + part + " is not above 0"};
         list.push_back(*x);
       }
     }
+    // The rate formalism holds for a gas of nuclei in their ground states; far above 10 GK
+    // (kT = 0.86 MeV) target nuclei are thermally excited and at 100 GK they come apart.
+    const double hottest =
+        list.empty() ? Val(request.gridStart) +
+                           (Val(request.gridCount) - 1) * Val(request.gridStep)
+                     : *std::max_element(list.begin(), list.end());
+    if (hottest > kHottestPhysicalT9)
+      ownNotices.push_back(
+          "T9 = " + NumberText(hottest) + " lies above " + NumberText(kHottestPhysicalT9) +
+          " GK: there target nuclei are thermally excited (and above 100 GK they come apart), so "
+          "the rate of nuclei in their ground states is the formula's number, not a stellar "
+          "rate; the grids of the compilations and rate libraries end at 10 GK.");
   }
 
   CompilationLists lists;
@@ -710,9 +847,16 @@ int runRateCommand(const Options &o) {
     request.degree = "0";
     request.fitEachResonance = true;
     std::vector<std::string> failed; // temperatures whose run ended in a fault, with why
-    for (const double T : list) {
+    progress.begin("tarvena rate " + o.file + ", temperatures");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const double T = list[i];
+      progress.draw(static_cast<int>(i), static_cast<int>(list.size()));
       request.gridStart = NumberText(T);
+      // The runs of single temperatures show the progress over the list, not their own.
+      const bool shown = progress.shown;
+      progress.shown = false;
       const RateRun run = runRate(method, request, *doc, lists, progress, false);
+      progress.shown = shown;
       if (run.result.fault && !run.result.stopped) {
         // One temperature the engine cannot take costs its row, not the table.
         failed.push_back("T9 = " + NumberText(T) + " (" +
@@ -733,7 +877,9 @@ int runRateCommand(const Options &o) {
         row.erase(row.begin() + c, row.begin() + c + 2);
         table.rows.push_back(std::move(row));
       }
+      table.flags.insert(table.flags.end(), one.flags.begin(), one.flags.end());
     }
+    progress.clear();
     if (table.rows.empty() && !failed.empty())
       throw Refused{"The calculation of " + o.file + " ended in a fault at every temperature: " +
                     failed.front()};
@@ -764,10 +910,12 @@ int runRateCommand(const Options &o) {
     printNotices(notices);
     return emitText(entry.text, o);
   }
-  if (o.reaclibLibrary && rateColumn >= 1)
-    if (const auto notFound = AddReaclibColumn(table, static_cast<std::size_t>(rateColumn - 1),
-                                               library, *o.reaclibLibrary, *reaction))
-      addNotices({*notFound});
+  if (o.reaclibLibrary && rateColumn >= 1) {
+    const ReaclibColumn added = AddReaclibColumn(table, static_cast<std::size_t>(rateColumn - 1),
+                                                 library, *o.reaclibLibrary, *reaction);
+    addNotices(added.notices);
+    if (added.refusal) throw Refused{refusedFit(notices, *added.refusal)};
+  }
 
   table.notices = notices;
   printNotices(notices);
@@ -1000,6 +1148,39 @@ int runPotentialCommand(const Options &o) {
 
 } // namespace
 
+std::string GuessCommand(const std::string &word) {
+  // A document named where a command belongs: the command of its kind, with the document.
+  for (const auto &[extension, command] : {std::pair<const char *, const char *>{".ttp", "rate"},
+                                           {".trm", "rmatrix"},
+                                           {".tpm", "potential"}}) {
+    const std::string ext = extension;
+    if (word.size() > ext.size() && word.compare(word.size() - ext.size(), ext.size(), ext) == 0)
+      return std::string("tarvena ") + command + " " + word;
+  }
+  // Otherwise the command within two edits of the word (a letter more, less or changed).
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const std::string command : {"rate", "rmatrix", "potential", "--help", "--version"}) {
+    std::vector<std::size_t> row(command.size() + 1);
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= word.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= command.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                           diagonal + (word[i - 1] == command[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    if (row.back() < bestDistance) {
+      bestDistance = row.back();
+      best = "tarvena " + command;
+    }
+  }
+  return best;
+}
+
 std::optional<int> RunCommandLine(const std::vector<std::string> &args) {
   if (args.size() < 2) return std::nullopt;
   const std::string &first = args[1];
@@ -1007,9 +1188,22 @@ std::optional<int> RunCommandLine(const std::vector<std::string> &args) {
     std::cout << kMainHelp;
     return kExitSuccess;
   }
-  if (first != "rate" && first != "rmatrix" && first != "potential") return std::nullopt;
+  if (first == "--version" || first == "-V" || first == "version") {
+    std::cout << "tarvena " << TARVENA_VERSION << "\n";
+    return kExitSuccess;
+  }
+  if (first != "rate" && first != "rmatrix" && first != "potential") {
+    // Anything else is a mistake of the command line, never a reason to start the desktop.
+    std::cerr << "tarvena: unknown command \"" << first << "\"";
+    if (const std::string guess = GuessCommand(first); !guess.empty())
+      std::cerr << "; did you mean \"" << guess << "\"?";
+    std::cerr << "\n" << kMainHelp;
+    return kExitUsage;
+  }
+  std::string file; // the document of the run, once the options are read
   try {
     const Options o = parseOptions(args);
+    file = o.file;
     if (o.help) {
       std::cout << (o.command == "rate"      ? rateHelp()
                     : o.command == "rmatrix" ? rmatrixHelp()
@@ -1026,7 +1220,11 @@ std::optional<int> RunCommandLine(const std::vector<std::string> &args) {
     std::cerr << e.message << "\n";
     return kExitRefused;
   } catch (const std::exception &e) {
-    std::cerr << "tarvena " << first << ": " << e.what() << "\n";
+    // A fault no check caught (a number of the document so large that a result is no longer a
+    // number): the document and the reason, as the windows say it.
+    std::cerr << "The calculation of " << (file.empty() ? "the document" : file)
+              << " ended in a fault: " << kGeneralFault << " (" << e.what() << ")"
+              << outsizedHint() << "\n";
     return kExitRefused;
   }
 }

@@ -11,12 +11,24 @@
 
 namespace tarvena::cli {
 
-std::optional<std::string> AddReaclibColumn(ResultTable &table, std::size_t column,
-                                            const std::vector<reaclib::ReaclibSet> &library,
-                                            const std::string &libraryFile,
-                                            const ReaclibReaction &reaction) {
+ReaclibColumn AddReaclibColumn(ResultTable &table, std::size_t column,
+                               const std::vector<reaclib::ReaclibSet> &library,
+                               const std::string &libraryFile, const ReaclibReaction &reaction) {
+  ReaclibColumn added;
   const auto match = reaclib::MatchReaclib(library, reaction.reactants, reaction.products);
-  if (!match) return reaclib::NotFoundInReaclib(libraryFile, reaction.text());
+  if (!match) {
+    added.notices.push_back(reaclib::NotFoundInReaclib(libraryFile, reaction.text()));
+    return added;
+  }
+  for (const std::string &repeat : match->duplicates)
+    added.notices.push_back("REACLIB " + libraryFile + ": " + repeat + ".");
+  std::vector<double> T9;
+  for (const auto &row : table.rows)
+    if (!row.empty() && row[0]) T9.push_back(*row[0]);
+  if (const auto overflow = reaclib::OverflowingSet(match->sets, T9)) {
+    added.refusal = "The REACLIB library " + libraryFile + " was refused: " + *overflow + ".";
+    return added;
+  }
   const auto &sets = match->sets;
   table.details.push_back({"REACLIB", match->names});
   table.details.push_back(
@@ -32,7 +44,7 @@ std::optional<std::string> AddReaclibColumn(ResultTable &table, std::size_t colu
     row.resize(std::max(row.size(), column));
     row.insert(row.begin() + static_cast<std::ptrdiff_t>(column), value);
   }
-  return std::nullopt;
+  return added;
 }
 
 } // namespace tarvena::cli

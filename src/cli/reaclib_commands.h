@@ -27,13 +27,18 @@ inline std::vector<reaclib::FitResonance> NarrowCandidates(const RateRequest &re
   return reaclib::NarrowCandidates(request, PhysicalConstants{});
 }
 
+struct ReaclibColumn {
+  std::vector<std::string> notices;     // the reaction not found; sets repeated in the library
+  std::optional<std::string> refusal;   // a set without a finite rate at a temperature of the run
+};
+
 // The sets of `library` for the reaction, summed, as a column "REACLIB" inserted at `column`
 // (0-based) of `table`, with the header line "REACLIB: <label+flag>, ..." naming the sets used.
 // When the library holds no set of the reaction, nothing is added and the notice naming the
-// reaction looked for is returned.
-std::optional<std::string> AddReaclibColumn(ResultTable &table, std::size_t column,
-                                            const std::vector<reaclib::ReaclibSet> &library,
-                                            const std::string &libraryFile,
-                                            const ReaclibReaction &reaction);
+// reaction looked for is returned; a set repeated number for number is counted once and said; a
+// set whose rate overflows at a temperature of the table refuses the column.
+ReaclibColumn AddReaclibColumn(ResultTable &table, std::size_t column,
+                               const std::vector<reaclib::ReaclibSet> &library,
+                               const std::string &libraryFile, const ReaclibReaction &reaction);
 
 } // namespace tarvena::cli

@@ -1,13 +1,8 @@
 #include "cli/table_output.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarvena::cli {
 
@@ -71,20 +66,26 @@ std::string delimited(const ResultTable &t, char d) {
     if (!v.unit.empty() && v.unit != "1") out += " " + v.unit;
     out += "\n";
   }
+  const bool flagged = !t.flags.empty();
   out += "# units:";
   for (std::size_t c = 0; c < t.columns.size(); ++c)
     out += std::string(c == 0 ? " " : ", ") + t.columns[c].name + " [" + t.columns[c].unit + "]";
+  if (flagged) out += std::string(", ") + kFlagColumn + " [why the row is marked]";
   out += "\n";
   for (std::size_t c = 0; c < t.columns.size(); ++c) {
     if (c) out += d;
     out += delimitedField(t.columns[c].name, d);
   }
+  if (flagged) out += d + std::string(kFlagColumn);
   out += "\n";
-  for (const auto &row : t.rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    const auto &row = t.rows[r];
+    // Every row has every column, so that a row's fields line up with the header.
+    for (std::size_t c = 0; c < t.columns.size(); ++c) {
       if (c) out += d;
-      if (row[c]) out += NumberText(*row[c]);
+      if (c < row.size() && row[c]) out += NumberText(*row[c]);
     }
+    if (flagged) out += d + (r < t.flags.size() ? delimitedField(oneLine(t.flags[r]), d) : "");
     out += "\n";
   }
   return out;
@@ -125,12 +126,18 @@ std::string json(const ResultTable &t) {
     out += "{\"name\": " + jsonString(t.columns[c].name) +
            ", \"unit\": " + jsonString(t.columns[c].unit) + "}";
   }
+  const bool flagged = !t.flags.empty();
+  if (flagged) out += ", {\"name\": \"" + std::string(kFlagColumn) + "\", \"unit\": \"text\"}";
   out += "],\n  \"rows\": [\n";
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     out += "    [";
-    for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
+    for (std::size_t c = 0; c < t.columns.size(); ++c) {
       out += c ? ", " : "";
-      out += jsonNumber(t.rows[r][c]);
+      out += jsonNumber(c < t.rows[r].size() ? t.rows[r][c] : std::nullopt);
+    }
+    if (flagged) {
+      const std::string flag = r < t.flags.size() ? t.flags[r] : "";
+      out += ", " + (flag.empty() ? std::string("null") : jsonString(flag));
     }
     out += r + 1 < t.rows.size() ? "],\n" : "]\n";
   }
@@ -155,42 +162,6 @@ std::string FormatTable(const ResultTable &table, OutputFormat format) {
     case OutputFormat::Csv: return delimited(table, ',');
     case OutputFormat::Tsv: return delimited(table, '\t');
     case OutputFormat::Json: return json(table);
-  }
-  return {};
-}
-
-std::string WriteFileChecked(const std::string &path, const std::string &text) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return std::strerror(errno);
-  const auto fail = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return std::string(std::strerror(error));
-  };
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  // The file gets the permissions a new file of the user gets, not the private ones of mkstemp.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return std::strerror(error);
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return std::strerror(error);
   }
   return {};
 }

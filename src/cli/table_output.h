@@ -12,6 +12,9 @@ namespace tarvena::cli {
 
 enum class OutputFormat { Csv, Tsv, Json };
 
+// The name of the column that says why a row is marked.
+inline constexpr const char *kFlagColumn = "flag";
+
 struct Column {
   std::string name;
   std::string unit; // "1" for a pure number
@@ -35,6 +38,9 @@ struct ResultTable {
   std::vector<std::vector<double>> covariance;
   std::vector<Column> columns;
   std::vector<std::vector<std::optional<double>>> rows; // empty cells stay empty (null in JSON)
+  // When not empty, one text per row naming why the row is marked ("" for a row that is not),
+  // written as a last column "flag" (a string or null in JSON).
+  std::vector<std::string> flags;
   std::vector<std::string> notices;
 };
 
@@ -42,10 +48,5 @@ struct ResultTable {
 std::string NumberText(double x);
 
 std::string FormatTable(const ResultTable &table, OutputFormat format);
-
-// Writes `text` to `path` through a temporary file beside it that replaces the target only once
-// it is written and flushed completely; a failed write leaves any old file as it was. Returns an
-// empty string on success, otherwise the system's reason.
-std::string WriteFileChecked(const std::string &path, const std::string &text);
 
 } // namespace tarvena::cli

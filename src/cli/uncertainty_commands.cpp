@@ -3,6 +3,7 @@
 #include "cli/strict_number.h"
 
 #include <cmath>
+#include <map>
 
 namespace tarvena::cli {
 
@@ -33,12 +34,23 @@ std::optional<Spread> ParseSpread(const std::string &typed) {
 }
 
 std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Record> &records,
-                                                            int line, std::string &error) {
+                                                            int line, std::string &error,
+                                                            std::optional<int> resonanceCount) {
   DocumentUncertainties out;
+  std::map<int, int> resonanceLines, fitLines; // the line of each number's first record
   for (std::size_t i = 0; i < records.size(); ++i) {
     const Record &r = records[i];
-    const std::string where = "the section \"" + std::string(kUncertaintySection) + "\" (line " +
-                              std::to_string(line + 1 + static_cast<int>(i)) + ")";
+    const int here = line + 1 + static_cast<int>(i);
+    const std::string where =
+        "the section \"" + std::string(kUncertaintySection) + "\" (line " + std::to_string(here) + ")";
+    // One record per resonance and per fit: a second one would silently replace the first.
+    const auto repeated = [&](std::map<int, int> &lines, const char *what, int k) {
+      const auto [first, fresh] = lines.emplace(k, here);
+      if (fresh) return false;
+      error = where + " holds a second record for " + what + " " + std::to_string(k) +
+              " (the first is on line " + std::to_string(first->second) + ")";
+      return true;
+    };
     const bool numbered = r.size() >= 2 && r[0].isString() && r[1].isInteger() && r[1].toInt() >= 1;
     if (numbered && r[0].text == "resonance" && r.size() == 6 && r[2].isString() &&
         r[3].isString() && r[4].isString() && r[5].isBoolean() && r[1].toInt() <= kMaxResonances) {
@@ -49,7 +61,15 @@ std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Re
                   "\", which is not a number, a percentage or empty";
           return std::nullopt;
         }
-      out.resonances[r[1].toInt()] = u;
+      const int k = r[1].toInt();
+      if (resonanceCount && k > *resonanceCount) {
+        error = where + " holds the uncertainties of resonance " + std::to_string(k) +
+                ", and the resonance table has " + std::to_string(*resonanceCount) +
+                (*resonanceCount == 1 ? " resonance" : " resonances");
+        return std::nullopt;
+      }
+      if (repeated(resonanceLines, "resonance", k)) return std::nullopt;
+      out.resonances[k] = u;
       continue;
     }
     if (numbered && r[0].text == "fit" && r.size() >= 3 && r[1].toInt() <= kMaxFits) {
@@ -63,6 +83,7 @@ std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Re
       const std::size_t n = f.covariance.size();
       const auto m = static_cast<std::size_t>(std::lround(std::sqrt(double(n))));
       if (fine && m * m == n && m <= static_cast<std::size_t>(kMaxFitCoefficients)) {
+        if (repeated(fitLines, "fit", r[1].toInt())) return std::nullopt;
         out.fits[r[1].toInt()] = f;
         continue;
       }
@@ -74,10 +95,11 @@ std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Re
 }
 
 std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData &d,
-                                                             std::string &error) {
+                                                             std::string &error,
+                                                             std::optional<int> resonanceCount) {
   const DocumentSectionData *section = d.section(kUncertaintySection);
   if (!section) return DocumentUncertainties{};
-  auto out = UncertaintiesOfRecords(section->records, section->line, error);
+  auto out = UncertaintiesOfRecords(section->records, section->line, error, resonanceCount);
   if (!out)
     error = "The file " + d.fileName +
             " is not a document of this kind or it is damaged: " + error + ".";

@@ -11,8 +11,10 @@
 namespace tarvena::cli {
 
 // The section's records read and checked; an error names the file and the line that does not
-// fit. No section: no uncertainties.
-std::optional<DocumentUncertainties> UncertaintiesOfDocument(const DocumentData &document,
-                                                             std::string &error);
+// fit (a record for a resonance beyond `resonanceCount`, when given, or a second record for the
+// same resonance or fit). No section: no uncertainties.
+std::optional<DocumentUncertainties> UncertaintiesOfDocument(
+    const DocumentData &document, std::string &error,
+    std::optional<int> resonanceCount = std::nullopt);
 
 } // namespace tarvena::cli

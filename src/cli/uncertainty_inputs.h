@@ -49,9 +49,12 @@ struct DocumentUncertainties {
 };
 
 // The records of the section alone, the head record on line `line`; `error` says
-// which record does not fit (its line) and what is wrong.
-std::optional<DocumentUncertainties> UncertaintiesOfRecords(const std::vector<Record> &records,
-                                                            int line, std::string &error);
+// which record does not fit (its line) and what is wrong: a record that is neither form, a
+// second record for the same resonance or fit, or (when `resonanceCount` is given) a record for
+// a resonance the table does not have.
+std::optional<DocumentUncertainties> UncertaintiesOfRecords(
+    const std::vector<Record> &records, int line, std::string &error,
+    std::optional<int> resonanceCount = std::nullopt);
 // The records of the section for these uncertainties (none when there are none).
 std::vector<Record> UncertaintyRecords(const DocumentUncertainties &uncertainties);
 

@@ -1,13 +1,11 @@
-// Writing a whole file so that a failed write never costs the user the previous file: the bytes
-// go to a temporary file beside the target, every write and the final flush are checked, and
-// only a file written completely replaces the old one. On any failure (a full disk, a file-size
-// limit, a read-only folder) the temporary file is dropped and the old file stays as it was.
+// The windows' side of the one checked writer (common/checkedwrite_core.h): a failed write never
+// costs the user the previous file, and only a regular file is ever replaced.
 #pragma once
+
+#include "common/checkedwrite_core.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 namespace tarvena {
 
@@ -17,14 +15,5 @@ QString writeFileChecked(const QString &fileName, const QByteArray &bytes);
 
 // The message every failed save shows: the file, the reason, and that the old file is kept.
 QString failedWriteMessage(const QString &fileName, const QString &reason);
-
-// Test seam: while set, every write of writeFileChecked fails after `bytesBeforeFault` bytes of
-// the file with the system error `errorNumber` (ENOSPC for a full disk), as a failing device
-// would. std::nullopt restores normal writing.
-struct InjectedWriteFault {
-  qint64 bytesBeforeFault = 0;
-  int errorNumber = 0;
-};
-void setInjectedWriteFault(std::optional<InjectedWriteFault> fault);
 
 } // namespace tarvena

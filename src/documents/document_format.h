@@ -41,6 +41,10 @@ struct SlotValue {
   // Sheet: cells holding a number that the file wrote in quotes (hand-written documents). Save
   // writes a number unquoted; these are written back as they stood.
   std::set<std::pair<int, int>> quotedNumbers;
+  // Where the value stood in the file it was read from (0 when not read from a file): the line
+  // of the control's record, and the line of each cell of a Sheet, for messages.
+  int line = 0;
+  std::map<std::pair<int, int>, int> cellLines;
 
   // The text of a cell; empty when the document holds none there.
   std::string cell(int row, int column) const;

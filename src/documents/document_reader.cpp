@@ -104,6 +104,7 @@ void readSheet(RecordReader &reader, const DocumentSlot &slot, SlotValue &value)
     expectShort(record[2].text, line, slot);
     expectFinite(record[2].text, line, slot);
     value.cells[{row, column}] = record[2].text;
+    value.cellLines[{row, column}] = line;
     if (record[2].isString() && decodeNumber(record[2].text))
       value.quotedNumbers.insert({row, column});
     else
@@ -114,6 +115,7 @@ void readSheet(RecordReader &reader, const DocumentSlot &slot, SlotValue &value)
 SlotValue readSlot(RecordReader &reader, const DocumentSlot &slot) {
   SlotValue value;
   const int line = reader.line();
+  value.line = line;
   switch (slot.kind) {
     case SlotKind::Text: {
       const Record r = nextRecord(reader, slot);

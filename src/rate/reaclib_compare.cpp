@@ -20,7 +20,20 @@ std::optional<ReaclibMatch> MatchReaclib(const std::vector<ReaclibSet> &library,
                                          const std::vector<std::string> &reactants,
                                          const std::vector<std::string> &products) {
   ReaclibMatch match;
-  match.sets = FindSets(library, reactants, products);
+  for (ReaclibSet &set : FindSets(library, reactants, products)) {
+    // FindSets gives the sets of one reaction, so the same numbers mean the same set.
+    const auto same = std::find_if(match.sets.begin(), match.sets.end(), [&set](const auto &kept) {
+      return kept.label == set.label && kept.flag == set.flag && kept.reverse == set.reverse &&
+             kept.Q == set.Q && kept.a == set.a;
+    });
+    if (same == match.sets.end()) {
+      match.sets.push_back(std::move(set));
+    } else {
+      match.duplicates.push_back("the set of line " + std::to_string(set.line) +
+                                 " repeats the set of line " + std::to_string(same->line) +
+                                 " and is counted once");
+    }
+  }
   if (match.sets.empty()) return std::nullopt;
   std::vector<std::string> names;
   for (const auto &set : match.sets) {
@@ -30,6 +43,17 @@ std::optional<ReaclibMatch> MatchReaclib(const std::vector<ReaclibSet> &library,
   }
   match.names = joined(names, ", ");
   return match;
+}
+
+std::optional<std::string> OverflowingSet(const std::vector<ReaclibSet> &sets,
+                                          const std::vector<double> &T9) {
+  for (const ReaclibSet &set : sets)
+    for (const double t : T9)
+      if (t > 0 && !std::isfinite(ReaclibRate(set, t)))
+        return "the set of line " + std::to_string(set.line) + " (" + set.label + set.flag +
+               ", a0 = " + fmtGeneral(set.a[0]) + ") gives no finite rate at T9 = " +
+               fmtGeneral(t);
+  return std::nullopt;
 }
 
 std::string ReactionText(const std::vector<std::string> &reactants,

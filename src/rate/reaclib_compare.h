@@ -15,12 +15,21 @@ namespace tarvena::reaclib {
 struct ReaclibMatch {
   std::vector<ReaclibSet> sets; // the reaction's sets, forward and reverse alike, in file order
   std::string names;            // each set by label and flags once, "ls09n, ls09r"
+  // Sets that repeat an earlier set of the reaction number for number: counted once, and said
+  // ("the set of line 9 repeats the set of line 5 and is counted once").
+  std::vector<std::string> duplicates;
 };
 
 // The sets of the reaction in `library`; nothing when it holds none.
 std::optional<ReaclibMatch> MatchReaclib(const std::vector<ReaclibSet> &library,
                                          const std::vector<std::string> &reactants,
                                          const std::vector<std::string> &products);
+
+// The first set whose rate is not a finite number at one of the temperatures (an a0 of 800 gives
+// e^800, beyond the largest double), said with its line and the temperature; nothing when every
+// set gives a number everywhere.
+std::optional<std::string> OverflowingSet(const std::vector<ReaclibSet> &sets,
+                                          const std::vector<double> &T9);
 
 // "p + c12 -> n13"
 std::string ReactionText(const std::vector<std::string> &reactants,

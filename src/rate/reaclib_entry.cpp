@@ -101,6 +101,16 @@ std::optional<ReaclibReaction> ReactionOfRecord(const std::array<std::string, 6>
             "; mass number and charge must add up.";
     return std::nullopt;
   }
+  // Products that are the reactants again describe scattering, which changes no abundance: a
+  // library entry of it would be read by a network as a reaction.
+  auto sortedReactants = reaction.reactants, sortedProducts = reaction.products;
+  std::sort(sortedReactants.begin(), sortedReactants.end());
+  std::sort(sortedProducts.begin(), sortedProducts.end());
+  if (sortedReactants == sortedProducts) {
+    error = option + " " + joined(reaction.products, " ") +
+            ": the products are the reactants (scattering, not a reaction of a rate library).";
+    return std::nullopt;
+  }
   if (ChapterOf(static_cast<int>(reaction.reactants.size()),
                 static_cast<int>(reaction.products.size())) == 0) {
     error = option + ": " + std::to_string(reaction.products.size()) +

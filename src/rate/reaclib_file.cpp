@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace tarvena::reaclib {
 
@@ -65,6 +66,35 @@ std::optional<double> fieldNumber(std::string_view field) {
   return value;
 }
 
+// A number written as the format defines it: Fortran's Ew.d right-justifies the number in its w
+// columns, so the field ends with the last digit of the exponent in its last column. A number cut
+// short (" 3." at the end of a file, "-6.666670" without its exponent) does not reach it, and
+// would otherwise pass as a different number.
+std::optional<double> formattedNumber(std::string_view field, std::size_t width) {
+  if (field.size() != width || field.back() == ' ') return std::nullopt;
+  const std::string_view number = trimmed(field);
+  const std::size_t e = number.find_first_of("eE");
+  if (e == std::string_view::npos || number.find('.') > e) return std::nullopt;
+  std::string_view exponent = number.substr(e + 1);
+  if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-'))
+    exponent.remove_prefix(1);
+  if (exponent.empty() ||
+      !std::all_of(exponent.begin(), exponent.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return fieldNumber(number);
+}
+
+// What is wrong with a field that is not a number of its format, for the message.
+std::string notFormatted(const char *name, int first, int last, const char *format,
+                         std::string_view field) {
+  std::string text = std::string(name) + " (columns " + std::to_string(first) + "-" +
+                     std::to_string(last) + ") ";
+  if (isBlank(field)) return text + "is empty";
+  if (!fieldNumber(field)) return text + "is not a number: \"" + std::string(trimmed(field)) + "\"";
+  return text + "does not fill its columns as " + format + " defines: \"" +
+         std::string(trimmed(field)) + "\"";
+}
+
 ReaclibReadResult damaged(int line, const std::string &what) {
   ReaclibReadResult result;
   result.failure = ReaclibFailure{ReaclibFailure::Code::DamagedLine, line,
@@ -120,18 +150,17 @@ std::string parseSet(const std::array<std::string_view, 3> &lines, int firstLine
   if (!reverse.empty() && reverse[0] != ' ' && reverse[0] != 'v')
     return "column 49 holds neither v nor a blank";
   set.reverse = !reverse.empty() && reverse[0] == 'v';
-  const auto Q = fieldNumber(columns(head, 53, 64));
-  if (!Q) return "Q (columns 53-64) is not a number";
+  const auto Q = formattedNumber(columns(head, 53, 64), 12);
+  if (!Q) return notFormatted("Q", 53, 64, "E12.5", columns(head, 53, 64));
   set.Q = *Q;
 
   for (int k = 0; k < 7; ++k) {
     const int row = k < 4 ? 1 : 2;
     const int first = 1 + 13 * (k < 4 ? k : k - 4);
     badLine = firstLine + row;
-    const auto value = fieldNumber(columns(lines[row], first, first + 12));
-    if (!value)
-      return std::string(kCoefficientNames[k]) + " (columns " + std::to_string(first) + "-" +
-             std::to_string(first + 12) + ") is not a number";
+    const std::string_view field = columns(lines[row], first, first + 12);
+    const auto value = formattedNumber(field, 13);
+    if (!value) return notFormatted(kCoefficientNames[k], first, first + 12, "E13.6", field);
     set.a[static_cast<std::size_t>(k)] = *value;
   }
   for (int row = 1; row <= 2; ++row)
@@ -231,14 +260,55 @@ constexpr std::size_t kMaxReaclibFileBytes = 256u * 1024u * 1024u;
 ReaclibReadResult ReadReaclibFile(const std::string &path) {
   // The whole file in one read, bounded before it is read: a library snapshot is tens of
   // megabytes, a file of gigabytes or a device is refused rather than filling memory.
-  const BoundedRead file = readFileBounded(path, kMaxReaclibFileBytes);
-  if (!file.ok()) {
+  const auto cannotRead = [&path](const std::string &reason) {
     ReaclibReadResult result;
-    result.failure = ReaclibFailure{ReaclibFailure::Code::CannotOpen, 0,
-                                    "cannot read " + path + " (" + file.reason + ")"};
+    result.failure =
+        ReaclibFailure{ReaclibFailure::Code::CannotOpen, 0, "cannot read " + path + " (" + reason + ")"};
     return result;
-  }
+  };
+  // A device would be read up to the limit (/dev/zero) or not at all; neither is a library.
+  struct stat info {};
+  const bool known = ::stat(path.c_str(), &info) == 0;
+  if (known && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)))
+    return cannotRead("it is a device, not a file");
+  const BoundedRead file = readFileBounded(path, kMaxReaclibFileBytes);
+  if (!file.ok()) return cannotRead(file.reason);
+  // A FIFO that nobody writes to ends at once, and would pass as an empty library.
+  if (known && S_ISFIFO(info.st_mode) && file.bytes.empty())
+    return cannotRead("it is a FIFO (named pipe) that no program writes to");
   return ReadReaclib(file.bytes);
+}
+
+std::string LabelRefusal(std::string_view label) {
+  std::size_t characters = 0;
+  bool control = false, blank = false, wide = false;
+  for (const char ch : label) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) ++characters; // continuation bytes of UTF-8 are not characters
+    if (c < 0x20 || c == 0x7F) control = true;
+    if (c == ' ') blank = true;
+    if (c >= 0x80) wide = true;
+  }
+  std::string why;
+  if (characters == 0) why = "it is empty";
+  else if (characters > 4) why = "it has " + std::to_string(characters) + " characters";
+  else if (control) why = "it holds a control character";
+  else if (blank) why = "it holds a blank";
+  else if (wide) why = "it holds a character outside ASCII, which a library's byte columns cannot hold";
+  if (why.empty()) return {};
+  std::string shown;
+  for (const char ch : label) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      shown += code;
+    } else {
+      shown += ch;
+    }
+  }
+  return "a label has 1 to 4 ASCII characters without blanks or control characters, and \"" +
+         shown + "\": " + why;
 }
 
 double ReaclibRate(const ReaclibSet &set, double T9) {

@@ -78,6 +78,12 @@ std::optional<ChapterCounts> CountsOfChapter(int chapter);
 // The chapter of a reaction with these counts, 0 when no chapter has them.
 int ChapterOf(int reactants, int products);
 
+// Why `label` (UTF-8 text) cannot label a set, for a message; empty when it can. A label has 1 to
+// 4 characters, none a blank or a control character, and all of them ASCII: the columns of a
+// library hold bytes, and a character of several bytes would shift every field after it.
+// Characters are counted as characters, not bytes ("é" is one).
+std::string LabelRefusal(std::string_view label);
+
 // The rate of one set, and of a sum of sets, at T9 > 0.
 double ReaclibRate(const ReaclibSet &set, double T9);
 double ReaclibRate(const std::vector<ReaclibSet> &sets, double T9);

@@ -91,6 +91,13 @@ StarlibText WriteStarlib(const StarlibReaction &reaction, const std::vector<Star
   }
   std::string label = reaction.label.substr(0, 4);
   label += std::string(4 - label.size(), ' ');
+  // E12.5 holds a two-digit exponent: |Q| from 1E100 on would overflow its 12 columns.
+  if (!std::isfinite(reaction.Q) || std::abs(reaction.Q) >= 1E100) {
+    out.failure = "Q = " + sci(reaction.Q) +
+                  " MeV does not fit the 12 columns of the header (|Q| < 1E100 MeV).";
+    out.text.clear();
+    return out;
+  }
   char q[32];
   std::snprintf(q, sizeof q, "%12.5E", reaction.Q);
   header += std::string(8, ' ') + label + "  " + std::string(3, ' ') + q;
@@ -106,6 +113,12 @@ StarlibText WriteStarlib(const StarlibReaction &reaction, const std::vector<Star
     if (!std::isfinite(row.rate) ||
         (row.factorUncertainty && !std::isfinite(*row.factorUncertainty))) {
       out.failure = "Row " + std::to_string(i + 1) + ": the rate or its f.u. is not finite.";
+      out.text.clear();
+      return out;
+    }
+    if (row.rate < 0) {
+      out.failure = "Row " + std::to_string(i + 1) + ": T9 = " + sci(grid[i]) + ", the rate " +
+                    sci(row.rate) + " is negative; a table of rates holds none.";
       out.text.clear();
       return out;
     }

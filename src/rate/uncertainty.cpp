@@ -2,6 +2,7 @@
 // by term), the laws the inputs are drawn from, and the sampling run with its summary.
 #include "rate/uncertainty.h"
 
+#include "common/format.h"
 #include "rate/rate_physics.h"
 #include "rate/uncertainty_evaluator.h"
 
@@ -332,6 +333,7 @@ TemperatureUncertainty SummariseRates(std::vector<double> &rates) {
       lnRate.push_back(std::log(rate));
     } else {
       ++row.nonPositive;
+      if (rate < 0) ++row.negative;
     }
   }
   const double n = static_cast<double>(lnRate.size());
@@ -521,6 +523,16 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
       std::vector<double>().swap(rates[i]);
     }
     row.T9 = T9[i];
+    if (row.negative > 0) {
+      result.rows.clear();
+      result.failure = RateModelFailure{
+          "at T9 = " + fmtGeneral(T9[i]) + ", " + std::to_string(row.negative) + " of " +
+          std::to_string(samples) +
+          " sampled rates are negative: the drawn inputs (typically the coefficients of an "
+          "S-factor fit whose covariance is wide against them) take the rate below zero. Narrow "
+          "the uncertainties, or fit log S, whose samples stay positive."};
+      return result;
+    }
     row.central = central.terms[i].total;
     std::vector<double> sum(nTerms, 0.0);
     int count = 0;

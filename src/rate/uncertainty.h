@@ -200,6 +200,7 @@ struct TemperatureUncertainty {
   // Samples whose rate is not positive; left out of mu, sigma and A^2. When no sample is positive
   // (a rate that underflows), mu = -infinity, sigma = 0 and f.u. = 1.
   int nonPositive = 0;
+  int negative = 0; // of those, the samples whose rate is below zero (not an underflow)
 };
 
 struct UncertaintyResult {
@@ -212,6 +213,10 @@ struct UncertaintyResult {
 
 // Draws settings.samples sets of inputs and summarises their rates at the temperatures T9. The
 // numbers depend on the seed and the number of samples only, not on the number of threads.
+// A sample whose rate is negative (drawn S-factor coefficients that take S below zero in the
+// Gamow window) is no rate at all: the run fails naming the first temperature where it happens
+// and how many samples, rather than giving quantiles below zero. A rate of 0 (an underflow far
+// below the Gamow window) is a rate and stays.
 // Progress counts samples; the cancel flag ends the run with `cancelled` set and no rows.
 UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vector<double> &T9,
                                         const UncertaintySettings &settings = {},

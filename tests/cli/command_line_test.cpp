@@ -475,7 +475,7 @@ TEST(CommandLine, RunsWithoutTheToolkitAndStartsTheWorkbenchOtherwise) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   workbench.setProcessEnvironment(env);
-  workbench.start(TARVENA_EXE, {"--no-splash"});
+  workbench.start(TARVENA_EXE, QStringList{});
   ASSERT_TRUE(workbench.waitForStarted(30000));
   EXPECT_FALSE(workbench.waitForFinished(3000)) << workbench.readAllStandardError().toStdString();
   workbench.kill();

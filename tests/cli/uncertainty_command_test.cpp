@@ -279,4 +279,79 @@ TEST(UncertaintyCommand, RefusalsAndUsageErrors) {
       << run.err.toStdString();
 }
 
+// A record for a resonance the table does not have, and a second record for the same
+// resonance or fit, are refused naming the file and the line (the document has one resonance;
+// its section head is the line after the saved controls).
+TEST(UncertaintyCommand, RecordsForMissingOrRepeatedInputsAreRefusedWithTheirLine) {
+  const struct {
+    const char *what;
+    QString section;
+    int offending; // the record's place after the head, from 1
+    const char *says;
+  } cases[] = {
+      {"resonance 50 of one",
+       "\"uncertainties\",1\r\n\"resonance\",50,\"\",\"10%\",\"\",#FALSE#\r\n", 1,
+       "holds the uncertainties of resonance 50, and the resonance table has 1 resonance"},
+      {"resonance 1 twice",
+       "\"uncertainties\",2\r\n\"resonance\",1,\"\",\"10%\",\"\",#FALSE#\r\n"
+       "\"resonance\",1,\"\",\"50%\",\"\",#FALSE#\r\n",
+       2, "holds a second record for resonance 1 (the first is on line "},
+      {"fit 1 twice", "\"uncertainties\",2\r\n\"fit\",1,0.1\r\n\"fit\",1,0.2\r\n", 2,
+       "holds a second record for fit 1"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString doc = narrowDocument(dir, c.section);
+    QFile file(doc);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    int head = 0; // the section's head line, from 1
+    for (int k = 0; k < lines.size() && head == 0; ++k)
+      if (lines[k].startsWith("\"uncertainties\",")) head = k + 1;
+    ASSERT_GT(head, 0);
+    const CliRun run = runTarvena({"rate", doc, "--samples", "10", "--t9", "0.1"});
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(doc)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("(line " + QString::number(head + c.offending) + ")"))
+        << "line " << head + c.offending << ": " << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+  }
+}
+
+// A valid but wide covariance of the shipped fit (every element times 10^4: the intercept's
+// standard deviation 0.01 MeV b against the value 0.0013) draws S-factors below zero: the
+// sampling fails with the reason rather than giving negative quantiles, and no STARLIB table is
+// written.
+TEST(UncertaintyCommand, NegativeSampledRatesFailTheRun) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile example(kExamples + "n14pg_rate.ttp");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  QByteArray text = example.readAll();
+  const QByteArray kept = "\"fit\",2,0.072,1.002295641618685E-08,-6.484186675038973E-08,"
+                          "-6.484186675038973E-08,4.516711927840582E-07";
+  ASSERT_EQ(text.count(kept), 1);
+  text.replace(kept, "\"fit\",2,0.072,1.002295641618685E-04,-6.484186675038973E-04,"
+                     "-6.484186675038973E-04,4.516711927840582E-03");
+  const QString wide = dir.filePath("wide.ttp");
+  QFile out(wide);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(text);
+  out.close();
+  for (const QStringList &format :
+       {QStringList{"--t9", "0.02,0.1"}, QStringList{"--format", "starlib", "--q", "7.297"}}) {
+    SCOPED_TRACE(format.join(' ').toStdString());
+    const CliRun run = runTarvena(QStringList{"rate", wide, "--method", "non-resonant",
+                                              "--samples", "2000"} +
+                                  format);
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("The sampling of " + wide + " was refused")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("sampled rates are negative")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+  }
+}
+
 } // namespace

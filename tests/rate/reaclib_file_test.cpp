@@ -13,6 +13,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvena::reaclib {
 namespace {
@@ -169,6 +171,20 @@ TEST(ReaclibRead, DamagedLinesAreRefusedWithTheirNumber) {
        padded("4") + padded(head) + padded(" " + c1) + padded(c2), 3, "a1"},
       {"text past column 74",
        padded("4") + padded(head) + padded(c1) + c2 + std::string(40, ' ') + "x\n", 4, "74"},
+      // Numbers cut short read as other numbers (" 3." as 3 instead of 0.333333): every field
+      // must reach the last column of its E13.6 or E12.5 format.
+      {"a6 cut short at the end of the file",
+       padded("4") + padded(head) + padded(c1) + " 4.443620e+00-3.158980e+00 3.", 4,
+       "a6 (columns 27-39) does not fill its columns as E13.6 defines: \"3.\""},
+      {"a6 without its exponent",
+       padded("4") + padded(head) + padded(c1) + padded(" 4.443620e+00-3.158980e+00-6.666670"), 4,
+       "a6 (columns 27-39) does not fill"},
+      {"Q cut to four digits",
+       padded("4") + padded("         p  c12  n13                       ls09n     1.943") +
+           padded(c1) + padded(c2),
+       2, "Q (columns 53-64) does not fill"},
+      {"a0 empty", padded("4") + padded(head) + padded(std::string(13, ' ') + c1.substr(13)) +
+           padded(c2), 3, "a0 (columns 1-13) is empty"},
       {"damage in the second set",
        padded("4") + padded(head) + padded(c1) + padded(c2) + padded("4") + padded(head) +
            padded(c1) + padded(" 4.443620e+00-3.158980e+00-6.6666.0e-01"),
@@ -191,6 +207,44 @@ TEST(ReaclibRead, DamagedLinesAreRefusedWithTheirNumber) {
   EXPECT_EQ(sound.sets.size(), 1u);
   EXPECT_EQ(ReadReaclibFile(kDataDir + "no_such_file.reaclib").failure->code,
             ReaclibFailure::Code::CannotOpen);
+}
+
+// A library that cannot be read says why, and a FIFO that no program writes to is refused at
+// once rather than read as an empty library.
+TEST(ReaclibRead, UnreadableLibrariesSayWhy) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("reaclib_unreadable_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "pipe.reaclib").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.reaclib").string();
+  std::ofstream(big).put('4');
+  std::filesystem::resize_file(big, 300u * 1024u * 1024u); // sparse: no disk is spent
+  const std::string locked = (dir / "locked.reaclib").string();
+  std::ofstream(locked) << "4\n";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  struct Case {
+    std::string path;
+    const char *says;
+  } cases[] = {
+      {(dir / "missing.reaclib").string(), "No such file or directory"},
+      {dir.string(), "it is a folder"},
+      {fifo, "FIFO (named pipe) that no program writes to"},
+      {big, "larger than 256 MB"},
+      {"/dev/null", "it is a device"},
+      {"/dev/zero", "it is a device"},
+      {locked, "Permission denied"},
+  };
+  for (const Case &c : cases) {
+    if (c.path == locked && ::geteuid() == 0) continue; // root reads any file
+    const auto read = ReadReaclibFile(c.path);
+    ASSERT_TRUE(read.failure) << c.path;
+    EXPECT_EQ(read.failure->code, ReaclibFailure::Code::CannotOpen) << c.path;
+    EXPECT_NE(read.failure->detail.find(c.path), std::string::npos) << read.failure->detail;
+    EXPECT_NE(read.failure->detail.find(c.says), std::string::npos) << read.failure->detail;
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ReaclibNuclides, NamesFromMassAndChargeAndBack) {

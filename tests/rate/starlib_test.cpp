@@ -122,11 +122,26 @@ TEST(Starlib, RefusesTablesOffTheGrid) {
   shifted[20].T9 = 0.045;
   std::vector<StarlibRow> infinite = rows;
   infinite[3].rate = INFINITY;
-  for (const auto &bad : {short59, shifted, infinite})
+  // A rate below zero is no rate (a median of samples that went negative).
+  std::vector<StarlibRow> negative = rows;
+  negative[7].rate = -5.663E+94;
+  for (const auto &bad : {short59, shifted, infinite, negative})
     EXPECT_TRUE(WriteStarlib(C12pg(), bad).failure);
   StarlibReaction unnamed = C12pg();
   unnamed.nuclides[2] = {13, 130};
   EXPECT_TRUE(WriteStarlib(unnamed, rows).failure);
+  // Q is written as E12.5: a three-digit exponent would overflow its 12 columns.
+  for (const double Q : {1E100, -1E300, double(NAN)}) {
+    StarlibReaction huge = C12pg();
+    huge.Q = Q;
+    const StarlibText written = WriteStarlib(huge, rows);
+    ASSERT_TRUE(written.failure) << Q;
+    EXPECT_NE(written.failure->find("|Q| < 1E100"), std::string::npos) << *written.failure;
+    EXPECT_TRUE(written.text.empty());
+  }
+  StarlibReaction largest = C12pg();
+  largest.Q = -9.9999E99;
+  EXPECT_FALSE(WriteStarlib(largest, rows).failure);
   // A table cut short does not read back.
   const std::string text = WriteStarlib(C12pg(), rows).text;
   EXPECT_FALSE(ReadStarlib(text.substr(0, text.rfind("1.000E+01"))));

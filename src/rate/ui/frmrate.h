@@ -159,6 +159,8 @@ class FrmRate : public QMainWindow,
   void writeUncertaintyHeaders();
   cli::DocumentUncertainties uncertaintyInputs() const;
   QWidget *buildUncertaintyTab();
+  // The Uncertainty tab's "Rate" follows the opened document's method (chooseUncertaintyMethod).
+  void chooseUncertaintyMethod();
   void buildUncertaintyExports(QMenu *file, QAction *before);
   std::vector<double> uncertaintyTemperatures() const;
   std::optional<UncertaintyModel> uncertaintyModel(RateMethod method,

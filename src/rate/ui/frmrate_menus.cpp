@@ -107,6 +107,7 @@ void FrmRate::documentRestored(DocAction action) {
   } else if (action == DocAction::Open) {
     nres_ = std::min(List1->count(), kMaxResonances);
     redrawDataChart(false);
+    chooseUncertaintyMethod();
   }
   // A document fills the rates grid without the edits the rate chart follows: it is drawn from
   // the grid as the document left it.

@@ -144,6 +144,27 @@ cli::DocumentUncertainties FrmRate::uncertaintyInputs() const {
 // ---------------------------------------------------------------------------------------------
 // The tab.
 
+// The rate an opened document is about: the method of the rates saved in its results grid (a
+// resonant run has resonance columns after "Rate", "Test fit", "Accuracy"; a non-resonant run
+// fills "Test fit"), else a chosen S-factor fit without resonances is non-resonant and resonances
+// without a chosen fit are resonant. With nothing to go by the choice stays as it is.
+void FrmRate::chooseUncertaintyMethod() {
+  const Sheet &results = *Spreadsheet3;
+  int rateColumn = 0;
+  for (int c = 1; c <= results.usedColumns(); ++c)
+    if (results.text(1, c).trimmed() == "Rate") rateColumn = c;
+  std::optional<bool> nonResonant;
+  if (rateColumn > 0 && !results.text(2, rateColumn).trimmed().isEmpty()) {
+    if (!results.text(1, rateColumn + 3).trimmed().isEmpty())
+      nonResonant = false;
+    else if (!results.text(2, rateColumn + 1).trimmed().isEmpty())
+      nonResonant = true;
+  }
+  const bool fitChosen = Combo1->currentIndex() >= 1, resonances = nres_ > 0;
+  if (!nonResonant && fitChosen != resonances) nonResonant = fitChosen;
+  if (nonResonant) cboUncertaintyMethod_->setCurrentIndex(*nonResonant ? 1 : 0);
+}
+
 QWidget *FrmRate::buildUncertaintyTab() {
   auto *tab = new QWidget;
   auto *v = new QVBoxLayout(tab);

@@ -103,10 +103,22 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
     headers << (s.unit.isEmpty() ? header : header + " (" + s.unit + ")");
     lines << "#   " + header + ": " + s.source;
   }
+  // A row the window marks (its temperature in red) says why in the last column, in the words
+  // of the mark's tooltip.
+  lines << "#   flag: why the row is marked in the window, empty when it is not";
+  headers << "flag";
   lines << headers.join(separator);
   for (int row = 2; row <= rows; ++row) {
     QStringList fields;
     for (int c = 1; c <= columns; ++c) fields << field(results, row, c, separator);
+    QString flag;
+    if (results.fontColor(row, t9Column) != 0) {
+      flag = results.cellToolTip(row, t9Column).simplified();
+      if (flag.isEmpty()) flag = "marked";
+    }
+    if (flag.contains(separator) || flag.contains('"'))
+      flag = '"' + QString(flag).replace("\"", "\"\"") + '"';
+    fields << flag;
     lines << fields.join(separator);
   }
   return lines.join('\n') + '\n';

@@ -60,6 +60,8 @@ QString AddReaclibComparison(RateResult &result, const std::array<std::string, 6
     result.notices.push_back(reaclib::NotFoundInReaclib(file, reaction));
     return {};
   }
+  for (const std::string &repeat : match->duplicates)
+    result.notices.push_back("REACLIB " + file + ": " + repeat + ".");
   if (reaclib::InsertReaclibColumn(result, match->sets) == 0) return {};
   return QString::fromStdString("REACLIB: " + match->names + "; " + reaction + ", " +
                                 std::to_string(match->sets.size()) +

@@ -96,9 +96,8 @@ void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLine
             .arg(choice->Q.isEmpty() ? QString() : ": \"" + choice->Q + "\" is not a number"));
     return;
   }
-  if (choice->label.isEmpty() || choice->label.size() > 4 || choice->label.contains(' ')) {
-    say("The label of a REACLIB set has 1 to 4 characters without blanks: \"" + choice->label +
-        "\".");
+  if (const std::string why = reaclib::LabelRefusal(choice->label.toStdString()); !why.empty()) {
+    say("The label of a REACLIB set: " + QString::fromStdString(why) + ".");
     return;
   }
   const auto reaction =

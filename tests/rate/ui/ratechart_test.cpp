@@ -10,6 +10,7 @@
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "documents/documentio.h"
 #include "rate/ui/frmrate.h"
 #include "reaction/compilations.h"
 #include "support/headless_windows.h"
@@ -196,6 +197,42 @@ TEST_F(RateChartTest, ExportRatesWritesHeadersUnitsSourcesAndFullPrecision) {
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log().first().contains("rates.xls"));
   EXPECT_FALSE(QFile::exists(spreadsheet));
+}
+
+// The rows the window marks (more than 1 % of the rate from beyond the interpolated data) say
+// why in the last column "flag" of the export; the other rows leave it empty. The R-matrix
+// example's curve covers 0.02 to 1 MeV, so the coldest and the hottest temperatures are marked.
+TEST_F(RateChartTest, ExportedRatesNameWhyARowIsMarked) {
+  ASSERT_TRUE(DocumentIO(DocAction::Open,
+                         TARVENA_SOURCE_DIR "/data/examples/c12pg_rmatrix_rate.ttp", window));
+  ctl<QPushButton>("Command4(0)")->click();
+  BackgroundRun::waitAll();
+  QCoreApplication::processEvents();
+  Messages::clearLog();
+  const QString path = dir.filePath("marked.csv");
+  Messages::queueAnswer(path);
+  ctl<QAction>("mnuFileExportRates")->trigger();
+  ASSERT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  QStringList table;
+  for (const QString &line : readFile(path).split('\n', Qt::SkipEmptyParts))
+    if (!line.startsWith('#')) table << line;
+  ASSERT_EQ(table.size(), 61);
+  ASSERT_EQ(table[0].split(',').last(), "flag");
+  int marked = 0;
+  for (int j = 1; j <= 60; ++j) {
+    // The flag is the last field: empty, or the reason (quoted, since it holds a comma).
+    const QString &line = table[j];
+    const bool red = results()->fontColor(j + 1, 1) != 0;
+    EXPECT_EQ(!line.endsWith(','), red) << "row " << j << ": " << line.toStdString();
+    if (red) {
+      ++marked;
+      EXPECT_TRUE(line.endsWith("end value.\"")) << line.toStdString();
+      EXPECT_TRUE(line.contains(",\"More than 1 % of this rate comes from energies outside the data"))
+          << line.toStdString();
+    }
+  }
+  EXPECT_GT(marked, 0);
+  EXPECT_LT(marked, 60);
 }
 
 TEST_F(RateChartTest, RatesThatALogAxisCannotShowAreSaid) {

@@ -8,6 +8,7 @@
 #include "common/backgroundrun.h"
 #include "common/messages.h"
 #include "common/windows.h"
+#include "documents/documentio.h"
 #include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 #include "reaction/reaction.h"
@@ -16,6 +17,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -254,6 +256,38 @@ TEST_F(RateUncertaintyTab, CentralRateIsTheWindowsRateWithItsConstants) {
     EXPECT_GT(positive, 50);
     TearDown();
   }
+}
+
+// The "Rate" choice of the tab follows the opened document: the shipped 14N(p,g) document holds a
+// non-resonant fit and its rates, so the first click samples it instead of failing on a
+// resonance list it does not have; a document of one resonance without a fit starts at the
+// resonant rate.
+TEST_F(RateUncertaintyTab, RateChoiceStartsAtTheDocumentsMethod) {
+  auto *method = ctl<QComboBox>("cboUncertaintyMethod");
+  ASSERT_EQ(method->currentIndex(), 0);
+  ASSERT_TRUE(DocumentIO(DocAction::Open, TARVENA_SOURCE_DIR "/data/examples/n14pg_rate.ttp",
+                         window));
+  EXPECT_EQ(method->currentText(), "Non-resonant rate");
+  type("txtSamples", "200");
+  click("cmdUncertainty");
+  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  EXPECT_EQ(rows(), 60);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString resonant = dir.filePath("resonant.ttp");
+  ASSERT_TRUE(DocumentIO(DocAction::New, "document1.ttp", window));
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  Sheet *table = sheet("Spreadsheet1(1)");
+  for (int column = 1; column <= 4; ++column)
+    table->setText(2, column, QStringList{"0", "1", "0.4", "-1E-6"}[column - 1]);
+  auto *tabs = ctl<QTabWidget>("SSTab1");
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(2); // the list of resonances follows the table
+  ASSERT_TRUE(DocumentIO(DocAction::Save, resonant, window));
+  method->setCurrentIndex(1);
+  ASSERT_TRUE(DocumentIO(DocAction::Open, resonant, window));
+  EXPECT_EQ(method->currentText(), "Resonant rate");
 }
 
 } // namespace
