@@ -234,17 +234,17 @@ bool boundsKept(const std::vector<Model> &models, const Problem &p) {
   return true;
 }
 
-// One set alone without bounds is linear; everything else goes to the nonlinear solver, started
-// where the linear solution of a single set leaves it.
+// One set alone at the fitted temperatures is linear; several sets, a bounded a1 or weights on
+// the bound go to the nonlinear solver.
 bool solve(std::vector<Model> &models, const Problem &p, const std::vector<double> &w) {
   std::size_t np = 0, used = 0;
   for (const auto &m : models) np += m.free.size();
   for (std::size_t i = 0; i < p.fitted; ++i) used += w[i] > 0;
   if (used < np) return false;
-  if (models.size() == 1 && !models[0].a1Bounded) {
-    if (!solveLinear(models[0], p, w)) return false;
-    if (boundsKept(models, p)) return true;
-  }
+  bool bounded = false;
+  for (std::size_t i = p.fitted; i < w.size(); ++i) bounded = bounded || w[i] > 0;
+  if (models.size() == 1 && !models[0].a1Bounded && !bounded)
+    return solveLinear(models[0], p, w);
   solveNonlinear(models, p, w);
   return true;
 }
@@ -267,11 +267,52 @@ struct Trial {
   bool bounded() const { return boundFactor <= kBoundFactor; }
 };
 
+// Starting values for several sets: each set in turn fitted alone (linearly) to what the others
+// leave of the rate, weighted by the square of its share there, so that each set takes the
+// temperatures where it matters; a few rounds. The start of the joint fit is the better of this
+// and the sets as given.
+void backfit(std::vector<Model> &models, const Problem &p) {
+  const std::size_t n = p.fitted;
+  std::vector<Model> trial = models;
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t s = 0; s < trial.size(); ++s) {
+      Problem rest;
+      std::vector<double> w;
+      for (std::size_t i = 0; i < n; ++i) {
+        double others = 0;
+        for (std::size_t o = 0; o < trial.size(); ++o)
+          if (o != s) others += std::exp(exponent(trial[o].set.a, p.b[i]) - p.y[i]);
+        const double share = 1 - others; // of the rate, left for set s
+        if (share > 1E-3) {
+          rest.b.push_back(p.b[i]);
+          rest.y.push_back(p.y[i] + std::log(share));
+          w.push_back(std::min(share, 1.0) * std::min(share, 1.0));
+        }
+      }
+      rest.fitted = rest.y.size();
+      Model m = trial[s];
+      if (rest.fitted < 2 * m.free.size() || !solveLinear(m, rest, w)) continue;
+      if (m.a1Bounded)
+        m.set.a[1] = std::clamp(m.set.a[1], m.a1Centre * (1 + kA1Freedom),
+                                m.a1Centre * (1 - kA1Freedom));
+      bool finite = true;
+      for (const double a : m.set.a) finite = finite && std::isfinite(a);
+      if (finite) trial[s] = m;
+    }
+  std::vector<double> unit(p.y.size(), 0.0); // the fitted temperatures alone
+  std::fill(unit.begin(), unit.begin() + static_cast<long>(n), 1.0);
+  if (cost(trial, p, unit) < cost(models, p, unit)) models = trial;
+}
+
+// The robust fit at the fitted temperatures first; then, when the sets leave the bound beyond the
+// range, the bound is brought in with weights rising to kBoundWeight (each fit starting where the
+// one before ended), so that the sets move towards it without jumping.
 Trial fitRobust(std::vector<Model> models, const Problem &p) {
   Trial t;
   const std::size_t n = p.fitted;
-  std::vector<double> w(p.y.size(), kBoundWeight);
+  std::vector<double> w(p.y.size(), 0.0);
   std::fill(w.begin(), w.begin() + static_cast<long>(n), 1.0);
+  if (models.size() > 1) backfit(models, p);
   for (int iteration = 0; iteration < 10; ++iteration) {
     if (!solve(models, p, w)) return t;
     std::vector<double> r(n), absr(n);
@@ -290,6 +331,11 @@ Trial fitRobust(std::vector<Model> models, const Problem &p) {
     if (change < 1E-3) break;
   }
   if (!solve(models, p, w)) return t;
+  for (const double weight : {1.0, 1E2, kBoundWeight}) {
+    if (boundsKept(models, p)) break;
+    std::fill(w.begin() + static_cast<long>(n), w.end(), weight);
+    solveNonlinear(models, p, w);
+  }
   for (const auto &m : models)
     for (const double a : m.set.a)
       if (!std::isfinite(a)) return t;
@@ -335,8 +381,8 @@ bool done(const Trial &t, std::size_t n) {
 // the given resonances, and whether their a1 is free.
 struct Pool {
   std::vector<Model> nonResonant; // the alternatives for the one non-resonant set
-  std::vector<Model> narrow;
-  bool charged = false;
+  std::vector<Model> narrow;      // largest share of the rate first
+  std::size_t narrowFirst = 0;    // the search starts from this many narrow sets together
 };
 
 // Sets added one at a time: at each step every set not yet used (the non-resonant set, each
@@ -350,6 +396,12 @@ Trial forwardSearch(const Pool &pool, const Problem &p, std::size_t maxSets) {
   Trial current, best;
   bool nonResonantUsed = false;
   std::vector<bool> narrowUsed(pool.narrow.size(), false);
+  if (pool.narrowFirst > 0) {
+    const std::size_t first = std::min({pool.narrowFirst, pool.narrow.size(), maxSets});
+    // Taken as the resonances give them: what they leave of the rate starts the next set.
+    current.models.assign(pool.narrow.begin(), pool.narrow.begin() + static_cast<long>(first));
+    std::fill(narrowUsed.begin(), narrowUsed.begin() + static_cast<long>(first), true);
+  }
   while (current.models.size() < maxSets && !done(best, n)) {
     // What the sets so far leave of the rate, weighted where it is a larger part of the rate.
     Problem left;
@@ -492,7 +544,6 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
   const bool charged = r.Z1 * r.Z2 > 0;
   const double B = 4.2487 * std::cbrt(r.Z1 * r.Z1 * r.Z2 * r.Z2 * mu);
   Pool pool;
-  pool.charged = charged;
   // For neutrons the s-wave or p-wave behaviour, whichever fits.
   for (const double a6 : charged ? std::vector<double>{-2.0 / 3} : std::vector<double>{0.0, 1.0}) {
     Model m;
@@ -537,27 +588,33 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
     pool.narrow.push_back(m);
   }
 
-  // The strategies, until one is within 1 %: the narrow sets with a1 = -E_r/kT; the same with a1
+  // The strategies, until one is within 1 %: with resonances, their narrow sets first (a1 =
+  // -E_r/kT, all but one place of the entry), then sets one at a time from none; the same with a1
   // free within its bounds; and, when the best is still above 5 % or beyond the bounds, more sets
   // (as many as rate libraries use for a rate).
   const std::size_t maxSets =
       static_cast<std::size_t>(std::clamp(input.maxSets, 1, kMostReaclibSets));
-  Trial best;
-  auto consider = [&](const Pool &strategy, std::size_t sets) {
-    const Trial t = forwardSearch(strategy, p, sets);
-    if (better(t, best, n)) best = t;
-  };
   Pool freed = pool;
   for (auto &m : freed.narrow) {
     m.free = {0, 1};
     m.a1Bounded = true;
   }
-  consider(pool, maxSets);
-  if (!done(best, n) && !freed.narrow.empty()) consider(freed, maxSets);
-  if ((!best.ok || best.keptMax > kWarnAbove || !best.bounded()) &&
-      maxSets < static_cast<std::size_t>(kMostReaclibSets) && input.maxSets >= 5) {
-    consider(pool, static_cast<std::size_t>(kMostReaclibSets));
-    if (!freed.narrow.empty()) consider(freed, static_cast<std::size_t>(kMostReaclibSets));
+  Trial best;
+  auto consider = [&](Pool strategy, std::size_t sets, bool narrowFirst) {
+    if (done(best, n) || (narrowFirst && strategy.narrow.empty())) return;
+    strategy.narrowFirst = narrowFirst ? sets - 1 : 0;
+    const Trial t = forwardSearch(strategy, p, sets);
+    if (better(t, best, n)) best = t;
+  };
+  const std::size_t most = static_cast<std::size_t>(kMostReaclibSets);
+  for (const std::size_t sets : {maxSets, most}) {
+    if (sets == most && (maxSets == most || input.maxSets < 5 ||
+                         (best.ok && best.keptMax <= kWarnAbove && best.bounded())))
+      break;
+    for (const Pool *strategy : {&pool, &freed}) {
+      if (sets > 1) consider(*strategy, sets, true);
+      consider(*strategy, sets, false);
+    }
   }
   if (!best.ok) {
     result.failure = "the least-squares fits of the sets failed";
@@ -576,6 +633,10 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
   for (std::size_t s = 0; s < best.models.size(); ++s)
     if (largestShare[s] >= kDeadShare) kept.push_back(best.models[s]);
   if (kept.empty()) kept = best.models;
+  // The non-resonant set comes first, as readers of an entry expect.
+  std::stable_partition(kept.begin(), kept.end(), [](const Model &m) {
+    return m.set.kind == FittedSetKind::NonResonant;
+  });
 
   // What the fit gives at every temperature.
   for (const auto &m : kept) result.sets.push_back(m.set);
