@@ -22,12 +22,16 @@
 // than the sets before it (a rate may need two more sets where one does not help). The search
 // stops once every point it follows is within 1 %. The fit returned is the best configuration
 // found, one with more sets counting as better only when it is clearly closer to the rate.
-// Strategies, until one is within 1 %: the narrow sets with a1 = -k E_r; then with a1 free within
-// 30 % of -k E_r (a set may then stand for a resonance and its neighbours); and, when the best
-// is still above 5 % or outside its bounds, the same with up to kMostReaclibSets sets. With
-// one set the problem is linear in the free
-// coefficients (linear least squares); with several it is not (GSL's trust-region
-// Levenberg-Marquardt on all free coefficients together).
+// Every fit of several sets starts from a backfit: each set in turn fitted alone to what the
+// others leave of the rate, weighted by its share, so that it takes the temperatures where it
+// matters.
+// Strategies, until one is within 1 %: with resonances, their narrow sets first (the largest
+// shares, as the resonances give them, leaving one place), then the search; the search from no
+// set; both again with a1 free within 30 % of -k E_r (a set may then stand for a resonance and
+// its neighbours); and, when the best is still above 5 % or outside its bounds, all of it with up
+// to kMostReaclibSets sets. The non-resonant set is returned first. With one set the problem is
+// linear in the free coefficients (linear least squares); with several it is not (GSL's
+// trust-region Levenberg-Marquardt on all free coefficients together).
 //
 // Beyond the fitted range: networks evaluate an entry a little outside the range it was made
 // for (T9 up to 20, and down to 0.001). The rate computed there from the same inputs (`beyond`)
