@@ -401,6 +401,8 @@ Trial forwardSearch(const Pool &pool, const Problem &p, std::size_t maxSets) {
     // Taken as the resonances give them: what they leave of the rate starts the next set.
     current.models.assign(pool.narrow.begin(), pool.narrow.begin() + static_cast<long>(first));
     std::fill(narrowUsed.begin(), narrowUsed.begin() + static_cast<long>(first), true);
+    // They may be the whole rate.
+    if (const Trial alone = fitRobust(current.models, p); alone.ok) best = alone;
   }
   while (current.models.size() < maxSets && !done(best, n)) {
     // What the sets so far leave of the rate, weighted where it is a larger part of the rate.
