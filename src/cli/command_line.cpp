@@ -89,7 +89,11 @@ std::string rateHelp() {
              "  --format reaclib        fit the rate at all temperatures of the run with\n"
              "                          seven-parameter sets and write them as a REACLIB entry\n"
              "                          (newer layout); the fit's deviations go to standard\n"
-             "                          error, exit 0 even above 5 %, 1 when no fit is possible\n"
+             "                          error, exit 0 even above 5 %, 1 when no fit is possible;\n"
+             "                          from T9 = 10 to 20 and 0.001 to 0.01 (outside the run's\n"
+             "                          temperatures) the entry stays within a factor 2 of the\n"
+             "                          rate computed there\n"
+             "  --unbounded             with --format reaclib: fit without that bound\n"
              "  --q MEV                 Q value of the reaction for --format reaclib (required:\n"
              "                          a rate document does not hold it)\n"
              "  --label NAME            label of the sets, at most 4 characters (default trva)\n"
@@ -149,6 +153,7 @@ struct Options {
   std::optional<double> Q;
   bool fit = false;
   bool help = false;
+  bool unbounded = false; // --unbounded: the REACLIB fit without the bound beyond its range
 };
 
 std::vector<std::string> split(const std::string &text, char separator) {
@@ -190,7 +195,7 @@ Options parseOptions(const std::vector<std::string> &args) {
   const std::map<std::string, std::set<std::string>> allowed = {
       {"rate",
        {"--method", "--t9", "--format", "--out", "--help", "--reaclib", "--products", "--label",
-        "--q", "--samples", "--seed"}},
+        "--q", "--samples", "--seed", "--unbounded"}},
       {"rmatrix", {"--fit", "--energies", "--format", "--out", "--help"}},
       {"potential", {"--energies", "--format", "--out", "--help"}}};
   const std::set<std::string> &accepted = allowed.at(o.command);
@@ -216,6 +221,8 @@ Options parseOptions(const std::vector<std::string> &args) {
         o.help = true;
       else if (arg == "--fit")
         o.fit = true;
+      else if (arg == "--unbounded")
+        o.unbounded = true;
       else if (arg == "--method")
         o.method = value;
       else if (arg == "--t9")
@@ -311,6 +318,7 @@ Options parseOptions(const std::vector<std::string> &args) {
   if (!o.reaclibFormat && !o.starlibFormat && (o.Q || o.label))
     throw UsageError{std::string(o.Q ? "--q" : "--label") +
                      " belongs to --format reaclib or --format starlib"};
+  if (o.unbounded && !o.reaclibFormat) throw UsageError{"--unbounded belongs to --format reaclib"};
   if (o.products && !o.reaclibFormat && !o.starlibFormat && !o.reaclibLibrary)
     throw UsageError{"--products belongs to --format reaclib, --format starlib or --reaclib"};
   if (o.label)
@@ -903,8 +911,14 @@ int runRateCommand(const Options &o) {
     const std::vector<reaclib::FitResonance> resonances =
         method == RateMethod::Resonant ? NarrowCandidates(request)
                                        : std::vector<reaclib::FitResonance>{};
-    const ReaclibEntry entry = FitReaclibEntry(T9, rate, request.reaction, resonances, *reaction,
-                                               o.label.value_or("trva"), *o.Q);
+    // The rate from the same inputs where networks evaluate the entry beyond the run's range.
+    std::vector<reaclib::RatePoint> beyond;
+    std::vector<std::string> unused;
+    if (const auto input = RateInputOfDocument(method, request, *doc, unused))
+      beyond = reaclib::RatesBeyond(*input, T9, lists);
+    const ReaclibEntry entry =
+        FitReaclibEntry(T9, rate, request.reaction, resonances, *reaction, o.label.value_or("trva"),
+                        *o.Q, PhysicalConstants{}.invBoltzmann, beyond, o.unbounded);
     addNotices(entry.notices);
     if (entry.failure) throw Refused{refusedFit(notices, *entry.failure)};
     printNotices(notices);

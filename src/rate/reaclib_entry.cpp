@@ -124,7 +124,8 @@ ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<do
                              const std::array<std::string, 6> &record,
                              const std::vector<FitResonance> &resonances,
                              const ReaclibReaction &reaction, const std::string &label, double Q,
-                             double inverseBoltzmann) {
+                             double inverseBoltzmann, const std::vector<RatePoint> &beyond,
+                             bool unconstrained) {
   ReaclibEntry entry;
   ReaclibFitInput input;
   input.T9 = T9;
@@ -132,6 +133,8 @@ ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<do
   input.reaction = {Val(record[0]), Val(record[1]), Val(record[2]), Val(record[3])};
   input.resonances = resonances;
   input.inverseBoltzmann = inverseBoltzmann;
+  input.beyond = beyond;
+  input.unconstrained = unconstrained;
   const ReaclibFitResult fit = FitReaclib(input);
   entry.notices = fit.notices;
   if (fit.failure) {
@@ -153,6 +156,16 @@ ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<do
                             std::to_string(fit.above5.size()) +
                             (fit.above5.size() == 1 ? " temperature" : " temperatures") +
                             " (listed above); the entry is written all the same.");
+  if (fit.beyondChecked) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%.2f", fit.beyondFactor);
+    const bool kept = fit.beyondFactor <= 2.0;
+    entry.notices.push_back(
+        std::string(kept ? "Outside the fitted range" : "Outside the fitted range the entry is "
+                                                         "not within a factor 2 of the rate:") +
+        " the entry is at most a factor " + factor + " from the rate computed there (at T9 = " +
+        shortNumber(fit.beyondFactorT9) + ")" + (unconstrained ? ", fitted without bounds." : "."));
+  }
 
   const auto sets = ToReaclibSets(fit, reaction.reactants, reaction.products, label, Q);
   ReaclibWriteResult written = WriteReaclib(sets);
@@ -162,6 +175,31 @@ ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<do
   }
   entry.text = std::move(written.text);
   return entry;
+}
+
+std::vector<double> TemperaturesBeyond(const std::vector<double> &T9) {
+  std::vector<double> beyond;
+  if (T9.empty()) return beyond;
+  const double lowest = *std::min_element(T9.begin(), T9.end());
+  const double highest = *std::max_element(T9.begin(), T9.end());
+  for (int k = 1; k <= 9; ++k)
+    if (k * 0.001 < lowest) beyond.push_back(k * 0.001);
+  for (int k = 11; k <= 20; ++k)
+    if (k > highest) beyond.push_back(k);
+  return beyond;
+}
+
+std::vector<RatePoint> RatesBeyond(const RateInput &input, const std::vector<double> &fittedT9,
+                                   const CompilationLists &lists) {
+  RateInput outside = input;
+  outside.T9 = TemperaturesBeyond(fittedT9);
+  outside.compareCA88 = outside.compareKesto = false;
+  std::vector<RatePoint> rates;
+  if (outside.T9.empty()) return rates;
+  const RateOutput output = ComputeRates(outside, lists);
+  for (const RateRow &row : output.rows)
+    if (row.rate && *row.rate > 0 && std::isfinite(*row.rate)) rates.push_back({row.T9, *row.rate});
+  return rates;
 }
 
 std::vector<FitResonance> NarrowCandidates(const RateRequest &request,

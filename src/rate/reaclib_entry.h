@@ -33,7 +33,9 @@ std::optional<ReaclibReaction> ReactionOfRecord(const std::array<std::string, 6>
 // The fit of the rates `rate` at `T9` written as a file in the newer layout, and the sentences
 // that describe the fit (its deviations) for standard error. `failure` is set when no fit can
 // be made or the sets cannot be written. `inverseBoltzmann` is the 1/k_B (T9 per MeV) the rates
-// were computed with: a narrow set's exp(-E_r/kT) takes the same.
+// were computed with: a narrow set's exp(-E_r/kT) takes the same. `beyond` is the rate computed
+// from the same inputs outside the fitted range (RatesBeyond): the entry stays within a factor 2
+// of it unless `unconstrained`, and the sentences give the factor reached.
 struct ReaclibEntry {
   std::string text;
   std::vector<std::string> notices;
@@ -44,7 +46,19 @@ ReaclibEntry FitReaclibEntry(const std::vector<double> &T9, const std::vector<do
                              const std::array<std::string, 6> &record,
                              const std::vector<FitResonance> &resonances,
                              const ReaclibReaction &reaction, const std::string &label, double Q,
-                             double inverseBoltzmann = PhysicalConstants{}.invBoltzmann);
+                             double inverseBoltzmann = PhysicalConstants{}.invBoltzmann,
+                             const std::vector<RatePoint> &beyond = {},
+                             bool unconstrained = false);
+
+// The temperatures outside the fitted range `T9` where networks still evaluate an entry:
+// T9 = 0.001 ... 0.009 below it and 11 ... 20 above it.
+std::vector<double> TemperaturesBeyond(const std::vector<double> &T9);
+
+// The rate of `input` (its method, reaction, curve and resonances) at the temperatures
+// TemperaturesBeyond(fittedT9), without the compilations; temperatures where the calculation
+// gives no positive rate are left out, and a calculation that fails there gives what it has.
+std::vector<RatePoint> RatesBeyond(const RateInput &input, const std::vector<double> &fittedT9,
+                                   const CompilationLists &lists);
 
 // The narrow-resonance candidates of a resonant calculation: every selected resonance above
 // threshold with its strength omega gamma, as the rate engine takes it from the resonance rows

@@ -17,6 +17,16 @@ constexpr double kWarnAbove = 0.05;     // deviations above 5 % are reported wit
 constexpr double kBiweightCut = 4.685;  // Tukey's constant (95 % efficiency for normal errors)
 constexpr double kScaleFloor = 0.005;   // never treat deviations below ~2.3 % as outliers
 constexpr double kNarrowMatters = 0.01; // a resonance whose narrow rate reaches 1 % of the rate
+constexpr double kDeadShare = 1E-6;     // a set below this share at every temperature adds nothing
+// Beyond the fitted range the entry is held within kBoundFactor of the computed rate: a penalty
+// grows with the square of ln(entry/rate) beyond ln 1.5 (a margin inside the factor 2), with a
+// weight that outweighs any deviation inside the range.
+constexpr double kBoundFactor = 2.0;
+const double kBoundMargin = std::log(1.5);
+constexpr double kBoundWeight = 1E4;
+// A resonance set with a1 free keeps a1 within 30 % of -E_r/kT: it still stands for a resonance
+// near E_r (or a few close ones), not for a growth term.
+constexpr double kA1Freedom = 0.3;
 
 // The seven functions of T9 the coefficients multiply.
 std::array<double, 7> basis(double T9) {
@@ -30,16 +40,28 @@ double exponent(const std::array<double, 7> &a, const std::array<double, 7> &b) 
   return z;
 }
 
-// A set with the indices of its free coefficients.
+// A set with the indices of its free coefficients. A bounded a1 is a1 = a1Centre (1 + 0.3 tanh u)
+// with u the free parameter.
 struct Model {
   FittedSet set;
   std::vector<int> free;
+  bool a1Bounded = false;
+  double a1Centre = 0;
 };
 
+// ln(rate) at the fitted temperatures (the first `fitted` points), then ln(rate) at temperatures
+// beyond the fitted range where the entry is only held within a factor of the rate.
 struct Problem {
   std::vector<std::array<double, 7>> b; // basis at each temperature
   std::vector<double> y;                // ln(rate)
+  std::size_t fitted = 0;
+  bool bounds() const { return y.size() > fitted; }
 };
+
+// The part of a bound point's residual beyond the margin, and its derivative.
+double beyondMargin(double r) {
+  return r > kBoundMargin ? r - kBoundMargin : r < -kBoundMargin ? r + kBoundMargin : 0.0;
+}
 
 // ln of the sum of the sets' rates at point i, and each set's share of it.
 double lnSum(const std::vector<Model> &models, const std::array<double, 7> &b,
@@ -60,12 +82,22 @@ double lnSum(const std::vector<Model> &models, const std::array<double, 7> &b,
   return ln;
 }
 
-// Weighted linear least squares for the free coefficients of a single set: ln(rate) minus the
-// fixed terms is linear in them.
+double cost(const std::vector<Model> &models, const Problem &p, const std::vector<double> &w) {
+  double c = 0;
+  for (std::size_t i = 0; i < p.y.size(); ++i) {
+    double r = lnSum(models, p.b[i]) - p.y[i];
+    if (i >= p.fitted) r = beyondMargin(r);
+    c += w[i] * r * r;
+  }
+  return std::isfinite(c) ? c : HUGE_VAL;
+}
+
+// Weighted linear least squares for the free coefficients of a single set at the fitted
+// temperatures: ln(rate) minus the fixed terms is linear in them.
 bool solveLinear(Model &model, const Problem &p, const std::vector<double> &w) {
-  const std::size_t n = p.y.size(), m = model.free.size();
+  const std::size_t n = p.fitted, m = model.free.size();
   std::size_t used = 0;
-  for (const double v : w) used += v > 0;
+  for (std::size_t i = 0; i < n; ++i) used += w[i] > 0;
   if (used < m) return false;
   gsl_matrix *X = gsl_matrix_alloc(n, m);
   gsl_vector *yv = gsl_vector_alloc(n), *wv = gsl_vector_alloc(n), *c = gsl_vector_alloc(m);
@@ -101,17 +133,38 @@ struct NonlinearData {
   const std::vector<double> *w;
 };
 
+// The free parameters of the sets, in order; a bounded a1 as its u.
+std::vector<double> pack(const std::vector<Model> &models) {
+  std::vector<double> x;
+  for (const auto &m : models)
+    for (const int j : m.free) {
+      const double a = m.set.a[static_cast<std::size_t>(j)];
+      if (j == 1 && m.a1Bounded)
+        x.push_back(std::atanh(std::clamp((a / m.a1Centre - 1) / kA1Freedom, -0.999, 0.999)));
+      else
+        x.push_back(a);
+    }
+  return x;
+}
+
 void unpack(const gsl_vector *x, std::vector<Model> &models) {
   std::size_t k = 0;
   for (auto &m : models)
-    for (const int j : m.free) m.set.a[static_cast<std::size_t>(j)] = gsl_vector_get(x, k++);
+    for (const int j : m.free) {
+      const double v = gsl_vector_get(x, k++);
+      m.set.a[static_cast<std::size_t>(j)] =
+          j == 1 && m.a1Bounded ? m.a1Centre * (1 + kA1Freedom * std::tanh(v)) : v;
+    }
 }
 
 int residuals(const gsl_vector *x, void *params, gsl_vector *f) {
   auto *d = static_cast<NonlinearData *>(params);
   unpack(x, *d->models);
-  for (std::size_t i = 0; i < d->p->y.size(); ++i)
-    gsl_vector_set(f, i, std::sqrt((*d->w)[i]) * (lnSum(*d->models, d->p->b[i]) - d->p->y[i]));
+  for (std::size_t i = 0; i < d->p->y.size(); ++i) {
+    double r = lnSum(*d->models, d->p->b[i]) - d->p->y[i];
+    if (i >= d->p->fitted) r = beyondMargin(r);
+    gsl_vector_set(f, i, std::sqrt((*d->w)[i]) * r);
+  }
   return GSL_SUCCESS;
 }
 
@@ -120,24 +173,30 @@ int jacobian(const gsl_vector *x, void *params, gsl_matrix *J) {
   unpack(x, *d->models);
   std::vector<double> shares;
   for (std::size_t i = 0; i < d->p->y.size(); ++i) {
-    lnSum(*d->models, d->p->b[i], &shares);
-    const double sw = std::sqrt((*d->w)[i]);
+    const double r = lnSum(*d->models, d->p->b[i], &shares) - d->p->y[i];
+    double sw = std::sqrt((*d->w)[i]);
+    if (i >= d->p->fitted && beyondMargin(r) == 0) sw = 0;
     std::size_t k = 0;
-    for (std::size_t s = 0; s < d->models->size(); ++s)
-      for (const int j : (*d->models)[s].free)
-        gsl_matrix_set(J, i, k++, sw * shares[s] * d->p->b[i][static_cast<std::size_t>(j)]);
+    for (std::size_t s = 0; s < d->models->size(); ++s) {
+      const Model &m = (*d->models)[s];
+      for (const int j : m.free) {
+        double dj = sw * shares[s] * d->p->b[i][static_cast<std::size_t>(j)];
+        if (j == 1 && m.a1Bounded) {
+          const double t = std::tanh(gsl_vector_get(x, k));
+          dj *= m.a1Centre * kA1Freedom * (1 - t * t);
+        }
+        gsl_matrix_set(J, i, k++, dj);
+      }
+    }
   }
   return GSL_SUCCESS;
 }
 
-// All free coefficients of several sets together (ln of a sum of exponentials is not linear).
-bool solveNonlinear(std::vector<Model> &models, const Problem &p, const std::vector<double> &w) {
-  std::size_t np = 0;
-  for (const auto &m : models) np += m.free.size();
-  const std::size_t n = p.y.size();
-  std::size_t used = 0;
-  for (const double v : w) used += v > 0;
-  if (used < np) return false;
+// All free coefficients of the sets together (ln of a sum of exponentials is not linear, and a
+// bound beyond the range is not either).
+void solveNonlinear(std::vector<Model> &models, const Problem &p, const std::vector<double> &w) {
+  const std::vector<double> x0 = pack(models);
+  const std::size_t n = p.y.size(), np = x0.size();
   NonlinearData data{&models, &p, &w};
   gsl_multifit_nlinear_fdf fdf;
   fdf.f = residuals;
@@ -150,39 +209,44 @@ bool solveNonlinear(std::vector<Model> &models, const Problem &p, const std::vec
   gsl_multifit_nlinear_workspace *work =
       gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, np);
   gsl_vector *x = gsl_vector_alloc(np);
-  std::size_t k = 0;
-  for (const auto &m : models)
-    for (const int j : m.free) gsl_vector_set(x, k++, m.set.a[static_cast<std::size_t>(j)]);
+  for (std::size_t k = 0; k < np; ++k) gsl_vector_set(x, k, x0[k]);
   const std::vector<Model> start = models;
-  auto cost = [&](const std::vector<Model> &m) {
-    double c = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double r = lnSum(m, p.b[i]) - p.y[i];
-      c += w[i] * r * r;
-    }
-    return c;
-  };
-  const double startCost = cost(start);
+  const double startCost = cost(start, p, w);
   int info = 0;
   bool usable = gsl_multifit_nlinear_init(x, &fdf, work) == GSL_SUCCESS;
   if (usable) {
     // Whatever the driver's reason to stop (converged, no further progress, iteration limit),
     // its position is kept when it is finite and no worse than the start.
-    gsl_multifit_nlinear_driver(500, 1E-12, 1E-12, 0.0, nullptr, nullptr, &info, work);
+    gsl_multifit_nlinear_driver(200, 1E-10, 1E-10, 0.0, nullptr, nullptr, &info, work);
     unpack(gsl_multifit_nlinear_position(work), models);
     for (const auto &m : models)
       for (const double a : m.set.a) usable = usable && std::isfinite(a);
-    usable = usable && cost(models) <= startCost;
+    usable = usable && cost(models, p, w) <= startCost;
   }
   if (!usable) models = start;
   gsl_vector_free(x);
   gsl_multifit_nlinear_free(work);
+}
+
+bool boundsKept(const std::vector<Model> &models, const Problem &p) {
+  for (std::size_t i = p.fitted; i < p.y.size(); ++i)
+    if (beyondMargin(lnSum(models, p.b[i]) - p.y[i]) != 0) return false;
   return true;
 }
 
+// One set alone at the fitted temperatures is linear; several sets, a bounded a1 or weights on
+// the bound go to the nonlinear solver.
 bool solve(std::vector<Model> &models, const Problem &p, const std::vector<double> &w) {
-  if (models.size() == 1) return solveLinear(models[0], p, w);
-  return solveNonlinear(models, p, w);
+  std::size_t np = 0, used = 0;
+  for (const auto &m : models) np += m.free.size();
+  for (std::size_t i = 0; i < p.fitted; ++i) used += w[i] > 0;
+  if (used < np) return false;
+  bool bounded = false;
+  for (std::size_t i = p.fitted; i < w.size(); ++i) bounded = bounded || w[i] > 0;
+  if (models.size() == 1 && !models[0].a1Bounded && !bounded)
+    return solveLinear(models[0], p, w);
+  solveNonlinear(models, p, w);
+  return true;
 }
 
 double median(std::vector<double> v) {
@@ -198,13 +262,57 @@ struct Trial {
   std::vector<double> weights;
   double keptMax = HUGE_VAL; // max |fit/rate - 1| over the temperatures it follows
   int leftOut = 0;
+  double boundFactor = 1; // the largest factor between entry and rate beyond the fitted range
   bool ok = false;
+  bool bounded() const { return boundFactor <= kBoundFactor; }
 };
 
+// Starting values for several sets: each set in turn fitted alone (linearly) to what the others
+// leave of the rate, weighted by the square of its share there, so that each set takes the
+// temperatures where it matters; a few rounds. The start of the joint fit is the better of this
+// and the sets as given.
+void backfit(std::vector<Model> &models, const Problem &p) {
+  const std::size_t n = p.fitted;
+  std::vector<Model> trial = models;
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t s = 0; s < trial.size(); ++s) {
+      Problem rest;
+      std::vector<double> w;
+      for (std::size_t i = 0; i < n; ++i) {
+        double others = 0;
+        for (std::size_t o = 0; o < trial.size(); ++o)
+          if (o != s) others += std::exp(exponent(trial[o].set.a, p.b[i]) - p.y[i]);
+        const double share = 1 - others; // of the rate, left for set s
+        if (share > 1E-3) {
+          rest.b.push_back(p.b[i]);
+          rest.y.push_back(p.y[i] + std::log(share));
+          w.push_back(std::min(share, 1.0) * std::min(share, 1.0));
+        }
+      }
+      rest.fitted = rest.y.size();
+      Model m = trial[s];
+      if (rest.fitted < 2 * m.free.size() || !solveLinear(m, rest, w)) continue;
+      if (m.a1Bounded)
+        m.set.a[1] = std::clamp(m.set.a[1], m.a1Centre * (1 + kA1Freedom),
+                                m.a1Centre * (1 - kA1Freedom));
+      bool finite = true;
+      for (const double a : m.set.a) finite = finite && std::isfinite(a);
+      if (finite) trial[s] = m;
+    }
+  std::vector<double> unit(p.y.size(), 0.0); // the fitted temperatures alone
+  std::fill(unit.begin(), unit.begin() + static_cast<long>(n), 1.0);
+  if (cost(trial, p, unit) < cost(models, p, unit)) models = trial;
+}
+
+// The robust fit at the fitted temperatures first; then, when the sets leave the bound beyond the
+// range, the bound is brought in with weights rising to kBoundWeight (each fit starting where the
+// one before ended), so that the sets move towards it without jumping.
 Trial fitRobust(std::vector<Model> models, const Problem &p) {
   Trial t;
-  const std::size_t n = p.y.size();
-  std::vector<double> w(n, 1.0);
+  const std::size_t n = p.fitted;
+  std::vector<double> w(p.y.size(), 0.0);
+  std::fill(w.begin(), w.begin() + static_cast<long>(n), 1.0);
+  if (models.size() > 1) backfit(models, p);
   for (int iteration = 0; iteration < 10; ++iteration) {
     if (!solve(models, p, w)) return t;
     std::vector<double> r(n), absr(n);
@@ -213,19 +321,26 @@ Trial fitRobust(std::vector<Model> models, const Problem &p) {
       absr[i] = std::fabs(r[i]);
     }
     const double scale = std::max(1.4826 * median(absr), kScaleFloor);
-    std::vector<double> next(n);
     double change = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const double u = r[i] / (kBiweightCut * scale);
-      next[i] = std::fabs(u) < 1 ? (1 - u * u) * (1 - u * u) : 0.0;
-      change = std::max(change, std::fabs(next[i] - w[i]));
+      const double next = std::fabs(u) < 1 ? (1 - u * u) * (1 - u * u) : 0.0;
+      change = std::max(change, std::fabs(next - w[i]));
+      w[i] = next;
     }
-    w = next;
     if (change < 1E-3) break;
   }
   if (!solve(models, p, w)) return t;
+  for (const double weight : {1.0, 1E2, kBoundWeight}) {
+    if (boundsKept(models, p)) break;
+    std::fill(w.begin() + static_cast<long>(n), w.end(), weight);
+    solveNonlinear(models, p, w);
+  }
+  for (const auto &m : models)
+    for (const double a : m.set.a)
+      if (!std::isfinite(a)) return t;
   t.models = models;
-  t.weights = w;
+  t.weights.assign(w.begin(), w.begin() + static_cast<long>(n));
   t.keptMax = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (w[i] == 0) {
@@ -234,7 +349,9 @@ Trial fitRobust(std::vector<Model> models, const Problem &p) {
     }
     t.keptMax = std::max(t.keptMax, std::fabs(std::expm1(lnSum(models, p.b[i]) - p.y[i])));
   }
-  t.ok = true;
+  for (std::size_t i = n; i < p.y.size(); ++i)
+    t.boundFactor = std::max(t.boundFactor, std::exp(std::fabs(lnSum(models, p.b[i]) - p.y[i])));
+  t.ok = std::isfinite(t.keptMax);
   return t;
 }
 
@@ -243,16 +360,112 @@ bool fewLeftOut(const Trial &t, std::size_t n) {
   return t.leftOut <= std::max<int>(2, static_cast<int>(n) / 5);
 }
 
-// A configuration is better when it follows the rate at all but a few temperatures and is
-// clearly closer to it there.
+// A configuration is better when it keeps the bounds beyond the range, follows the rate at all
+// but a few temperatures, and is closer to it there; with more sets it must be clearly closer.
 bool better(const Trial &candidate, const Trial &current, std::size_t n) {
-  if (!candidate.ok || !fewLeftOut(candidate, n)) return false;
-  if (!current.ok || !fewLeftOut(current, n)) return true;
+  if (!candidate.ok) return false;
+  if (!current.ok) return true;
+  if (candidate.bounded() != current.bounded()) return candidate.bounded();
+  if (fewLeftOut(candidate, n) != fewLeftOut(current, n)) return fewLeftOut(candidate, n);
+  if (!candidate.bounded() && candidate.boundFactor < 0.5 * current.boundFactor) return true;
+  if (candidate.models.size() <= current.models.size())
+    return candidate.keptMax < current.keptMax;
   return candidate.keptMax < 0.8 * current.keptMax;
 }
 
 bool done(const Trial &t, std::size_t n) {
-  return t.ok && t.keptMax <= kTarget && fewLeftOut(t, n);
+  return t.ok && t.keptMax <= kTarget && fewLeftOut(t, n) && t.bounded();
+}
+
+// What the search starts from: the reaction's non-resonant forms, the narrow-resonance sets of
+// the given resonances, and whether their a1 is free.
+struct Pool {
+  std::vector<Model> nonResonant; // the alternatives for the one non-resonant set
+  std::vector<Model> narrow;      // largest share of the rate first
+  std::size_t narrowFirst = 0;    // the search starts from this many narrow sets together
+};
+
+// Sets added one at a time: at each step every set not yet used (the non-resonant set, each
+// narrow set, and broad sets started from fits of what the sets so far leave of the rate: the
+// non-resonant form, and a resonance of its own energy, a0 and a1 from the rest, then a2 ... a5
+// free as well for its shape) is fitted together with the sets so far, and the closest is carried
+// on, even when it is no better than the sets before it: a rate may need two more sets where one
+// does not help. The best configuration found is returned.
+Trial forwardSearch(const Pool &pool, const Problem &p, std::size_t maxSets) {
+  const std::size_t n = p.fitted;
+  Trial current, best;
+  bool nonResonantUsed = false;
+  std::vector<bool> narrowUsed(pool.narrow.size(), false);
+  if (pool.narrowFirst > 0) {
+    const std::size_t first = std::min({pool.narrowFirst, pool.narrow.size(), maxSets});
+    // Taken as the resonances give them: what they leave of the rate starts the next set.
+    current.models.assign(pool.narrow.begin(), pool.narrow.begin() + static_cast<long>(first));
+    std::fill(narrowUsed.begin(), narrowUsed.begin() + static_cast<long>(first), true);
+    // They may be the whole rate.
+    if (const Trial alone = fitRobust(current.models, p); alone.ok) best = alone;
+  }
+  while (current.models.size() < maxSets && !done(best, n)) {
+    // What the sets so far leave of the rate, weighted where it is a larger part of the rate.
+    Problem left;
+    std::vector<double> w;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double rate = std::exp(p.y[i]);
+      const double rest =
+          current.models.empty() ? rate : rate - std::exp(lnSum(current.models, p.b[i]));
+      if (rest > 1E-3 * rate) {
+        left.b.push_back(p.b[i]);
+        left.y.push_back(std::log(rest));
+        w.push_back(std::min(rest / rate, 1.0));
+      }
+    }
+    left.fitted = left.y.size();
+
+    std::vector<std::pair<Model, int>> options; // -1 non-resonant, -2 broad, k narrow set k
+    if (!nonResonantUsed)
+      for (Model m : pool.nonResonant) {
+        if (left.fitted >= 4 && !solveLinear(m, left, w)) continue;
+        options.push_back({m, -1});
+      }
+    for (std::size_t k = 0; k < pool.narrow.size(); ++k)
+      if (!narrowUsed[k]) options.push_back({pool.narrow[k], static_cast<int>(k)});
+    if (left.fitted >= 4 && !current.models.empty()) {
+      Model tail = pool.nonResonant.front();
+      tail.set.kind = FittedSetKind::BroadResonance;
+      if (solveLinear(tail, left, w)) options.push_back({tail, -2});
+      Model resonance;
+      resonance.set.kind = FittedSetKind::BroadResonance;
+      resonance.set.a = {0, 0, 0, 0, 0, 0, -1.5};
+      resonance.free = {0, 1};
+      if (solveLinear(resonance, left, w) && resonance.set.a[1] < 0) {
+        options.push_back({resonance, -2});
+        resonance.free = {0, 1, 2, 3, 4, 5};
+        options.push_back({resonance, -2});
+      }
+    }
+    Trial next;
+    int chosen = 0;
+    for (const auto &[start, tag] : options) {
+      auto models = current.models;
+      models.push_back(start);
+      const Trial t = fitRobust(models, p);
+      if (!t.ok) continue;
+      const bool closer =
+          !next.ok || (t.bounded() != next.bounded() ? t.bounded()
+                       : fewLeftOut(t, n) != fewLeftOut(next, n)
+                           ? fewLeftOut(t, n)
+                           : t.keptMax < next.keptMax);
+      if (closer) {
+        next = t;
+        chosen = tag;
+      }
+    }
+    if (!next.ok) break;
+    if (chosen == -1) nonResonantUsed = true;
+    if (chosen >= 0) narrowUsed[static_cast<std::size_t>(chosen)] = true;
+    current = next;
+    if (better(current, best, n)) best = current;
+  }
+  return best;
 }
 
 std::string percent(double x) {
@@ -314,26 +527,32 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
     result.failure = "at least 4 temperatures with a positive rate are needed";
     return result;
   }
+  p.fitted = n;
+  // The rate beyond the fitted range bounds the entry there (unless the fit is unconstrained).
+  const double lowest = *std::min_element(result.T9.begin(), result.T9.end());
+  const double highest = *std::max_element(result.T9.begin(), result.T9.end());
+  std::vector<RatePoint> beyond;
+  for (const auto &b : input.beyond)
+    if (b.T9 > 0 && std::isfinite(b.T9) && (b.T9 < lowest || b.T9 > highest) && b.rate > 0 &&
+        std::isfinite(b.rate))
+      beyond.push_back(b);
+  if (!input.unconstrained)
+    for (const auto &b : beyond) {
+      p.b.push_back(basis(b.T9));
+      p.y.push_back(std::log(b.rate));
+    }
+
   const double mu = r.A1 * r.A2 / (r.A1 + r.A2);
   const bool charged = r.Z1 * r.Z2 > 0;
   const double B = 4.2487 * std::cbrt(r.Z1 * r.Z1 * r.Z2 * r.Z2 * mu);
-  auto nonResonant = [&](FittedSetKind kind, double a6) {
+  Pool pool;
+  // For neutrons the s-wave or p-wave behaviour, whichever fits.
+  for (const double a6 : charged ? std::vector<double>{-2.0 / 3} : std::vector<double>{0.0, 1.0}) {
     Model m;
-    m.set.kind = kind;
+    m.set.kind = FittedSetKind::NonResonant;
     m.set.a = {0, 0, charged ? -B : 0.0, 0, 0, 0, a6};
     m.free = {0, 3, 4, 5};
-    return m;
-  };
-
-  // The non-resonant set alone: for neutrons the s-wave or p-wave behaviour, whichever fits.
-  Trial current;
-  for (const double a6 : charged ? std::vector<double>{-2.0 / 3} : std::vector<double>{0.0, 1.0}) {
-    const Trial t = fitRobust({nonResonant(FittedSetKind::NonResonant, a6)}, p);
-    if (better(t, current, n)) current = t;
-  }
-  if (!current.ok) {
-    result.failure = "the least-squares fit of the non-resonant set failed";
-    return result;
+    pool.nonResonant.push_back(m);
   }
 
   // Narrow resonances that matter somewhere in the range, largest share first.
@@ -355,10 +574,7 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
   }
   std::stable_sort(narrow.begin(), narrow.end(),
                    [](const Candidate &x, const Candidate &y) { return x.share > y.share; });
-
-  const std::size_t maxSets = static_cast<std::size_t>(std::clamp(input.maxSets, 1, 5));
   for (const auto &c : narrow) {
-    if (done(current, n) || current.models.size() >= maxSets) break;
     Model m;
     m.set.kind = FittedSetKind::NarrowResonance;
     m.set.resonanceEnergy = c.resonance.energy;
@@ -370,63 +586,65 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
                0,
                -1.5};
     m.free = {0};
-    auto models = current.models;
-    models.push_back(m);
-    const Trial t = fitRobust(models, p);
-    if (better(t, current, n)) current = t;
+    m.a1Centre = m.set.a[1];
+    pool.narrow.push_back(m);
   }
-  // Broad resonances and tails, started from fits of what the sets so far leave of the rate:
-  // the non-resonant form, and a resonance of its own energy (exp(-E/kT) T9^(-3/2), a0 and a1
-  // from the rest, then a2 ... a5 free as well for its shape). Each start is fitted with all
-  // sets together and the closest is carried on, even when it is no better than the sets before
-  // it: a rate may need two more sets where one does not help. The fit kept is the best one
-  // found; a fit with more sets replaces it only when it is clearly closer to the rate.
-  Trial best = current;
-  while (!done(best, n) && current.models.size() < maxSets) {
-    Problem left;
-    std::vector<double> w;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double rate = std::exp(p.y[i]);
-      const double rest = rate - std::exp(lnSum(current.models, p.b[i]));
-      if (rest > 1E-3 * rate) {
-        left.b.push_back(p.b[i]);
-        left.y.push_back(std::log(rest));
-        w.push_back(std::min(rest / rate, 1.0)); // where the rest is a larger part of the rate
-      }
-    }
-    if (left.y.size() < 4) break;
-    std::vector<Model> starts;
-    Model tail = nonResonant(FittedSetKind::BroadResonance, charged ? -2.0 / 3 : 0.0);
-    if (solveLinear(tail, left, w)) starts.push_back(tail);
-    Model resonance;
-    resonance.set.kind = FittedSetKind::BroadResonance;
-    resonance.set.a = {0, 0, 0, 0, 0, 0, -1.5};
-    resonance.free = {0, 1};
-    if (solveLinear(resonance, left, w) && resonance.set.a[1] < 0) {
-      starts.push_back(resonance);
-      resonance.free = {0, 1, 2, 3, 4, 5};
-      starts.push_back(resonance);
-    }
-    Trial next;
-    for (const auto &start : starts) {
-      auto models = current.models;
-      models.push_back(start);
-      const Trial t = fitRobust(models, p);
-      if (t.ok && (!next.ok || fewLeftOut(t, n) > fewLeftOut(next, n) ||
-                   (fewLeftOut(t, n) == fewLeftOut(next, n) && t.keptMax < next.keptMax)))
-        next = t;
-    }
-    if (!next.ok) break;
-    current = next;
-    if (better(current, best, n)) best = current;
+
+  // The strategies, until one is within 1 %: with resonances, their narrow sets first (a1 =
+  // -E_r/kT, all but one place of the entry), then sets one at a time from none; the same with a1
+  // free within its bounds; and, when the best is still above 5 % or beyond the bounds, more sets
+  // (as many as rate libraries use for a rate).
+  const std::size_t maxSets =
+      static_cast<std::size_t>(std::clamp(input.maxSets, 1, kMostReaclibSets));
+  Pool freed = pool;
+  for (auto &m : freed.narrow) {
+    m.free = {0, 1};
+    m.a1Bounded = true;
   }
-  current = best;
+  Trial best;
+  auto consider = [&](Pool strategy, std::size_t sets, bool narrowFirst) {
+    if (done(best, n) || (narrowFirst && strategy.narrow.empty())) return;
+    strategy.narrowFirst = narrowFirst ? sets - 1 : 0;
+    const Trial t = forwardSearch(strategy, p, sets);
+    if (better(t, best, n)) best = t;
+  };
+  const std::size_t most = static_cast<std::size_t>(kMostReaclibSets);
+  for (const std::size_t sets : {maxSets, most}) {
+    if (sets == most && (maxSets == most || input.maxSets < 5 ||
+                         (best.ok && best.keptMax <= kWarnAbove && best.bounded())))
+      break;
+    for (const Pool *strategy : {&pool, &freed}) {
+      if (sets > 1) consider(*strategy, sets, true);
+      consider(*strategy, sets, false);
+    }
+  }
+  if (!best.ok) {
+    result.failure = "the least-squares fits of the sets failed";
+    return result;
+  }
+
+  // A set that is less than a millionth of the rate at every fitted temperature adds nothing a
+  // network could see: it is not written.
+  std::vector<double> largestShare(best.models.size(), 0.0), shares;
+  for (std::size_t i = 0; i < n; ++i) {
+    lnSum(best.models, p.b[i], &shares);
+    for (std::size_t s = 0; s < shares.size(); ++s)
+      largestShare[s] = std::max(largestShare[s], shares[s]);
+  }
+  std::vector<Model> kept;
+  for (std::size_t s = 0; s < best.models.size(); ++s)
+    if (largestShare[s] >= kDeadShare) kept.push_back(best.models[s]);
+  if (kept.empty()) kept = best.models;
+  // The non-resonant set comes first, as readers of an entry expect.
+  std::stable_partition(kept.begin(), kept.end(), [](const Model &m) {
+    return m.set.kind == FittedSetKind::NonResonant;
+  });
 
   // What the fit gives at every temperature.
-  for (const auto &m : current.models) result.sets.push_back(m.set);
+  for (const auto &m : kept) result.sets.push_back(m.set);
   double sumSquares = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double fit = std::exp(lnSum(current.models, p.b[i]));
+    const double fit = std::exp(lnSum(kept, p.b[i]));
     const double d = fit / result.rate[i] - 1;
     result.fit.push_back(fit);
     result.deviation.push_back(d);
@@ -435,7 +653,7 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
       result.maxDeviation = std::fabs(d);
       result.maxDeviationT9 = result.T9[i];
     }
-    const bool leftOut = current.weights[i] == 0;
+    const bool leftOut = best.weights[i] == 0;
     if (leftOut) result.leftOut.push_back(result.T9[i]);
     if (std::fabs(d) > kWarnAbove) {
       result.above5.push_back({result.T9[i], d, leftOut});
@@ -446,6 +664,16 @@ ReaclibFitResult FitReaclib(const ReaclibFitInput &input) {
     }
   }
   result.rmsDeviation = std::sqrt(sumSquares / static_cast<double>(n));
+
+  // The entry against the rate beyond the fitted range.
+  for (const auto &b : beyond) {
+    const double factor = std::exp(std::fabs(lnSum(kept, basis(b.T9)) - std::log(b.rate)));
+    if (factor > result.beyondFactor) {
+      result.beyondFactor = factor;
+      result.beyondFactorT9 = b.T9;
+    }
+  }
+  result.beyondChecked = !beyond.empty();
   return result;
 }
 

@@ -15,15 +15,33 @@
 //   broad resonance or tail: the non-resonant form, or a resonance of its own energy
 //     (a1 free, a6 = -3/2, then a2 ... a5 free for its shape), started from a fit of what the
 //     sets before it leave of the rate.
-// The fit starts with the non-resonant set, then tries a narrow set for each given resonance
-// whose narrow rate reaches 1 % of the rate somewhere in the range (largest first), then broad
-// sets, up to 5 sets. Narrow sets are kept only when they make the fit clearly better; broad
-// sets are carried on even when one alone does not help (a rate may need two more), and the fit
-// returned is the best one found, a fit with more sets counting as better only when it is
-// clearly closer to the rate. The search stops once every point it follows is within 1 %. With
-// one set the problem is linear in the free
-// coefficients (linear least squares); with several it is not (GSL's trust-region
-// Levenberg-Marquardt on all free coefficients together).
+// Sets are added one at a time (forward selection): at each step every set not yet used (the
+// non-resonant set, the narrow set of each given resonance whose narrow rate reaches 1 % of the
+// rate somewhere in the range, broad sets started from what the sets so far leave of the rate) is
+// fitted together with the sets so far and the closest is carried on, even when it is no better
+// than the sets before it (a rate may need two more sets where one does not help). The search
+// stops once every point it follows is within 1 %. The fit returned is the best configuration
+// found, one with more sets counting as better only when it is clearly closer to the rate.
+// Every fit of several sets starts from a backfit: each set in turn fitted alone to what the
+// others leave of the rate, weighted by its share, so that it takes the temperatures where it
+// matters.
+// Strategies, until one is within 1 %: with resonances, their narrow sets first (the largest
+// shares, as the resonances give them, leaving one place), then the search; the search from no
+// set; both again with a1 free within 30 % of -k E_r (a set may then stand for a resonance and
+// its neighbours); and, when the best is still above 5 % or outside its bounds, all of it with up
+// to kMostReaclibSets sets. The non-resonant set is returned first. With one set the problem is
+// linear in the free coefficients (linear least squares); with several it is not (GSL's
+// trust-region Levenberg-Marquardt on all free coefficients together).
+//
+// Beyond the fitted range: networks evaluate an entry a little outside the range it was made
+// for (T9 up to 20, and down to 0.001). The rate computed there from the same inputs (`beyond`)
+// bounds the entry: it must stay within a factor 2 of it. Each such temperature adds a penalty to
+// the fit, zero while the entry is within a factor 1.5 of the rate and growing with the square of
+// ln(entry/rate) beyond that, weighted far above the fitted temperatures; a configuration that
+// keeps the bound is preferred to any that does not. `unconstrained` leaves the bound out; the
+// factor reached is reported either way.
+//
+// A set whose rate is below 1E-6 of the fit at every fitted temperature is not returned.
 //
 // A computed rate that is not smooth (a resonance tail that a resonant calculation switches off
 // between two temperatures) is not bent to: every fit is iterated with robust weights (Tukey's
@@ -57,13 +75,26 @@ struct FitResonance {
   double strength = 0; // omega gamma, MeV
 };
 
+// The most sets of one reaction that rate libraries use in practice.
+constexpr int kMostReaclibSets = 6;
+
+// A rate at one temperature.
+struct RatePoint {
+  double T9 = 0;
+  double rate = 0; // cm^3 mol^-1 s^-1
+};
+
 struct ReaclibFitInput {
   std::vector<double> T9;   // temperatures, 10^9 K
   std::vector<double> rate; // N_A<sigma v> at each, cm^3 mol^-1 s^-1
   FitReaction reaction;
   std::vector<FitResonance> resonances;
-  int maxSets = 5;
+  int maxSets = 5; // up to kMostReaclibSets when 5 sets leave more than 5 %
   double inverseBoltzmann = 11.6045; // T9 per MeV of the rate's exp(-E_r/kT)
+  // The rate computed from the same inputs outside the fitted range (points inside it are
+  // ignored): the entry is held within a factor 2 of it there, unless `unconstrained`.
+  std::vector<RatePoint> beyond = {};
+  bool unconstrained = false;
 };
 
 enum class FittedSetKind { NonResonant, NarrowResonance, BroadResonance };
@@ -92,6 +123,9 @@ struct ReaclibFitResult {
   std::vector<FitDeviation> above5;   // every temperature with |fit/rate - 1| > 5 %
   std::vector<std::string> notices;   // sentences for the user, e.g. the 5 % warnings
   std::optional<std::string> failure; // why no fit was made
+  bool beyondChecked = false;         // rates beyond the fitted range were given
+  double beyondFactor = 1;            // the largest factor between fit and rate there
+  double beyondFactorT9 = 0;
 };
 
 ReaclibFitResult FitReaclib(const ReaclibFitInput &input);

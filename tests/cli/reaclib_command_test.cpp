@@ -217,6 +217,60 @@ TEST(ReaclibCommand, ProductsAndLabelChooseTheReactionAndChapter) {
   }
 }
 
+// Networks evaluate an entry a little beyond the range it was fitted on. The entries of the two
+// shipped examples (the 14N(p,g) document, and the R-matrix example's 12C(p,g) rate), fitted on
+// their grids up to T9 = 10 and read back by the slicer, stay within a factor 2 of the rate the
+// program computes from the same document at T9 = 15 and 20, and the notice gives the factor
+// reached; no written set is below 1E-6 of the entry at every temperature of the grid.
+TEST(ReaclibCommand, ShippedExamplesStayWithinAFactorTwoUpToT9Twenty) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    QString document;
+    QStringList method;
+    QString Q;
+  };
+  const std::vector<Case> cases = {
+      {"n14pg_rate.ttp", {}, "7.297"},
+      {"c12pg_rmatrix_rate.ttp", {"--method", "non-resonant"}, "1.9435"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.document.toStdString());
+    const QString doc = kExamples + c.document, out = dir.filePath("entry.reaclib");
+    const CliRun fit = runTarvena(QStringList{"rate", doc, "--format", "reaclib", "--q", c.Q,
+                                              "--out", out} +
+                                  c.method);
+    ASSERT_EQ(fit.status, 0) << fit.err.toStdString();
+    EXPECT_TRUE(fit.err.contains("Outside the fitted range the entry is at most a factor"))
+        << fit.err.toStdString();
+
+    const Csv grid = parseCsv(runTarvena(QStringList{"rate", doc} + c.method).out);
+    QStringList T9;
+    for (const auto &row : grid.rows) T9 << row.at("T9");
+    ASSERT_GE(T9.size(), 4);
+    const auto sets = sliceFile(out, T9 + QStringList{"15", "20"});
+    ASSERT_FALSE(sets.empty());
+    const Csv beyond = parseCsv(runTarvena(QStringList{"rate", doc, "--t9", "15,20"} + c.method).out);
+    const auto rate = columnOf(beyond, "Rate");
+    ASSERT_EQ(rate.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      double sum = 0;
+      for (const SlicedSet &s : sets) sum += s.rate[std::size_t(T9.size()) + k];
+      EXPECT_LE(sum / rate[k], 2.0) << "T9 = " << (k ? 20 : 15);
+      EXPECT_GE(sum / rate[k], 0.5) << "T9 = " << (k ? 20 : 15);
+    }
+    std::vector<double> largestShare(sets.size(), 0.0);
+    for (int i = 0; i < T9.size(); ++i) {
+      double sum = 0;
+      for (const SlicedSet &s : sets) sum += s.rate[std::size_t(i)];
+      for (std::size_t k = 0; k < sets.size(); ++k)
+        largestShare[k] = std::max(largestShare[k], sets[k].rate[std::size_t(i)] / sum);
+    }
+    for (std::size_t k = 0; k < sets.size(); ++k)
+      EXPECT_GE(largestShare[k], 1E-6) << "set " << k + 1;
+  }
+}
+
 // A resonant calculation hands its resonances to the fit as narrow candidates: a 12C(p,g)
 // document whose rate is one narrow resonance (E_r = 0.4224 MeV, omega gamma = 6.7E-7 MeV given
 // as -Gp) gets a resonance set with a1 = -k E_r = -11.6049 x 0.4224 = -4.90190976, k the
@@ -357,6 +411,7 @@ TEST(ReaclibCommand, RefusalsAndUsageErrors) {
        2,
        "abcde"},
       {"Q without the reaclib format", {"--q", "7.297"}, 2, "--q"},
+      {"unbounded without the reaclib format", {"--unbounded"}, 2, "--unbounded"},
       {"products without a REACLIB option", {"--products", "o15"}, 2, "--products"},
       {"library and reaclib format",
        {"--format", "reaclib", "--q", "1", "--reaclib", damaged},
@@ -393,7 +448,8 @@ TEST(ReaclibCommand, HelpListsTheOptions) {
   const CliRun run = runTarvena({"rate", "--help"});
   ASSERT_EQ(run.status, 0);
   for (const char *option :
-       {"--reaclib LIBRARY", "--format reaclib", "--q MEV", "--label", "--products"})
+       {"--reaclib LIBRARY", "--format reaclib", "--q MEV", "--label", "--products",
+        "--unbounded"})
     EXPECT_TRUE(run.out.contains(option)) << option;
 }
 

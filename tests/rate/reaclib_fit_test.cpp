@@ -1,11 +1,14 @@
 // Seven-parameter fits of computed rates, against rates integrated independently with mpmath
 // (tests/data/reaclib/make_fit_cases.py): a non-resonant 14N(p,g) rate, a 12C(p,g) rate with a
-// broad resonance, a rate with a tail that switches off, and neutron captures.
+// broad resonance, a rate with a tail that switches off, and neutron captures; and rates of narrow
+// resonances with the rate beyond the fitted range (tests/data/reaclib/make_resonant_cases.py),
+// their written lines read by a column reader of this file.
 #include "rate/reaclib_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -101,6 +104,102 @@ TEST(ReaclibFit, ComputedRatesWithinTwoPercentWithSetsThatCarryPhysics) {
     for (std::size_t i = 0; i < table.T9.size(); ++i)
       EXPECT_NEAR(ReaclibRate(back.sets, table.T9[i]) / table.columns[0][i], 1.0, 0.02)
           << c.what << " read back, T9 = " << table.T9[i];
+  }
+}
+
+// The written entry read from its columns alone (newer layout): per set a chapter line, a line of
+// names, and two lines of coefficients in fields of 13 characters (a0-a3, then a4-a6).
+std::vector<std::array<long double, 7>> readColumns(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::array<long double, 7>> sets;
+  EXPECT_EQ(lines.size() % 4, 0u) << text;
+  for (std::size_t i = 0; i + 3 < lines.size(); i += 4) {
+    std::array<long double, 7> a{};
+    for (std::size_t j = 0; j < 7; ++j) {
+      const std::string &line = lines[i + 2 + j / 4];
+      a[j] = std::strtold(line.substr(13 * (j % 4), 13).c_str(), nullptr);
+    }
+    sets.push_back(a);
+  }
+  return sets;
+}
+
+long double setRate(const std::array<long double, 7> &a, long double T9) {
+  return std::exp(a[0] + a[1] / T9 + a[2] / std::cbrt(T9) + a[3] * std::cbrt(T9) + a[4] * T9 +
+                  a[5] * std::pow(T9, 5.0L / 3) + a[6] * std::log(T9));
+}
+
+// Rates a narrow resonance makes hard to fit, over T9 = 0.01-10 with the rate from 0.001 to 0.009
+// and from 11 to 20 given as the bound beyond the range:
+// - p + 14N whose narrow resonance (E_r = 0.14 MeV, omega gamma = 1.5 micro-eV) crosses the
+//   non-resonant rate near T9 = 0.1 and is twice it at 0.15, once with the resonance as a
+//   candidate (a resonant calculation) and once without (the resonance inside an S-factor);
+// - p + 22Ne with six narrow resonances from 71 to 589 keV, the first an upper limit.
+// Each is written within its limit over the range and within a factor 2 of the rate from 11 to
+// 20 and from 0.001 to 0.009; no written set is below 1E-6 of the entry at every temperature.
+TEST(ReaclibFit, ResonantRatesWithinTheirLimitsAndBoundedBeyondTheRange) {
+  const std::vector<FitResonance> ne22 = {{0.0710, 6.0E-16}, {0.1490, 1.5E-13},
+                                          {0.1810, 2.2E-12}, {0.2480, 8.2E-12},
+                                          {0.4580, 0.524E-6}, {0.5890, 0.30E-6}};
+  struct Case {
+    const char *what, *file;
+    FitReaction reaction;
+    std::vector<FitResonance> resonances;
+    double limit;
+  } cases[] = {
+      {"p + 14N crossing, resonance given", "resonant_n14pg.txt", {1, 1, 14, 7},
+       {{0.14, 1.5E-12}}, 0.05},
+      {"p + 14N crossing, no resonance given", "resonant_n14pg.txt", {1, 1, 14, 7}, {}, 0.05},
+      {"p + 22Ne, six resonances", "resonant_ne22pg.txt", {1, 1, 22, 10}, ne22, 0.03},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Table table = readTable(c.file);
+    ASSERT_EQ(table.T9.size(), 70u);
+    ReaclibFitInput input;
+    input.reaction = c.reaction;
+    input.resonances = c.resonances;
+    for (std::size_t i = 0; i < table.T9.size(); ++i) {
+      const double T9 = table.T9[i], rate = table.columns[0][i];
+      if (T9 >= 0.01 && T9 <= 10) {
+        input.T9.push_back(T9);
+        input.rate.push_back(rate);
+      } else {
+        input.beyond.push_back({T9, rate});
+      }
+    }
+    ASSERT_EQ(input.T9.size(), 51u);
+    const auto fit = FitReaclib(input);
+    ASSERT_FALSE(fit.failure) << *fit.failure;
+    EXPECT_LE(fit.sets.size(), std::size_t(kMostReaclibSets));
+    const auto sets = readColumns(WriteReaclib(ToReaclibSets(fit, {"p", "x"}, {"y"})).text);
+    ASSERT_EQ(sets.size(), fit.sets.size());
+
+    std::vector<long double> largestShare(sets.size(), 0);
+    double largest = 0;
+    for (std::size_t i = 0; i < table.T9.size(); ++i) {
+      const long double T9 = table.T9[i];
+      const double rate = table.columns[0][i];
+      long double sum = 0;
+      for (const auto &a : sets) sum += setRate(a, T9);
+      const double ratio = static_cast<double>(sum / rate);
+      if (T9 >= 0.01 && T9 <= 10) {
+        EXPECT_NEAR(ratio, 1, c.limit) << "T9 = " << table.T9[i];
+        largest = std::max(largest, std::fabs(ratio - 1));
+        for (std::size_t s = 0; s < sets.size(); ++s)
+          largestShare[s] = std::max(largestShare[s], setRate(sets[s], T9) / sum);
+      } else if (rate > 0) {
+        EXPECT_LE(ratio, 2.0) << "T9 = " << table.T9[i];
+        EXPECT_GE(ratio, 0.5) << "T9 = " << table.T9[i];
+      }
+    }
+    EXPECT_NEAR(fit.maxDeviation, largest, 1E-5);
+    for (std::size_t s = 0; s < sets.size(); ++s)
+      EXPECT_GE(largestShare[s], 1E-6L) << "set " << s + 1;
+    EXPECT_TRUE(fit.beyondChecked);
+    EXPECT_LE(fit.beyondFactor, 2.0);
   }
 }
 

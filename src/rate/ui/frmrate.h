@@ -234,6 +234,7 @@ class FrmRate : public QMainWindow,
   int fitsBeforeFit_ = 0; // fits kept when the last "OK" of the polynomial fit was pressed
   std::optional<UncertaintyResult> lastUncertainty_;
   RateMethod lastUncertaintyMethod_ = RateMethod::Resonant;
+  std::optional<RateMethod> lastRateMethod_; // the method of the rates in the results grid
   std::vector<int> lastUncertaintyNumbers_;
   std::array<double, 4> externalCubic_{};
   int nres_ = 0;

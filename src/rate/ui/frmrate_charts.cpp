@@ -8,6 +8,7 @@
 #include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 #include "rate/ui/rateexport.h"
+#include "reaction/compilations.h"
 
 #include <QAction>
 #include <QLabel>
@@ -54,9 +55,20 @@ void FrmRate::buildChartTabAndExports(QMenu *file, QAction *after) {
   file->insertAction(before, exportRates);
   connect(exportChart, &QAction::triggered, this, [this] { rateChart_->exportFigure(); });
   connect(exportRates, &QAction::triggered, this, [this] {
+    // The rate beyond the grid from the inputs of the last run, for the bound of a REACLIB entry.
+    const RatesAtTemperatures beyond = [this](const std::vector<double> &T9) {
+      std::vector<reaclib::RatePoint> rates;
+      std::vector<std::string> refusals;
+      if (!lastRateMethod_) return rates;
+      if (const auto input = RateInputOf(*lastRateMethod_, readRateRequest(*lastRateMethod_),
+                                         fits_, physicalConstants(), refusals))
+        rates = reaclib::RatesBeyond(*input, T9, compilationLists());
+      return rates;
+    };
     ExportRates(
         this, *Spreadsheet3, Text2, bindingEnergy(*Spreadsheet1[1]),
-        reaclib::NarrowCandidates(readRateRequest(RateMethod::Resonant), physicalConstants()));
+        reaclib::NarrowCandidates(readRateRequest(RateMethod::Resonant), physicalConstants()),
+        beyond);
   });
 }
 

@@ -131,7 +131,8 @@ void FrmRate::computeRate(RateMethod method) {
        constants = physicalConstants()](const RunContext &context) {
         return ComputeRate(method, request, fits, lists, constants, &context);
       },
-      [this, record = readRateRequest(method).reaction](RateResult &&result) {
+      [this, method, record = readRateRequest(method).reaction](RateResult &&result) {
+        if (!result.stopped) lastRateMethod_ = method;
         // A REACLIB library of the user's, when one is named, becomes a comparison column
         // beside the compilations.
         const QString tip = AddReaclibComparison(result, record);

@@ -126,7 +126,8 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
 
 void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
                  const QString &bindingEnergy,
-                 const std::vector<reaclib::FitResonance> &resonances) {
+                 const std::vector<reaclib::FitResonance> &resonances,
+                 const RatesAtTemperatures &ratesBeyond) {
   if (FindRateColumns(results).t9 == 0) {
     Messages::show("There are no rates to export: compute a rate first.", MessageKind::Info,
                    parent);
@@ -137,7 +138,7 @@ void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEd
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == "reaclib") { // the fitted sets for networks, not a table
-    ExportReaclib(parent, results, record, path, bindingEnergy, resonances);
+    ExportReaclib(parent, results, record, path, bindingEnergy, resonances, ratesBeyond);
     return;
   }
   if (suffix != "csv" && suffix != "tsv" && suffix != "txt") {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QLineEdit;
@@ -15,6 +16,11 @@ class QWidget;
 namespace tarvena {
 
 class Sheet;
+
+// The rate the window computes at the given temperatures from the inputs of its last run: the
+// bound of a REACLIB entry beyond its fitted range (reaclib::RatesBeyond).
+using RatesAtTemperatures =
+    std::function<std::vector<reaclib::RatePoint>(const std::vector<double> &T9)>;
 
 // The table text: comment lines starting with "#", then one header line (titles with units),
 // then one line per temperature. `separator` is ',' or '\t'.
@@ -25,9 +31,10 @@ QString RatesTable(const Sheet &results, const std::array<QLineEdit *, 6> &recor
 // writes nothing; another suffix is refused with a message; a failed write gives the message of
 // every failed save and keeps any previous file.
 // `bindingEnergy` (MeV) is the default Q of a REACLIB entry, empty when the window knows none;
-// `resonances` are the narrow-resonance candidates of its fit.
+// `resonances` are the narrow-resonance candidates of its fit, `ratesBeyond` its bound.
 void ExportRates(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
                  const QString &bindingEnergy = QString(),
-                 const std::vector<reaclib::FitResonance> &resonances = {});
+                 const std::vector<reaclib::FitResonance> &resonances = {},
+                 const RatesAtTemperatures &ratesBeyond = {});
 
 } // namespace tarvena

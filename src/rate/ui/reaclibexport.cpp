@@ -63,7 +63,8 @@ std::optional<ReaclibExportChoice> AskReaclibEntry(QWidget *parent,
 
 void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
                    const QString &path, const QString &defaultQ,
-                   const std::vector<reaclib::FitResonance> &resonances) {
+                   const std::vector<reaclib::FitResonance> &resonances,
+                   const RatesAtTemperatures &ratesBeyond) {
   auto say = [parent](const QString &text, MessageKind kind = MessageKind::Info) {
     Messages::show(text, kind, parent);
   };
@@ -106,9 +107,11 @@ void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLine
     say(QString::fromStdString(error));
     return;
   }
-  const reaclib::ReaclibEntry entry =
-      reaclib::FitReaclibEntry(T9, rate, texts, resonances, *reaction, choice->label.toStdString(),
-                               Val(choice->Q.toStdString()), physicalConstants().invBoltzmann);
+  const std::vector<reaclib::RatePoint> beyond =
+      ratesBeyond ? ratesBeyond(T9) : std::vector<reaclib::RatePoint>{};
+  const reaclib::ReaclibEntry entry = reaclib::FitReaclibEntry(
+      T9, rate, texts, resonances, *reaction, choice->label.toStdString(),
+      Val(choice->Q.toStdString()), physicalConstants().invBoltzmann, beyond);
   QStringList notices;
   for (const auto &n : entry.notices) notices << QString::fromStdString(n);
   if (entry.failure) {

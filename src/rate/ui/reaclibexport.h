@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rate/reaclib_fit.h"
+#include "rate/ui/rateexport.h"
 
 #include <QString>
 
@@ -35,9 +36,11 @@ std::optional<ReaclibExportChoice> AskReaclibEntry(QWidget *parent,
 // the fit takes the window's Boltzmann constant. A message gives the fit's maximum and rms
 // deviation and every temperature where it deviates by more than 5 %.
 // `defaultQ` fills the dialog's Q (the binding energy when the window knows it); `resonances` are
-// the narrow-resonance candidates of the fit (the selected resonances with their strengths).
+// the narrow-resonance candidates of the fit (the selected resonances with their strengths);
+// `ratesBeyond` gives the rate outside the grid's range, where the entry stays within a factor 2.
 void ExportReaclib(QWidget *parent, const Sheet &results, const std::array<QLineEdit *, 6> &record,
                    const QString &path, const QString &defaultQ = QString(),
-                   const std::vector<reaclib::FitResonance> &resonances = {});
+                   const std::vector<reaclib::FitResonance> &resonances = {},
+                   const RatesAtTemperatures &ratesBeyond = {});
 
 } // namespace tarvena

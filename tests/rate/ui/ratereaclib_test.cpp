@@ -166,7 +166,8 @@ TEST_F(RateReaclibTest, NoLibraryNoColumnAndWhatCannotBeComparedIsSaid) {
 // "Export rates..." with a .reaclib name: the dialog's answers give Q, the label and the
 // products; the written entry, read back by the independent column slicer
 // (tests/data/reaclib/slice_rates.py, mpmath), gives the grid's rate within 2 % at every
-// temperature, and its lines have 74 characters. Without Q, with products that do not add up or
+// temperature, its lines have 74 characters, and the message gives the factor reached beyond the
+// grid. Without Q, with products that do not add up or
 // when cancelled, nothing is written.
 TEST_F(RateReaclibTest, ExportWritesTheFittedEntry) {
   compute("", {"1", "1", "12", "6", "1", "0"});
@@ -209,6 +210,10 @@ TEST_F(RateReaclibTest, ExportWritesTheFittedEntry) {
       EXPECT_FALSE(QFile::exists(path)) << c.what;
       continue;
     }
+    // Beyond the grid (T9 = 11 to 20) the entry is held within a factor 2 of the window's rate.
+    EXPECT_TRUE(Messages::log()[0].contains("Outside the fitted range the entry is at most a "
+                                            "factor"))
+        << Messages::log()[0].toStdString();
     const QStringList lines = readFile(path).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4) << c.what;
     EXPECT_EQ(lines[0].trimmed(), c.chapter) << c.what;
