@@ -104,6 +104,14 @@ QString displayName(const QString &objectName) {
   return m.hasMatch() ? m.captured(1) + "(" + m.captured(2) + ")" : objectName;
 }
 
+// The steps that change or press something in a window and may so raise a dialog; the others
+// (--window, --print, --screenshot, --list and --answer itself) raise none.
+bool actsOnWindow(const QString &option) {
+  static const QStringList acting = {"--set",       "--cell",   "--color", "--grid",
+                                     "--selection", "--select", "--click", "--dblclick"};
+  return acting.contains(option);
+}
+
 bool splitAssignment(const QString &value, QString &left, QString &right) {
   // The control part never holds "=", the text may: split at the first one after a closing "]"
   // or at the first one.
@@ -125,9 +133,13 @@ QString BatchDriver::usage() {
          "tab index\n"
          "  --cell GRID[ROW,COL]=TEXT   --color GRID[ROW,COL]=N   --grid GRID=FILE\n"
          "  --selection GRID=R1:R2,C --select LIST=I,J,...|none\n"
-         "  --answer TEXT            answer of the next file dialog (path or cancel), import "
-         "dialog\n"
-         "                           (import or cancel) or question (yes, no or cancel)\n"
+         "  --answer TEXT            answer for a dialog of the next step that acts on a window:"
+         "\n"
+         "                           a file dialog (path or cancel), the import dialog (import "
+         "or\n"
+         "                           cancel), a question (yes, no or cancel), the REACLIB entry\n"
+         "                           (Q;label;products or cancel); taken in order, each only by\n"
+         "                           its kind of dialog; one left unused makes the run exit 1\n"
          "  --click CONTROL          --dblclick GRID[ROW,COL]\n"
          "  --print CONTROL          grid (tab-separated), box, label, list or combo; a menu "
          "array\n"
@@ -154,6 +166,7 @@ void BatchDriver::settle() {
 
 int BatchDriver::run(const QStringList &arguments) {
   const qsizetype earlierMessages = Messages::log().size();
+  QStringList unused;
   for (int i = 0; i < arguments.size(); ++i) {
     const QString option = arguments[i];
     if (!option.startsWith("--")) {
@@ -176,8 +189,20 @@ int BatchDriver::run(const QStringList &arguments) {
     const QString value = arguments[++i];
     if (!step(option, value)) return 2;
     settle();
+    // Answers belong to the next step that acts on a window; what it left unused is dropped,
+    // so that it can never answer a later, unrelated dialog.
+    if (actsOnWindow(option))
+      for (const QString &answer : Messages::drainAnswers())
+        unused << "'" + answer + "' (given for " + option + " " + value + ")";
   }
+  for (const QString &answer : Messages::drainAnswers())
+    unused << "'" + answer + "' (given after the last step)";
   out_.flush();
+  int status = 0;
+  if (!unused.isEmpty()) {
+    fail("answers left unused: " + unused.join(", "));
+    status = 1;
+  }
   // A calculation that ended in the general fault ran, but its result cannot be used: scripts
   // must be able to tell that from a clean run. The message may carry the failure's reason on a
   // second line.
@@ -187,9 +212,9 @@ int BatchDriver::run(const QStringList &arguments) {
         return message.section('\n', 0, 0) == generalFault;
       })) {
     fail("a calculation ended in a fault (\"" + QString::fromUtf8(kGeneralFault) + "\")");
-    return 1;
+    status = 1;
   }
-  return 0;
+  return status;
 }
 
 bool BatchDriver::step(const QString &option, const QString &value) {

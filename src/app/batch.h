@@ -17,7 +17,7 @@ class BatchDriver {
 
   // Runs the steps left to right. Returns 0 when every step ran, 1 when every step ran but a
   // calculation ended in the general fault ("An error occured somewhere. Please check your
-  // data."), 2 when a step names an unknown window or control or is malformed (a message saying
+  // data.") or an answer was left unused (each is named on standard error), 2 when a step names an unknown window or control or is malformed (a message saying
   // which is written to standard error).
   int run(const QStringList &arguments);
 

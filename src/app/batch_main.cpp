@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +37,15 @@ void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const 
 
 int main(int argc, char *argv[]) {
   g_defaultHandler = qInstallMessageHandler(dropPlatformNoise);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without a display the windows live on the offscreen platform. A run that takes pictures on a
+  // display (an X server such as Xvfb) draws on it instead: the offscreen screen is 800 x 800 and
+  // would squeeze the windows and cut their texts.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    bool pictures = false;
+    for (int i = 1; i < argc; ++i) pictures = pictures || std::strcmp(argv[i], "--screenshot") == 0;
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", pictures && display ? "xcb" : "offscreen");
+  }
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     // A private runtime folder, so that Qt has one without a desktop session.
     const QByteArray runtime =

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineF>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QTimer>
@@ -145,11 +146,34 @@ class DecadeTicker : public QCPAxisTicker {
 };
 
 // The number of drawn points of `s` whose markers fall inside `area` (pixel coordinates).
-int pointsInside(const QCPGraph &graph, const QRectF &area) {
+// How much of a graph a rectangle (in pixels) would hide: its points inside, the pieces of its
+// line that cross it when it is drawn as a line, and its error bars that cross it.
+int dataInside(const QCPGraph &graph, const QCPErrorBars *errors, bool line, const QRectF &area) {
+  auto crosses = [&area](const QPointF &a, const QPointF &b) {
+    if (area.contains(a) || area.contains(b)) return true;
+    const QLineF segment(a, b);
+    const QLineF edges[4] = {{area.topLeft(), area.topRight()},
+                             {area.topRight(), area.bottomRight()},
+                             {area.bottomRight(), area.bottomLeft()},
+                             {area.bottomLeft(), area.topLeft()}};
+    for (const QLineF &edge : edges)
+      if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection) return true;
+    return false;
+  };
   int count = 0;
-  for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it) {
+  QPointF previous;
+  int index = 0;
+  for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it, ++index) {
     const QPointF p = graph.coordsToPixels(it->key, it->value);
     if (area.contains(p)) ++count;
+    if (line && index > 0 && crosses(previous, p)) ++count;
+    if (errors && index < errors->dataCount()) {
+      const QCPErrorBarsData &e = errors->data()->at(index);
+      const QPointF low = graph.coordsToPixels(it->key, it->value - e.errorMinus);
+      const QPointF high = graph.coordsToPixels(it->key, it->value + e.errorPlus);
+      if (std::isfinite(low.y()) && std::isfinite(high.y()) && crosses(low, high)) ++count;
+    }
+    previous = p;
   }
   return count;
 }
@@ -710,8 +734,9 @@ Qt::Alignment Chart::legendCorner() const {
   return legendCorner_;
 }
 
-// Puts the legend in the corner of the plotting area where it covers the fewest points (the
-// current corner when several tie), before each redraw.
+// Puts the legend in a corner of the plotting area where it hides no data: no point, no piece of
+// a drawn line, no error bar (the current corner first, then the others). When every corner
+// would hide some, the legend stands beside the plotting area instead. Chosen before each redraw.
 void Chart::placeLegend() {
   if (!plot_->legend->visible() || series_.empty()) return;
   const QRect area = plot_->axisRect()->rect();
@@ -727,7 +752,8 @@ void Chart::placeLegend() {
     int count = 0;
     for (const auto &s : series_) {
       if (!s->visible) continue;
-      count += pointsInside(*s->graph, legendArea) + pointsInside(*s->offGraph, legendArea);
+      count += dataInside(*s->graph, s->errorBars, s->line, legendArea) +
+               dataInside(*s->offGraph, s->offErrorBars, false, legendArea);
     }
     return count;
   };
@@ -742,7 +768,43 @@ void Chart::placeLegend() {
     }
   }
   legendCorner_ = best;
-  plot_->axisRect()->insetLayout()->setInsetAlignment(0, best);
+  // Beside the plot the legend takes width from it: it goes back into a free corner as soon as
+  // one is found.
+  setLegendOutside(fewest > 0);
+  if (!legendOutside_) plot_->axisRect()->insetLayout()->setInsetAlignment(0, best);
+}
+
+bool Chart::legendOutside() const {
+  return legendOutside_;
+}
+
+// Moves the legend between the plotting area's inset (a corner) and a column of its own to the
+// right of the plotting area, at its top.
+void Chart::setLegendOutside(bool outside) {
+  if (outside == legendOutside_) return;
+  QCPLayoutGrid *layout = plot_->plotLayout();
+  QCPAxisRect *rect = plot_->axisRect();
+  if (outside) {
+    int row = 0;
+    while (row < layout->rowCount() && layout->element(row, 0) != rect) ++row;
+    if (row == layout->rowCount()) return;
+    if (!rect->insetLayout()->take(plot_->legend)) return;
+    auto *side = new QCPLayoutGrid;
+    side->setMargins(QMargins(6, 0, 6, 0)); // the legend's frame clear of the plot's edges
+    layout->addElement(row, 1, side);
+    side->addElement(0, 0, plot_->legend);
+    side->addElement(1, 0, new QCPLayoutElement(plot_)); // the free space under the legend
+    side->setRowStretchFactor(0, 0.001);
+    layout->setColumnStretchFactor(1, 0.001);
+    legendSide_ = side;
+  } else {
+    if (!legendSide_ || !legendSide_->take(plot_->legend)) return;
+    layout->remove(legendSide_); // deletes the column and its filler
+    legendSide_ = nullptr;
+    layout->simplify();
+    rect->insetLayout()->addElement(plot_->legend, legendCorner_);
+  }
+  legendOutside_ = outside;
 }
 
 bool Chart::exportFormatKnown(const QString &path) {

@@ -15,6 +15,7 @@ class QCustomPlot;
 class QCPGraph;
 class QCPErrorBars;
 class QCPTextElement;
+class QCPLayoutGrid;
 class QCPItemText;
 
 namespace tarvena {
@@ -107,9 +108,11 @@ class Chart : public QWidget {
   QString title() const;
   void setLegendVisible(bool visible);
   bool legendVisible() const;
-  // The corner of the plotting area where the legend stands: the one where it covers the fewest
-  // points, chosen again at every redraw.
+  // The corner of the plotting area where the legend stands: one where it hides no point, line
+  // or error bar, chosen again at every redraw; when every corner would hide some, the legend
+  // stands beside the plotting area (legendOutside).
   Qt::Alignment legendCorner() const;
+  bool legendOutside() const;
 
   // Writes a picture of width x height pixels; the format follows the suffix of `path`
   // (.gif, .png, .pdf, .svg, in any case). The file is written beside its final name and put in
@@ -143,6 +146,7 @@ class Chart : public QWidget {
   void applyStyle(Series &s, int index);
   void setAxesShown(bool shown);
   void placeLegend();
+  void setLegendOutside(bool outside);
   void updateNotice();
 
   QCustomPlot *plot_ = nullptr; // owned through Qt parent
@@ -155,6 +159,8 @@ class Chart : public QWidget {
   std::vector<std::unique_ptr<Series>> series_;
   bool refreshPending_ = false;
   Qt::Alignment legendCorner_ = Qt::AlignTop | Qt::AlignRight;
+  bool legendOutside_ = false;
+  QCPLayoutGrid *legendSide_ = nullptr; // the legend's column beside the plot; owned by the plot
 };
 
 } // namespace tarvena

@@ -10,17 +10,10 @@ CurveReceiver &curveReceiver() {
   static CurveReceiver receiver;
   return receiver;
 }
-ReactionReceiver &reactionReceiver() {
-  static ReactionReceiver receiver;
-  return receiver;
-}
 } // namespace
 
 void setRateCurveReceiver(CurveReceiver receiver) {
   curveReceiver() = std::move(receiver);
-}
-void setRateReactionReceiver(ReactionReceiver receiver) {
-  reactionReceiver() = std::move(receiver);
 }
 
 HandedCurve ThinHandedCurve(const HandedCurve &curve) {
@@ -53,10 +46,6 @@ bool handCurveToRate(const HandedCurve &curve) {
   if (!curveReceiver()) return false;
   if (curve.energy.size() > kMaxHandedPoints) return curveReceiver()(ThinHandedCurve(curve));
   return curveReceiver()(curve);
-}
-
-void handReactionToRate(const ReactionRecordTexts &reaction) {
-  if (reactionReceiver()) reactionReceiver()(reaction);
 }
 
 } // namespace tarvena

@@ -1,6 +1,6 @@
 // How one work window hands its results to another without knowing it: the R-matrix and
-// potential windows hand a computed S-factor curve and their reaction record to the rate
-// calculation through the receivers below, which the rate window's library installs when the
+// potential windows hand a computed S-factor curve with its reaction record to the rate
+// calculation through the receiver below, which the rate window's library installs when the
 // application registers its windows. Neither side links or looks up the other.
 #pragma once
 
@@ -35,18 +35,15 @@ inline constexpr std::size_t kMaxHandedPoints = 19999;
 // one says in `thinned` how many of how many points were kept.
 HandedCurve ThinHandedCurve(const HandedCurve &curve);
 
-// Receivers of the rate calculation. A curve receiver returns false when the curve was not taken
-// (no receiver, the curve refused, or the user kept the work in the rate window).
+// The receiver of the rate calculation. It returns false when the curve was not taken (no
+// receiver, the curve refused, or the user kept the work in the rate window). The reaction record
+// travels only with a curve: no other window changes the rate window's reaction behind its back.
 using CurveReceiver = std::function<bool(const HandedCurve &)>;
-using ReactionReceiver = std::function<void(const ReactionRecordTexts &)>;
 
 void setRateCurveReceiver(CurveReceiver receiver);
-void setRateReactionReceiver(ReactionReceiver receiver);
 
 // Hands a curve to the rate calculation, thinned to kMaxHandedPoints when it is longer (the
 // receiver says so); false when it was not taken.
 bool handCurveToRate(const HandedCurve &curve);
-// Copies a reaction record into the rate calculation's record; nothing when no receiver is set.
-void handReactionToRate(const ReactionRecordTexts &reaction);
 
 } // namespace tarvena

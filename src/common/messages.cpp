@@ -5,6 +5,7 @@
 #include <QQueue>
 
 #include <cstdio>
+#include <optional>
 
 namespace tarvena {
 
@@ -15,12 +16,23 @@ QStringList g_questions;
 QQueue<QString> g_answers;
 const char *const kTitle = "Tarvena";
 
+// The dialog a queued answer is meant for, read from its text; nothing for "cancel", which any
+// dialog takes.
+std::optional<AnswerFor> dialogOfAnswer(const QString &answer) {
+  const QString word = answer.trimmed().toLower();
+  if (word == "cancel") return std::nullopt;
+  if (word == "yes" || word == "no") return AnswerFor::Question;
+  if (word == "import") return AnswerFor::ImportDialog;
+  if (answer.contains(';')) return AnswerFor::ReaclibEntry;
+  return AnswerFor::FileDialog;
+}
+
 QString headlessAnswer(const char *what) {
-  if (g_answers.isEmpty()) {
+  const QString a = Messages::takeAnswer(AnswerFor::FileDialog);
+  if (a.isNull()) {
     std::fprintf(stderr, "note: no answer queued for the %s; taken as cancel\n", what);
     return {};
   }
-  const QString a = g_answers.dequeue();
   return a.compare("cancel", Qt::CaseInsensitive) == 0 ? QString() : a;
 }
 } // namespace
@@ -44,14 +56,9 @@ Answer Messages::ask(const QString &text, QWidget *parent) {
     std::fprintf(stderr, "question: %s\n", text.toUtf8().constData());
     // Only an answer meant for a question is taken: a queued path or "import" belongs to the
     // dialog that follows.
-    QString answer;
-    const QString next = g_answers.isEmpty() ? QString() : g_answers.head().trimmed().toLower();
-    if (next == "yes" || next == "no" || next == "cancel") {
-      g_answers.dequeue();
-      answer = next;
-    } else {
+    const QString answer = takeAnswer(AnswerFor::Question).trimmed().toLower();
+    if (answer.isEmpty())
       std::fprintf(stderr, "note: no answer queued for the question; taken as no\n");
-    }
     std::fflush(stderr);
     if (answer == "yes") return Answer::Yes;
     if (answer == "cancel") return Answer::Cancel;
@@ -84,11 +91,20 @@ const QStringList &Messages::questionLog() {
 void Messages::queueAnswer(const QString &answer) {
   g_answers.enqueue(answer);
 }
-QString Messages::takeAnswer() {
-  return g_answers.isEmpty() ? QString() : g_answers.dequeue();
+QString Messages::takeAnswer(AnswerFor dialog) {
+  for (qsizetype k = 0; k < g_answers.size(); ++k) {
+    const std::optional<AnswerFor> meantFor = dialogOfAnswer(g_answers[k]);
+    if (!meantFor || *meantFor == dialog) return g_answers.takeAt(k);
+  }
+  return {};
 }
 bool Messages::hasAnswer() {
   return !g_answers.isEmpty();
+}
+QStringList Messages::drainAnswers() {
+  QStringList left(g_answers.begin(), g_answers.end());
+  g_answers.clear();
+  return left;
 }
 
 QString FileDialogs::qtFilter(const QString &filter) {

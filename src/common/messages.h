@@ -15,6 +15,9 @@ enum class MessageKind { Info, Critical };
 // The answer to a yes/no/cancel question.
 enum class Answer { Yes, No, Cancel };
 
+// The kinds of dialog that take answers queued in advance.
+enum class AnswerFor { FileDialog, ImportDialog, Question, ReaclibEntry };
+
 // The general failure of a calculation driver.
 inline const char *const kGeneralFault = "An error occured somewhere. Please check your data.";
 
@@ -42,11 +45,17 @@ class Messages {
   static void clearLog();
 
   // Answers given in advance for the next dialogs, in order: a path or "cancel" for a file
-  // dialog, "import" or "cancel" for the import dialog, "yes", "no" or "cancel" for a question.
+  // dialog, "import" or "cancel" for the import dialog, "yes", "no" or "cancel" for a question,
+  // "Q;label;products" or "cancel" for the REACLIB entry. The text says which dialog an answer is
+  // for ("cancel" suits every one).
   static void queueAnswer(const QString &answer);
-  // Takes the oldest queued answer; an empty optional-like null QString when none is queued.
-  static QString takeAnswer();
+  // Takes the oldest queued answer meant for `dialog` ("cancel" is meant for any); a null QString
+  // when none is. Answers meant for other kinds of dialog stay queued: an answer never answers a
+  // question it was not given for.
+  static QString takeAnswer(AnswerFor dialog);
   static bool hasAnswer();
+  // Empties the queue and returns what it held, oldest first.
+  static QStringList drainAnswers();
 };
 
 class FileDialogs {

@@ -60,7 +60,7 @@ std::string SFactorFitQualityText(const SFactorFit &fit) {
 
 PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<DataPoint> &points,
                                      const std::string &orderText, bool logS, double Emin,
-                                     double Emax) {
+                                     double Emax, bool unweighted) {
   PolynomialFitResult result;
   if (registry.count() >= kMaxFits) {
     result.notices.emplace_back(kTooManyFitsMessage);
@@ -80,7 +80,15 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
     result.notices.emplace_back(kNoFitPointsMessage);
     return result;
   }
-  Outcome<SFactorFit> made = FitSFactor(points, static_cast<int>(order), logS);
+  const std::size_t withoutUncertainty = PointsWithoutUncertainty(points).size();
+  const bool mixedWeights =
+      !unweighted && withoutUncertainty > 0 && withoutUncertainty < points.size();
+  Outcome<SFactorFit> made = FitSFactor(points, static_cast<int>(order), logS, unweighted);
+  if (!made && mixedWeights) {
+    result.notices.push_back("The fit is refused: " + made.failure().detail +
+                             kMixedWeightsMessage);
+    return result;
+  }
   if (!made) {
     // The degree and the number of points were checked above: what is left is a logarithm of a
     // non-positive S-factor or a fit without a unique solution.
@@ -101,6 +109,8 @@ PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<Da
 
   result.formula = SFactorFitText(fit.coef, logS);
   result.quality = SFactorFitQualityText(fit);
+  if (unweighted || withoutUncertainty == points.size())
+    result.quality = "Unweighted, every point of weight 1: " + result.quality;
   result.fitNumber = registry.add(std::move(fit));
   result.label = "Fit " + std::to_string(result.fitNumber);
   result.ok = true;

@@ -47,6 +47,10 @@ inline const char *const kTooManyExternalLinesMessage =
 inline const char *const kSingularFitMessage =
     "The fit has no unique solution (too few distinct energies for this order).";
 inline const char *const kNoFitPointsMessage = "There is no data point to fit.";
+// Follows "The fit is refused: N of the M points have no uncertainty (...): rows ...".
+inline const char *const kMixedWeightsMessage =
+    ". A fit weighted by 1/dS^2 cannot weigh them: switch them off, give them their dS, or "
+    "check \"Unweighted\" to fit every point with the same weight.";
 inline const char *const kTailRadiusMessage =
     "A resonance treated as a tail (below threshold, or above the Gamow peak) needs a channel "
     "radius a > 0.";
@@ -65,11 +69,12 @@ struct PolynomialFitResult {
 };
 
 // New polynomial fit of order Val(orderText) ("Order", a whole number from 0 to 9) to `points`
-// (at most 500), of ln S when `logS`; the curve is drawn between Emin and Emax. Adds the fit to
-// `registry`.
+// (at most 500), of ln S when `logS`, every point weighted alike when `unweighted`; the curve is
+// drawn between Emin and Emax. Adds the fit to `registry`. Points without an uncertainty among
+// weighted ones are refused with kMixedWeightsMessage, their rows named.
 PolynomialFitResult NewPolynomialFit(FitRegistry &registry, const std::vector<DataPoint> &points,
                                      const std::string &orderText, bool logS, double Emin,
-                                     double Emax);
+                                     double Emax, bool unweighted = false);
 
 // The formula text of a fit: "S(E)=" ["Exp("] fmtsci3(c1) {sign fmtsci3(cj) "E^" (j-1)} [" )"].
 std::string SFactorFitText(const std::vector<double> &coef, bool logS);

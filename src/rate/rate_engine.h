@@ -50,8 +50,8 @@ struct SFactorFit {
   bool logS = false;        // fit of ln S
   std::vector<double> coef; // m coefficients
   // Quality of the least-squares fit: standard uncertainties of the coefficients (of ln S when
-  // logS) from the points' uncertainties (1 for points without dS), chi^2 and its degrees of
-  // freedom.
+  // logS) from the points' uncertainties (from the scatter of the points for an unweighted fit),
+  // chi^2 and its degrees of freedom.
   std::vector<double> uncertainty;
   // Their covariance (m x m, row by row), the input of the sampled uncertainty of the rate; empty
   // for a fit read from a document that did not keep it.
@@ -77,6 +77,7 @@ struct DataPoint {
   double sfactor = 0;     // MeV b
   double uncertainty = 0; // MeV b
   bool hasUncertainty = true;
+  int row = 0; // where the point stands (a data grid's row), for messages; 0 when unknown
 };
 
 struct CurvePoint {
@@ -85,10 +86,19 @@ struct CurvePoint {
 };
 
 // Least-squares polynomial of `degree` (0 ... 9) through at most 500 points, of ln S when `logS`,
-// weighted by 1/dS^2 (dS/S for ln S; 1 for points without dS or with dS = 0). Failures: "Fit":
-// degree outside 0 ... 9, too many points, no point, a non-positive S for ln S, no unique solution
-// (fewer distinct energies than coefficients).
-Outcome<SFactorFit> FitSFactor(const std::vector<DataPoint> &points, int degree, bool logS);
+// weighted by 1/dS^2 (dS/S for ln S). A point without an uncertainty (dS = 0, or a data set
+// without a dS column) has no weight of that kind: when every point lacks one, or when
+// `unweighted` is asked, every point has the weight 1; a fit that mixes points with and without
+// an uncertainty is refused, naming the points' rows. Failures: "Fit":
+// degree outside 0 ... 9, too many points, no point, points without an uncertainty among
+// weighted ones, a non-positive S for ln S, no unique solution (fewer distinct energies than
+// coefficients). The covariance of an unweighted fit is scaled by chi^2/nu, the variance of its
+// residuals.
+Outcome<SFactorFit> FitSFactor(const std::vector<DataPoint> &points, int degree, bool logS,
+                               bool unweighted = false);
+
+// The points of `points` that carry no uncertainty (no dS column, or dS = 0), by index.
+std::vector<std::size_t> PointsWithoutUncertainty(const std::vector<DataPoint> &points);
 
 // S-factor of a polynomial fit at energy E (MeV).
 double EvaluateFit(const SFactorFit &fit, double E);

@@ -64,7 +64,15 @@ double EvaluateFit(const SFactorFit &fit, double E) {
   return fit.logS ? std::exp(value) : value;
 }
 
-Outcome<SFactorFit> FitSFactor(const std::vector<DataPoint> &points, int degree, bool logS) {
+std::vector<std::size_t> PointsWithoutUncertainty(const std::vector<DataPoint> &points) {
+  std::vector<std::size_t> bare;
+  for (std::size_t k = 0; k < points.size(); ++k)
+    if (!points[k].hasUncertainty || points[k].uncertainty == 0) bare.push_back(k);
+  return bare;
+}
+
+Outcome<SFactorFit> FitSFactor(const std::vector<DataPoint> &points, int degree, bool logS,
+                               bool unweighted) {
   if (!(degree >= 0 && degree < kMaxFitCoefficients))
     return fitFailure(FailureCode::OutOfRange, "the degree must be a whole number from 0 to " +
                                                    std::to_string(kMaxFitCoefficients - 1));
@@ -74,19 +82,43 @@ Outcome<SFactorFit> FitSFactor(const std::vector<DataPoint> &points, int degree,
                       "more than " + std::to_string(kMaxFitPoints) + " points");
   if (points.empty()) return fitFailure(FailureCode::InvalidInput, "no point to fit");
 
+  // A point without an uncertainty cannot be weighted by 1/dS^2; giving it the weight 1 (in the
+  // units of S) beside points weighted by about 1/dS^2 ~ 1E8 would leave it out of the fit
+  // without a word. Such a mixture is refused; a fit of points none of which has an uncertainty,
+  // or one asked unweighted, weights every point alike.
+  const std::vector<std::size_t> bare = PointsWithoutUncertainty(points);
+  if (!unweighted && !bare.empty() && bare.size() < points.size()) {
+    std::string rows;
+    for (std::size_t k = 0; k < bare.size(); ++k) {
+      if (k == 20) {
+        rows += ", ...";
+        break;
+      }
+      const DataPoint &p = points[bare[k]];
+      rows += (k ? ", " : "") + std::to_string(p.row > 0 ? p.row : int(bare[k]) + 1);
+    }
+    const bool one = bare.size() == 1;
+    return fitFailure(FailureCode::InvalidInput,
+                      std::to_string(bare.size()) + " of the " + std::to_string(points.size()) +
+                          (one ? " points has" : " points have") +
+                          " no uncertainty (dS = 0 or no dS column): " +
+                          (points[bare[0]].row > 0 ? "row" : "point") + (one ? " " : "s ") +
+                          rows);
+  }
+  const bool weightEveryPointAlike = unweighted || !bare.empty();
+
   WeightedPoints weighted;
   for (const DataPoint &p : points) {
     double y = p.sfactor;
-    double sigma = p.hasUncertainty ? p.uncertainty : 1.0;
+    double sigma = weightEveryPointAlike ? 1.0 : p.uncertainty;
     if (logS) {
       // The relative uncertainty of S is the absolute uncertainty of ln S.
       if (!(y > 0))
         return fitFailure(FailureCode::InvalidInput,
                           "ln S needs S-factors greater than 0 at every point");
-      sigma = sigma / y;
+      if (!weightEveryPointAlike) sigma = sigma / y;
       y = std::log(y);
     }
-    if (sigma == 0) sigma = 1.0;
     weighted.add(p.energy, y, sigma);
   }
 
@@ -104,6 +136,13 @@ Outcome<SFactorFit> FitSFactor(const std::vector<DataPoint> &points, int degree,
     for (int j = 0; j < m; ++j) fit.covariance.push_back(solved->covarianceAt(i, j));
   fit.chiSquare = solved->chiSquare;
   fit.degreesOfFreedom = solved->degreesOfFreedom;
+  // Weights of 1 say nothing about the scatter of the points: the coefficients' covariance of an
+  // unweighted fit is (A^T A)^-1 times the variance of the residuals, chi^2/nu.
+  if (weightEveryPointAlike && fit.degreesOfFreedom > 0) {
+    const double variance = fit.chiSquare / fit.degreesOfFreedom;
+    for (double &c : fit.covariance) c *= variance;
+    for (double &u : fit.uncertainty) u *= std::sqrt(variance);
+  }
   return fit;
 }
 

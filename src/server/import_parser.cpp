@@ -38,11 +38,14 @@ bool isReactionRecord(const std::vector<std::string> &fields) {
   return true;
 }
 
-// A point is usable when its S-factor and, when given, its uncertainty are positive numbers
-// (the fits weight by 1/dS^2 and may fit ln S).
-bool hasPositiveSFactor(const std::vector<std::string> &fields) {
-  if (fields.size() < 2 || !IsNumber(fields[1]) || Val(fields[1]) <= 0) return false;
-  return fields.size() < 3 || (IsNumber(fields[2]) && Val(fields[2]) > 0);
+// A point is usable when its S-factor is a positive number (the fits may fit ln S) and its
+// uncertainty, when given, a number not below 0. A point with dS = 0 is kept, from a local file
+// as from the server: it is a point without an uncertainty, which a weighted fit refuses by name
+// rather than an import dropping it unseen. `s` and `ds` are the fields of S and dS.
+bool hasPositiveSFactor(const std::vector<std::string> &fields, std::size_t s = 1,
+                        std::size_t ds = 2, double factor = 1) {
+  if (fields.size() <= s || !IsNumber(fields[s]) || !(Val(fields[s]) / factor > 0)) return false;
+  return fields.size() <= ds || (IsNumber(fields[ds]) && Val(fields[ds]) / factor >= 0);
 }
 
 // The reference lines as they stand, without the blanks at their ends.
@@ -142,7 +145,10 @@ ImportParse parseImport(std::string_view text, ImportLayout layout, double energ
               lineError(i, "has in its field " + std::to_string(j + 1) +
                                " a number too large for a double")};
     if (i == 0 || isDataLine(fields)) {
-      if (i > 0 && checks.positiveSFactors && !server && !hasPositiveSFactor(fields)) {
+      const bool usable = server ? fields.size() < 5 || !IsNumber(fields[3]) ||
+                                       hasPositiveSFactor(fields, 3, 4, sFactorFactor)
+                                 : hasPositiveSFactor(fields);
+      if (i > 0 && checks.positiveSFactors && !usable) {
         plan.skippedLines.push_back(int(i));
         continue;
       }
@@ -205,7 +211,8 @@ std::string skippedLinesMessage(const std::vector<int> &skippedLines) {
   if (shown < skippedLines.size()) numbers += ", ...";
   const std::size_t n = skippedLines.size();
   return std::to_string(n) + (n == 1 ? " data line was" : " data lines were") +
-         " skipped because the S-factor or its uncertainty is not a positive number (line" +
+         " skipped because the S-factor is not a positive number or its uncertainty is "
+         "negative (line" +
          (n == 1 ? " " : "s ") + numbers + ").";
 }
 

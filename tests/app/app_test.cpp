@@ -52,7 +52,7 @@ TEST_F(ShellTest, LauncherOffersSixChoicesWithTheirLabels) {
   Demarrage *d = launcher();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->windowTitle(), "Choose an application");
-  const char *labels[6] = {"Connection to the KESTO server. You need an internet connection",
+  const char *labels[6] = {"Connection to the KESTO server (its bundled copy works offline)",
                            "Rate calculation (Resonant and non resonant)",
                            "R-matrix calculation ",
                            "Potential calculation ",
@@ -159,6 +159,11 @@ TEST_F(ShellTest, ConstantsWindowConfirmsOnlyNumbers) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Physical constants");
   EXPECT_EQ(control<QLineEdit>(w, "Text1(2)")->text(), "197.327");
+  // The labels name the quantities: 137.036 = hbar*c/e^2 = 1/alpha, 931.494 MeV = 1 u, and
+  // 11.6049 = 1/k in 10^9 K per MeV (k = 8.617E-11 MeV/K).
+  EXPECT_EQ(control<QLabel>(w, "Label2(0)")->text(), "hc/e2=");
+  EXPECT_EQ(control<QLabel>(w, "Label1(1)")->text(), "Atomic mass unit");
+  EXPECT_EQ(control<QLabel>(w, "Label3(3)")->text(), "GK/MeV");
   w->show();
   control<QLineEdit>(w, "Text1(2)")->setText("197.3");
   control<QLineEdit>(w, "Text1(4)")->setText("fast");
@@ -374,12 +379,47 @@ TEST(BatchDriverTest, PlatformNoiseStaysOffStandardError) {
   EXPECT_EQ(r.err, "") << r.err.toStdString();
 }
 
+// An answer belongs to the next step that acts on a window, and only a dialog of its kind takes
+// it. The path given for a step refused before any dialog (a rate without a chosen fit) is not
+// kept for the Save As that follows: nothing is written and the run ends with status 1 naming it.
+TEST(BatchDriverTest, AnAnswerIsTakenOnlyByItsStepAndItsKindOfDialog) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString picture = dir.filePath("contrib_chart.png");
+  auto r = runBatch({"--window", "frmRate", "--answer", picture, "--click", "Command4(0)",
+                     "--click", "mnuFileSaveAs"});
+  EXPECT_EQ(r.status, 1) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(picture));
+  EXPECT_TRUE(r.err.contains("message: ")) << "the rate was refused: " << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("answers left unused: '" + picture +
+                             "' (given for --click Command4(0))"))
+      << r.err.toStdString();
+
+  // A "yes" queued before a path is no file name: the save dialog takes the path, the question
+  // never asked leaves "yes" unused.
+  const QString document = dir.filePath("saved.ttp");
+  r = runBatch({"--window", "frmRate", "--answer", "yes", "--answer", document, "--click",
+                "mnuFileSaveAs"});
+  EXPECT_EQ(r.status, 1) << r.err.toStdString();
+  EXPECT_TRUE(QFile::exists(document));
+  EXPECT_TRUE(r.err.contains("answers left unused: 'yes' (given for --click mnuFileSaveAs)"))
+      << r.err.toStdString();
+
+  // Every answer used, or one given after the last step.
+  r = runBatch({"--window", "frmRate", "--answer", dir.filePath("again.ttp"), "--click",
+                "mnuFileSaveAs"});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  r = runBatch({"--window", "frmRate", "--print", "Text2(0)", "--answer", "no"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains("'no' (given after the last step)")) << r.err.toStdString();
+}
+
 TEST(BatchDriverTest, MessagesGoToStandardError) {
   const auto r =
       runBatch({"--window", "frmconstants", "--set", "Text1(0)=", "--click", "Command1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.err.contains(
-      "message: The value of \"Fine structure constant\" () must be a positive number."))
+      "message: The value of \"Inverse fine structure constant\" () must be a positive number."))
       << r.err.toStdString();
 }
 

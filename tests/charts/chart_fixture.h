@@ -20,7 +20,7 @@ class ChartsFixture : public ::testing::Test {
   void SetUp() override {
     Messages::setHeadless(true);
     Messages::clearLog();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
   }
   void TearDown() override { WindowRegistry::reset(); }
 };

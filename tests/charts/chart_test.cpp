@@ -355,5 +355,68 @@ TEST_F(ChartsFixture, LegendStandsWhereItHidesNoPoints) {
         << i;
 }
 
+// A drawn line hides as much as a point: a curve that crosses the upper left corner between two
+// points beyond the frame (as the steep flank of a bound state does) keeps the legend from that
+// corner, as the cloud keeps it from the upper right. When every corner holds data (two crossed
+// dense curves), the legend stands beside the plotting area.
+TEST_F(ChartsFixture, LegendHidesNoLineAndGoesBesideThePlotWhenEveryCornerIsTaken) {
+  auto crossesLegend = [](Chart &chart) {
+    const QRectF legend = chart.plot()->legend->outerRect();
+    for (int g = 0; g < chart.plot()->graphCount(); ++g) {
+      const QCPGraph *graph = chart.plot()->graph(g);
+      QPointF previous;
+      for (int i = 0; i < graph->dataCount(); ++i) {
+        const QPointF p = graph->coordsToPixels(graph->dataMainKey(i), graph->dataMainValue(i));
+        if (legend.contains(p)) return true;
+        if (i > 0 && graph->lineStyle() != QCPGraph::lsNone) {
+          // Sample the segment finely: any sample under the legend is data hidden.
+          for (int k = 1; k < 200; ++k)
+            if (legend.contains(previous + (p - previous) * (k / 200.0))) return true;
+        }
+        previous = p;
+      }
+    }
+    return false;
+  };
+  {
+    Chart chart;
+    QVector<double> x, y;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) {
+        x << 8 + 0.4 * i;
+        y << 8 + 0.4 * j;
+      }
+    chart.addSeries(x, y, "cloud", false);
+    chart.addSeries({-1, 2}, {8, 11}, "flank", true);
+    chart.setLegendVisible(true);
+    chart.setAxisRange(Chart::Axis::X, 0, 10);
+    chart.setAxisRange(Chart::Axis::Y, 0, 10);
+    ticksOf(chart, chart.plot()->xAxis);
+    chart.plot()->replot();
+    EXPECT_FALSE(chart.legendOutside());
+    EXPECT_EQ(chart.legendCorner() & Qt::AlignBottom, Qt::AlignBottom) << chart.legendCorner();
+    EXPECT_FALSE(crossesLegend(chart));
+  }
+  {
+    Chart chart;
+    QVector<double> x, rising, falling;
+    for (int i = 0; i <= 100; ++i) {
+      x << 0.1 * i;
+      rising << 0.1 * i;
+      falling << 10 - 0.1 * i;
+    }
+    chart.addSeries(x, rising, "rising", true);
+    chart.addSeries(x, falling, "falling", true);
+    chart.setLegendVisible(true);
+    chart.setAxisRange(Chart::Axis::X, 0, 10);
+    chart.setAxisRange(Chart::Axis::Y, 0, 10);
+    ticksOf(chart, chart.plot()->xAxis);
+    chart.plot()->replot();
+    EXPECT_TRUE(chart.legendOutside());
+    EXPECT_FALSE(chart.plot()->legend->outerRect().intersects(chart.plot()->axisRect()->rect()));
+    EXPECT_FALSE(crossesLegend(chart));
+  }
+}
+
 } // namespace
 } // namespace tarvena

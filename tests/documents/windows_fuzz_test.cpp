@@ -216,7 +216,7 @@ TEST_F(WindowsFuzz, DamagedServerListsAndDataFilesLeaveOnlyFiniteNumbers) {
       Messages::queueAnswer("import");
       first->trigger();
       settle();
-      while (Messages::hasAnswer()) Messages::takeAnswer();
+      Messages::drainAnswers();
       if (!Messages::log().isEmpty() || !control<QLineEdit>(main, "Text2(0)")->text().isEmpty())
         ++imported;
     }

@@ -434,8 +434,8 @@ TEST(SFactorFits, OrderZeroIsTheWeightedMean) {
   ASSERT_TRUE(fit.ok);
   EXPECT_NEAR(fits.fit(1)->coef[0], 3.0, 1E-14);
   EXPECT_EQ(fit.formula, "S(E)=   3.000E00 ");
-  // Weights 1/dS^2 = 100, 25: (100*1 + 25*2)/125 = 1.2. A point with dS = 0 has weight 1:
-  // (100*1 + 25*2 + 1*7)/126 = 157/126.
+  // Weights 1/dS^2 = 100, 25: (100*1 + 25*2)/125 = 1.2. A point with dS = 0 among them is
+  // refused by name (it would otherwise have the weight 1, 157/126, and hardly count).
   fit = NewPolynomialFit(fits, {{0.1, 1, 0.1}, {0.2, 2, 0.2}}, "0", false, 0, 1);
   EXPECT_NEAR(fits.fit(2)->coef[0], 1.2, 1E-14);
   // chi2 = (1 - 1.2)^2 / 0.01 + (2 - 1.2)^2 / 0.04 = 4 + 16 = 20 with nu = 1; the mean's
@@ -443,7 +443,15 @@ TEST(SFactorFits, OrderZeroIsTheWeightedMean) {
   EXPECT_EQ(fit.quality, "chi2/nu = 2.000E01 (nu = 1)\r\ndc(1) = 8.944E-02");
   EXPECT_EQ(fits.fit(4), nullptr);
   fit = NewPolynomialFit(fits, {{0.1, 1, 0.1}, {0.2, 2, 0.2}, {0.3, 7, 0}}, "0", false, 0, 1);
-  EXPECT_NEAR(fits.fit(3)->coef[0], 157.0 / 126.0, 1E-14);
+  EXPECT_FALSE(fit.ok);
+  EXPECT_EQ(fits.count(), 2);
+  ASSERT_EQ(fit.notices.size(), 1u);
+  EXPECT_EQ(fit.notices[0].rfind("The fit is refused: 1 of the 3 points has no uncertainty", 0), 0u)
+      << fit.notices[0];
+  // Asked unweighted, the plain mean (1 + 2 + 7)/3.
+  fit = NewPolynomialFit(fits, {{0.1, 1, 0.1}, {0.2, 2, 0.2}, {0.3, 7, 0}}, "0", false, 0, 1, true);
+  ASSERT_TRUE(fit.ok);
+  EXPECT_NEAR(fits.fit(3)->coef[0], 10.0 / 3.0, 1E-14);
   EXPECT_EQ(fit.fitNumber, 3);
   EXPECT_EQ(fit.label, "Fit 3");
 }

@@ -151,6 +151,48 @@ TEST(TypedRates, FailuresNameTheInput) {
   EXPECT_EQ(line.failure().code, FailureCode::NoSolution);
 }
 
+// Which points a fit weighs and how, by hand: order 0 is the weighted mean sum(S/dS^2)/sum(1/dS^2)
+// or, without weights, the plain mean. S = 1 (dS 0.1), 4 (dS 0.2) give (100 + 100)/(100 + 25)
+// = 1.6; with S = 7 (dS = 0, or in a set without dS) added the fit is refused naming row 9, and
+// unweighted it is (1 + 4 + 7)/3 = 4; points none of which has dS are weighted alike.
+TEST(TypedRates, PointsWithoutUncertaintyAreNeverSilentlyWeighted) {
+  const DataPoint a{0.1, 1, 0.1, true, 2}, b{0.2, 4, 0.2, true, 3};
+  DataPoint zero{0.3, 7, 0, true, 9}, noColumn{0.3, 7, 0, false, 9};
+  const struct {
+    const char *what;
+    std::vector<DataPoint> points;
+    bool unweighted;
+    double mean; // 0: refused
+  } cases[] = {
+      {"every point with dS", {a, b}, false, 1.6},
+      {"dS = 0 among weighted", {a, b, zero}, false, 0},
+      {"no dS column among weighted", {a, noColumn, b}, false, 0},
+      {"dS = 0, unweighted asked", {a, b, zero}, true, 4},
+      {"every point with dS, unweighted asked", {a, b}, true, 2.5},
+      {"no point with dS", {zero, noColumn}, false, 7},
+  };
+  for (const auto &c : cases) {
+    const Outcome<SFactorFit> fit = FitSFactor(c.points, 0, false, c.unweighted);
+    if (c.mean == 0) {
+      ASSERT_FALSE(fit) << c.what;
+      EXPECT_EQ(fit.failure().detail,
+                "1 of the 3 points has no uncertainty (dS = 0 or no dS column): row 9")
+          << c.what;
+      continue;
+    }
+    ASSERT_TRUE(fit) << c.what << ": " << fit.failure().detail;
+    EXPECT_NEAR(fit->coef[0], c.mean, 1e-12) << c.what;
+  }
+  // Unweighted, the uncertainty of the mean of 1, 4, 7 comes from their scatter:
+  // chi^2/nu = (9 + 0 + 9)/2 = 9, var = 9/3, dc(1) = sqrt(3).
+  const Outcome<SFactorFit> plain = FitSFactor({a, b, zero}, 0, false, true);
+  ASSERT_TRUE(plain);
+  EXPECT_NEAR(plain->uncertainty[0], std::sqrt(3.0), 1e-12);
+  EXPECT_NEAR(plain->covariance[0], 3.0, 1e-12);
+  // Fitting ln S: the same rule (dS/S is 0 where dS is).
+  EXPECT_FALSE(FitSFactor({a, b, zero}, 0, true));
+}
+
 // The Monte Carlo model of the same input computes the same rates: narrow terms and tails for the
 // resonant method, the window's sum for a fitted S-factor.
 TEST(TypedRates, TheUncertaintyModelOfAnInputGivesItsRates) {

@@ -211,20 +211,34 @@ TEST(ImportParserChecks, PointsWithoutAPositiveSFactorAreSkippedAndCounted) {
   ImportChecks checks;
   checks.positiveSFactors = true;
   // Lines (1-based): 2 good; 3 S zero; 4 dS negative; 5 S not a number; 6 no dS (taken);
-  // 7 a heading (not data); 8 dS zero; 9 good.
+  // 7 a heading (not data); 8 dS zero (taken: a point without an uncertainty); 9 good.
   const std::string text =
       "1 1 14 7 1 1\n0.1 2 0.1 A\n0.2 0 0.1\n0.3 1 -0.1\n0.4 x 0.1\n"
       "0.5 3\nset two\n0.6 1 0\n0.7 4 0.2\n";
   const ImportParse parse = parseImport(text, ImportLayout::Local, 1, 1, checks);
   ASSERT_TRUE(parse.ok()) << parse.error;
-  EXPECT_EQ(parse.plan.skippedLines, (std::vector<int>{2, 3, 4, 7}));
-  EXPECT_EQ(parse.plan.count, 3);
+  EXPECT_EQ(parse.plan.skippedLines, (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(parse.plan.count, 4);
   EXPECT_EQ(cellTexts(parse.plan),
             (std::vector<std::string>{"2,1=0.1", "2,2=2", "2,3=0.1", "2,4=A", "3,1=0.5", "3,2=3",
-                                      "4,1=0.7", "4,2=4", "4,3=0.2"}));
+                                      "4,1=0.6", "4,2=1", "4,3=0", "5,1=0.7", "5,2=4",
+                                      "5,3=0.2"}));
   EXPECT_EQ(skippedLinesMessage(parse.plan.skippedLines),
-            "4 data lines were skipped because the S-factor or its uncertainty is not a positive "
-            "number (lines 3, 4, 5, 8).");
+            "3 data lines were skipped because the S-factor is not a positive number or its "
+            "uncertainty is negative (lines 3, 4, 5).");
+}
+
+// The same rule for a server file (energy, two spare fields, S and dS, each S field divided by
+// the reaction's factor 2): dS = 0 is kept as from a local file, S = 0 and dS < 0 are skipped.
+TEST(ImportParserChecks, ServerLinesFollowTheLocalRule) {
+  ImportChecks checks;
+  checks.positiveSFactors = true;
+  const std::string text = "title\nset one\n0.1 0 0 4 0.2 A\n0.2 0 0 6 0\n0.3 0 0 0 0.2\n"
+                           "0.4 0 0 8 -0.2\n";
+  const ImportParse parse = parseImport(text, ImportLayout::Server, 1, 2, checks);
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  EXPECT_EQ(parse.plan.skippedLines, (std::vector<int>{4, 5}));
+  EXPECT_EQ(parse.plan.count, 2);
 }
 
 TEST(ImportParserChecks, BytesThatAreNotTextAreRefusedBeforeTheyAreShown) {

@@ -230,7 +230,10 @@ TEST_F(ImportDataTest, RefusedFilesChangeNothing) {
     Messages::queueAnswer(file);
     Messages::queueAnswer("import");
     import(request);
-    if (!c.reachesDialog) Messages::takeAnswer(); // the "import" answer was never needed
+    // A refusal before the dialog leaves its "import" answer unused.
+    if (!c.reachesDialog) {
+      EXPECT_EQ(Messages::drainAnswers(), QStringList{"import"});
+    }
     ASSERT_EQ(calls, 1);
     EXPECT_TRUE(result->cancelled);
     EXPECT_EQ(cleared, 0);
@@ -245,7 +248,9 @@ TEST_F(ImportDataTest, PointsWithoutAPositiveSFactorAreMarkedInTheDialogAndRepor
   const QString file = dir.filePath("points.dat");
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("1 1 14 7 1 1\n0.1 2 0.1 A\n0.2 0 0.1\n0.3 1 0.2\n0.4 1 0\n");
+  // S = 0 (line 3) and dS < 0 (line 5) are skipped; dS = 0 (line 6) is a point without an
+  // uncertainty and is kept.
+  f.write("1 1 14 7 1 1\n0.1 2 0.1 A\n0.2 0 0.1\n0.3 1 0.2\n0.4 1 -0.1\n0.5 3 0\n");
   f.close();
   ImportRequest request = localRequest();
   request.checks.positiveSFactors = true;
@@ -262,9 +267,10 @@ TEST_F(ImportDataTest, PointsWithoutAPositiveSFactorAreMarkedInTheDialogAndRepor
   ASSERT_EQ(calls, 1);
   EXPECT_FALSE(result->cancelled);
   EXPECT_EQ(cleared, 1);
-  EXPECT_EQ(result->count, 2);
+  EXPECT_EQ(result->count, 3);
   EXPECT_EQ(result->skipped, 2);
-  EXPECT_EQ(gridRows(4, 3), (QStringList{"Ecm(MeV)||", "0.1|2|0.1", "0.3|1|0.2", "||"}));
+  EXPECT_EQ(gridRows(5, 3),
+            (QStringList{"Ecm(MeV)||", "0.1|2|0.1", "0.3|1|0.2", "0.5|3|0", "||"}));
   ASSERT_EQ(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log().front().contains("lines 3, 5"))
       << Messages::log().front().toStdString();

@@ -10,7 +10,7 @@ namespace tarvena::testing {
 inline void startHeadlessWindows() {
   Messages::setHeadless(true);
   Messages::clearLog();
-  while (Messages::hasAnswer()) Messages::takeAnswer();
+  Messages::drainAnswers();
   WindowRegistry::reset();
 }
 

@@ -66,7 +66,9 @@ struct LauncherChoice {
 };
 
 const LauncherChoice kChoices[6] = {
-    {"Connection to the KESTO server. You need an internet connection",
+    // The bundled copy of the server answers without a network; only a server named in the
+    // settings needs one.
+    {"Connection to the KESTO server (its bundled copy works offline)",
      "Coonects to the KESTO server to download data", "", QColor(0x2e, 0x7d, 0x32), "FTP"},
     {"Rate calculation (Resonant and non resonant)", "Performs rate calculation", "",
      QColor(0xc6, 0x28, 0x28), "N<σv>"},

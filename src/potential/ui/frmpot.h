@@ -89,7 +89,6 @@ class FrmPot : public QMainWindow,
 
   // Commands.
   PotentialTexts readInput() const;
-  void handReaction();
   std::optional<std::string> refuseInput(PotentialCommand command);
   void repairRestoredControls();
   void Command1_Click(); // Compute Energy

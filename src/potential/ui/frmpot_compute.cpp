@@ -100,13 +100,6 @@ PotentialTexts FrmPot::readInput() const {
   return in;
 }
 
-// Every potential build gives the rate calculation the same reaction.
-void FrmPot::handReaction() {
-  ReactionRecordTexts record;
-  for (int i = 0; i < 6; ++i) record[i] = Text2[i]->text();
-  handReactionToRate(record);
-}
-
 // The checks of the reaction record and of every box and cell `command` reads, before anything
 // is computed or cleared; the refusal is shown and returned.
 std::optional<std::string> FrmPot::refuseInput(PotentialCommand command) {
@@ -123,7 +116,6 @@ std::optional<std::string> FrmPot::refuseInput(PotentialCommand command) {
 void FrmPot::Command1_Click() {
   if (refuseInput(PotentialCommand::BoundState)) return;
   const PotentialTexts input = readInput();
-  handReaction();
   const FinalStateView result = ShowFinalState(input, physicalConstants());
   showNotices(result.notices, this);
   if (result.fault) {
@@ -137,7 +129,6 @@ void FrmPot::Command2_Click() {
   if (refuseInput(PotentialCommand::SFactor)) return;
   const PotentialTexts input = readInput();
   const PhysicalConstants constants = physicalConstants();
-  handReaction();
   Spreadsheet1->clearAll();
   ChartSpace1->deleteAllSeries();
   curves_->clearAll();
@@ -340,7 +331,9 @@ void FrmPot::menuplot_Click(int index) {
 }
 
 // The rate calculation gets the computed energies and total S-factors themselves, every point,
-// never the rounded text of the grid.
+// never the rounded text of the grid, with the reaction they were computed for. Nothing else of
+// this window reaches the rate window: it takes the curve and the reaction only here, and only
+// after the user has agreed to replace its work.
 void FrmPot::Command4_Click() {
   if (curve_.energy.empty()) {
     Messages::show(
@@ -349,7 +342,6 @@ void FrmPot::Command4_Click() {
         MessageKind::Info, this);
     return;
   }
-  handReactionToRate(curve_.reaction);
   if (!handCurveToRate(curve_))
     statusBar()->showMessage("The rate calculation did not take the S-factor curve");
 }
@@ -528,7 +520,6 @@ void FrmPot::mnuFileImport_Click() {
     for (int i = 0; i < 6 && i < result.titles.size(); ++i)
       self->Text2[i]->setText(result.titles[i].trimmed());
     self->document_->setModified(true);
-    self->handReaction();
     self->redrawDataChart();
   });
 }
@@ -550,7 +541,6 @@ void FrmPot::mnuKesto_Click() {
         const double v = (*result.reaction)[static_cast<std::size_t>(i)];
         if (std::isfinite(v)) self->Text2[i]->setText(QString::fromStdString(fmtGeneral(v)));
       }
-      self->handReaction();
     }
     self->document_->setModified(true);
     self->redrawDataChart();

@@ -121,6 +121,10 @@ QGroupBox *FrmRate::buildPolynomialFitFrame() {
   Text1 = textBox("Text1", "2", 50);
   orderLabel->setBuddy(Text1);
   Check1 = named(new QCheckBox("Fit log(S)"), "Check1");
+  // Not a document control: a fit asked unweighted says so in its quality line.
+  unweighted_ = named(new QCheckBox("Unweighted"), "chkUnweighted");
+  unweighted_->setToolTip("Fit every point with the same weight, whether or not it has a dS "
+                          "(points without dS among weighted ones are refused otherwise)");
   Command2 = button("Command2", "OK");
   RichTextBox1 = richTextBox("RichTextBox1", QString());
   RichTextBox1->setMaximumHeight(60);
@@ -134,10 +138,11 @@ QGroupBox *FrmRate::buildPolynomialFitFrame() {
   grid->addWidget(orderLabel, 0, 0);
   grid->addWidget(Text1, 0, 1);
   grid->addWidget(Check1, 0, 2);
-  grid->addWidget(Command2, 0, 3);
-  grid->addWidget(RichTextBox1, 1, 0, 1, 4);
-  grid->addWidget(fitQuality_, 2, 0, 1, 4);
-  grid->addWidget(note, 3, 0, 1, 4);
+  grid->addWidget(unweighted_, 0, 3);
+  grid->addWidget(Command2, 0, 4);
+  grid->addWidget(RichTextBox1, 1, 0, 1, 5);
+  grid->addWidget(fitQuality_, 2, 0, 1, 5);
+  grid->addWidget(note, 3, 0, 1, 5);
   return frame;
 }
 
@@ -383,7 +388,11 @@ void FrmRate::refreshStatus() {
   if (points > 0)
     parts << count(points, "data point", "data points") + " in " + count(sets, "set", "sets");
   if (resonances > 0) parts << count(resonances, "resonance", "resonances");
-  if (fits_.count() > 0) parts << count(fits_.count(), "S-factor fit", "S-factor fits");
+  if (fits_.count() > 0)
+    parts << count(fits_.count(), "S-factor fit", "S-factor fits") +
+                 (staleFits_ > 0 ? QString(" (%1 made from the earlier selection of points)")
+                                       .arg(staleFits_)
+                                 : QString());
   if (rates > 0) parts << "rates at " + count(rates, "temperature", "temperatures");
   QString text = QFileInfo(document_->name()).fileName() + ": " + parts.join(", ");
   if (!handoverNote_.isEmpty()) text += " (" + handoverNote_ + ")";
@@ -448,22 +457,14 @@ std::vector<TaggedControl> FrmRate::taggedControls() const {
   return list;
 }
 
-// The rate window receives the S-factor curves and reaction records that the R-matrix and
-// potential windows hand to the rate calculation; it is created when the first one arrives.
+// The rate window receives the S-factor curves, each with its reaction record, that the R-matrix
+// and potential windows hand to the rate calculation; it is created when the first one arrives.
 void registerRateWindow() {
   WindowRegistry::registerWindow("frmRate", [] { return new FrmRate; });
   setRateCurveReceiver([](const HandedCurve &curve) {
     auto *rate = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate"));
     return rate && rate->receiveHandedCurve(curve);
   });
-  setRateReactionReceiver([](const ReactionRecordTexts &reaction) {
-    if (auto *rate = qobject_cast<FrmRate *>(WindowRegistry::load("frmRate")))
-      rate->receiveReaction(reaction);
-  });
-}
-
-void FrmRate::receiveReaction(const ReactionRecordTexts &reaction) {
-  for (int i = 0; i < 6; ++i) Text2[i]->setText(reaction[i].trimmed());
 }
 
 } // namespace tarvena

@@ -67,8 +67,6 @@ class FrmRate : public QMainWindow,
   // chooses the linear interpolation over the curve and clears the results and fits of earlier
   // data. False when the curve was not taken.
   bool receiveHandedCurve(const HandedCurve &curve);
-  // The reaction record handed over by another window, into the boxes A1 ... I2.
-  void receiveReaction(const ReactionRecordTexts &reaction);
 
   // The fits and the switched-off points travel in sections after the positional records.
   std::vector<DocumentSection> documentSections() const override;
@@ -133,6 +131,8 @@ class FrmRate : public QMainWindow,
   void emptyFitRegistry();
   void fillReactionFromServer(const ImportResult &result);
   void toggleSelectedPoints();
+  void showFitMarks();
+  QString fitBoxText(int f) const;
   void saveData();
   void redrawDataChart(bool curveStyle);
   void ensureDataPlotted();
@@ -187,6 +187,7 @@ class FrmRate : public QMainWindow,
   std::array<QLineEdit *, 6> Text2{};
   QLineEdit *Text1 = nullptr;
   QCheckBox *Check1 = nullptr;
+  QCheckBox *unweighted_ = nullptr; // "Unweighted": every point of a new fit weighted alike
   QPushButton *Command1 = nullptr;
   QPushButton *Command2 = nullptr;
   std::array<QPushButton *, 2> Command3{};
@@ -232,6 +233,9 @@ class FrmRate : public QMainWindow,
   // keeps it.
   std::map<int, double> fitNormalisation_;
   int fitsBeforeFit_ = 0; // fits kept when the last "OK" of the polynomial fit was pressed
+  // Fits 1 ... staleFits_ were made before points were last switched on or off: they are kept
+  // and marked as made from the earlier selection until the user refits.
+  int staleFits_ = 0;
   std::optional<UncertaintyResult> lastUncertainty_;
   RateMethod lastUncertaintyMethod_ = RateMethod::Resonant;
   std::optional<RateMethod> lastRateMethod_; // the method of the rates in the results grid

@@ -233,6 +233,7 @@ std::vector<DataPoint> FrmRate::selectedFitPoints(bool onlyFitSeries) const {
       p.sfactor = grid->value(row, s.sColumn);
       p.hasUncertainty = s.dsColumn > 0;
       p.uncertainty = p.hasUncertainty ? grid->value(row, s.dsColumn) : 0;
+      p.row = row;
       points.push_back(p);
     }
   }
@@ -246,7 +247,7 @@ void FrmRate::Command2_Click() {
   ensureDataPlotted();
   const PolynomialFitResult fit =
       NewPolynomialFit(fits_, selectedFitPoints(true), str(Text1->text()), Check1->isChecked(),
-                       fitCurveMin_, fitCurveMax_);
+                       fitCurveMin_, fitCurveMax_, unweighted_->isChecked());
   if (fit.ok) {
     RichTextBox1->setPlainText(boxText(fit.formula));
     fitQuality_->setText(boxText(fit.quality));
@@ -329,9 +330,34 @@ void FrmRate::Command3_Click(int index) {
 void FrmRate::Combo1_Click(int index) {
   if (index == 0) {
     RichTextBox3->setPlainText("Linear Interpolation");
-  } else if (const SFactorFit *fit = fits_.fit(index)) {
-    RichTextBox3->setPlainText(boxText(SFactorFitText(fit->coef, fit->logS)));
+  } else if (fits_.fit(index)) {
+    RichTextBox3->setPlainText(fitBoxText(index));
   }
+}
+
+// The formula of fit f, with the note of a fit made before points were switched on or off.
+QString FrmRate::fitBoxText(int f) const {
+  const SFactorFit *fit = fits_.fit(f);
+  if (!fit) return {};
+  QString text = boxText(SFactorFitText(fit->coef, fit->logS));
+  if (f <= staleFits_)
+    text += "\n(Fit " + QString::number(f) + " was made from the points switched on before the "
+            "last Toggle On/Off; press OK for a fit of the points switched on now.)";
+  return text;
+}
+
+// The fits kept after points were switched on or off name the selection they were made from:
+// in the formula boxes and in the tooltip of their item of the fit list.
+void FrmRate::showFitMarks() {
+  for (int f = 1; f <= fits_.count() && f < Combo1->count(); ++f) {
+    QString tip = Combo1->itemData(f, Qt::ToolTipRole).toString();
+    const QString mark = "Made from the earlier selection of points";
+    if (f <= staleFits_ && !tip.startsWith(mark)) tip = mark + "\n" + tip;
+    Combo1->setItemData(f, tip, Qt::ToolTipRole);
+  }
+  if (fits_.count() > 0 && !RichTextBox1->toPlainText().isEmpty())
+    RichTextBox1->setPlainText(fitBoxText(fits_.count()));
+  if (Combo1->currentIndex() >= 1) Combo1_Click(Combo1->currentIndex());
 }
 
 } // namespace tarvena

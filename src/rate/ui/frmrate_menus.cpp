@@ -98,6 +98,7 @@ void FrmRate::mnuFileSaveAs_Click() {
 // computed without retyping them.
 void FrmRate::documentRestored(DocAction action) {
   handoverNote_.clear();
+  staleFits_ = 0; // a document keeps no mark of fits made from an earlier selection
   if (action == DocAction::New) {
     writeResonanceHeaders("E ");
     writeDataHeaders();
@@ -119,6 +120,7 @@ void FrmRate::documentRestored(DocAction action) {
 
 void FrmRate::emptyFitRegistry() {
   fits_.clear();
+  staleFits_ = 0;
   fitNormalisation_.clear(); // the normalisation uncertainties belonged to the data of those fits
   const QSignalBlocker block(Combo1);
   const bool fitChosen = Combo1->currentIndex() >= 1;
@@ -129,7 +131,8 @@ void FrmRate::emptyFitRegistry() {
 }
 
 void FrmRate::mnuload_Click(int index) {
-  emptyFitRegistry();
+  // Switching points on or off keeps the fits, marked as made from the earlier selection.
+  if (index != 3) emptyFitRegistry();
   switch (index) {
     case 0: {
       // The server's data replace the non-resonant data; they are drawn as this window draws.
@@ -170,6 +173,13 @@ void FrmRate::toggleSelectedPoints() {
   for (int row = sel.firstRow; row <= sel.lastRow; ++row)
     grid->setFontColor(row, sel.firstColumn, grid->fontColor(row, sel.firstColumn) == 0 ? 255 : 0);
   setModified(true);
+  // The fits (with their covariances) stay, the rate of the chosen one too; they now describe
+  // the earlier selection of points until a new fit is made.
+  if (fits_.count() > 0) {
+    staleFits_ = fits_.count();
+    showFitMarks();
+    refreshStatus();
+  }
 }
 
 // The reaction record on the first line, then one line per data row: the cells from column 1 to
@@ -331,6 +341,10 @@ void FrmRate::loadSFactorCurve(const SFactorCurve &curve) {
   }
   // The reference label names the curve's source; it is the legend name of the series.
   if (row > 2 && !curve.source.empty()) data->setText(2, 4, QString::fromStdString(curve.source));
+  // A handed value keeps all its digits ("0.00110528149240"): its columns widen to show them
+  // instead of a cut "0...".
+  data->resizeColumnToContents(0);
+  data->resizeColumnToContents(1);
   redrawDataChart(true);
   ChartSpace1->setAxisTitle(Chart::Axis::X, "Ecm (MeV)");
   ChartSpace1->setAxisTitle(Chart::Axis::Y, "S (MeV-b)");

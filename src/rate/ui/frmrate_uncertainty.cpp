@@ -103,7 +103,9 @@ void FrmRate::noteFitNormalisation() {
     set.sigma = spread->value; // relative either way: "5%" and 0.05 are the same
     for (int row = s.firstRow; row <= s.lastRow && row > 0; ++row) {
       if (grid->fontColor(row, s.energyColumn) != 0) continue; // switched off
-      double sigma = s.dsColumn > 0 ? grid->value(row, s.dsColumn) : 1.0;
+      // An unweighted fit gives every point the weight 1.
+      const bool weighted = s.dsColumn > 0 && !unweighted_->isChecked();
+      double sigma = weighted ? grid->value(row, s.dsColumn) : 1.0;
       if (logS && sigma > 0) sigma /= grid->value(row, s.sColumn);
       if (!(sigma > 0) || !std::isfinite(sigma)) sigma = 1.0;
       set.weight += 1 / (sigma * sigma);

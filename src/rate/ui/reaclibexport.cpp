@@ -25,8 +25,8 @@ std::optional<ReaclibExportChoice> AskReaclibEntry(QWidget *parent,
                                                    const ReaclibExportChoice &defaults) {
   if (Messages::headless()) {
     ReaclibExportChoice choice = defaults;
-    if (!Messages::hasAnswer()) return choice;
-    const QString answer = Messages::takeAnswer();
+    const QString answer = Messages::takeAnswer(AnswerFor::ReaclibEntry);
+    if (answer.isNull()) return choice;
     if (answer.compare("cancel", Qt::CaseInsensitive) == 0) return std::nullopt;
     const QStringList fields = answer.split(';');
     QString *boxes[] = {&choice.Q, &choice.label, &choice.products};

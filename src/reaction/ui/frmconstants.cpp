@@ -22,11 +22,14 @@ struct ConstantRow {
   double PhysicalConstants::*value; // the default is that of PhysicalConstants
   const char *unit;
 };
+// The labels say what each number is: 137.036 is hbar*c/e^2 = 1/alpha, 931.49386 MeV the atomic
+// mass unit (the masses of the reaction record are in such units), and 11.6049 the number of
+// 10^9 K (GK) per MeV, so that kT = T9/11.6049 MeV.
 constexpr ConstantRow kRows[6] = {
-    {"Fine structure constant", "e2/hc=", &PhysicalConstants::invFineStructure, ""},
-    {"Nucleon mass", "Mn=", &PhysicalConstants::nucleonMass, "MeV/c^2"},
+    {"Inverse fine structure constant", "hc/e2=", &PhysicalConstants::invFineStructure, "(1/α)"},
+    {"Atomic mass unit", "u=", &PhysicalConstants::nucleonMass, "MeV/c^2"},
     {"hbar*c", "hc=", &PhysicalConstants::hbarC, "MeV.fm"},
-    {"Boltzmann constant", "1/k=", &PhysicalConstants::invBoltzmann, "K/MeV"},
+    {"Boltzmann constant", "1/k=", &PhysicalConstants::invBoltzmann, "GK/MeV"},
     {"Light velocity", "c=", &PhysicalConstants::lightVelocity, "fm/s"},
     {"Avogadro number", "NA=", &PhysicalConstants::avogadro, "mole^(-1)"},
 };

@@ -469,21 +469,15 @@ void FrmRmat::dataImported(const ImportResult &result) {
     if (!data->grid()->text(row, FrmRmatdata::kSelectionColumn).isEmpty())
       data->grid()->setText(row, FrmRmatdata::kSelectionColumn, QString());
   data->writeHeaders();
+  // The reaction reaches the rate window only with a curve handed over by "Compute rate".
   if (!result.titles.isEmpty()) {
-    ReactionRecordTexts record;
-    for (int i = 0; i < 6 && i < result.titles.size(); ++i) {
-      record[i] = result.titles[i].trimmed();
-      Text2[i]->setText(record[i]);
-    }
-    handReactionToRate(record);
+    for (int i = 0; i < 6 && i < result.titles.size(); ++i)
+      Text2[i]->setText(result.titles[i].trimmed());
   } else if (result.reaction) {
-    ReactionRecordTexts record;
     for (int i = 0; i < 6; ++i) {
       const double v = (*result.reaction)[static_cast<std::size_t>(i)];
       if (std::isfinite(v)) Text2[i]->setText(QString::fromStdString(fmtGeneral(v)));
-      record[i] = Text2[i]->text();
     }
-    handReactionToRate(record);
   }
   document_->setModified(true);
   drawChart();

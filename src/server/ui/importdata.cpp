@@ -187,8 +187,8 @@ void importShown(const FileText &file, const QString &name, ImportLayout layout,
   std::vector<int> marked;
   if (request.checks.positiveSFactors && layout == ImportLayout::Local)
     marked = parseImport(file.text.toStdString(), layout, 1, 1, request.checks).plan.skippedLines;
-  dialog->markLines(marked, QString("%1 data line%2 marked in red will be skipped: the S-factor or "
-                                    "its uncertainty is not a positive number.")
+  dialog->markLines(marked, QString("%1 data line%2 marked in red will be skipped: the S-factor "
+                                    "is not a positive number or its uncertainty is negative.")
                                 .arg(marked.size())
                                 .arg(marked.size() == 1 ? "" : "s"));
   dialog->begin("Import " + name, file.text,

@@ -108,9 +108,11 @@ void ImportDialog::begin(const QString &caption, const QString &text,
   showMarks();
   setWindowTitle(caption);
   finished_ = std::move(finished);
-  if (Messages::headless() && Messages::hasAnswer()) {
-    finish(Messages::takeAnswer().compare("import", Qt::CaseInsensitive) != 0);
-    return;
+  if (Messages::headless()) {
+    if (const QString answer = Messages::takeAnswer(AnswerFor::ImportDialog); !answer.isNull()) {
+      finish(answer.trimmed().compare("import", Qt::CaseInsensitive) != 0);
+      return;
+    }
   }
   open();
 }

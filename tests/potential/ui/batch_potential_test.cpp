@@ -79,6 +79,49 @@ TEST(PotentialExamples, ComputeAgainstTheOdeReference) {
   }
 }
 
+// Pressing "S-factor" in the potential window changes nothing in the rate window: with the 14N
+// document open there, its reaction, its status line and its unsaved state stay; "New rate..."
+// afterwards asks no "Save changes?". Only the hand-over ("Compute rate") brings p + 12C, and
+// only once the rate window's unsaved work was saved or given up (here refused: nothing moves).
+TEST(PotentialExamples, TheSFactorRunLeavesTheRateWindowAlone) {
+  const QString examples = TARVENA_SOURCE_DIR "/data/examples/";
+  const QStringList openBoth = {"--window",       "frmRate", "--answer", examples + "n14pg_rate.ttp",
+                                "--click",        "mnuFileOpen", "--window", "frmpot",
+                                "--answer",       examples + "p12c_capture.tpm",
+                                "--click",        "menuFileOpen"};
+  const QStringList printRecord = {"--window", "frmRate", "--print", "Text2(2)",
+                                   "--print",  "Text2(3)", "--print", "Combo1"};
+  BatchRun run = runBatch(openBoth + QStringList{"--click", "Command1", "--click", "Command2"} +
+                          printRecord + QStringList{"--click", "mnuFileNew"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  QStringList lines = run.out.split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[0], "14");
+  EXPECT_EQ(lines[1], "7");
+  EXPECT_FALSE(run.err.contains("question:")) << "the rate document stayed unmodified";
+
+  // The hand-over asks first; refused, the rate window keeps its reaction. Typed changes make the
+  // rate window's work unsaved, so that the question comes.
+  run = runBatch(openBoth + QStringList{"--click", "Command2", "--window", "frmRate", "--set",
+                                        "Text4(0)=4", "--window", "frmpot", "--answer", "cancel",
+                                        "--click", "Command4"} +
+                 printRecord);
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  lines = run.out.split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[0], "14");
+  EXPECT_TRUE(run.err.contains("question:")) << run.err.toStdString();
+
+  // Accepted, the curve arrives with the reaction it was computed for.
+  run = runBatch(openBoth + QStringList{"--click", "Command2", "--click", "Command4"} +
+                 printRecord);
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  lines = run.out.split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[0], "12");
+  EXPECT_EQ(lines[1], "6");
+}
+
 // The thermal capture cross section of the neutron example (0.0253 eV in the laboratory), the
 // number its README compares with the measured 3.53 mb, against the ODE reference (line
 // "thermal" of potential_reference.txt).
@@ -95,8 +138,7 @@ TEST(PotentialExamples, NeutronExampleThermalCrossSection) {
   const BatchRun run = runBatch(
       {"--window", "frmpot", "--answer", TARVENA_SOURCE_DIR "/data/examples/n12c_capture.tpm",
        "--click", "menuFileOpen", "--set", "Text1(0)=6", "--set", "Text1(3)=" + thermal[2], "--set",
-       "Text1(4)=" + thermal[2], "--click", "Command2", "--print", "Spreadsheet1", "--answer",
-       "no"});
+       "Text1(4)=" + thermal[2], "--click", "Command2", "--print", "Spreadsheet1"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   const QStringList lines = run.out.split('\n');
   ASSERT_GE(lines.size(), 3);

@@ -65,7 +65,6 @@ class PotWindowTest : public ::testing::Test {
   void TearDown() override {
     BackgroundRun::waitAll();
     setRateCurveReceiver({});
-    setRateReactionReceiver({});
     WindowRegistry::reset();
   }
 
@@ -75,10 +74,8 @@ class PotWindowTest : public ::testing::Test {
       handed.push_back(curve);
       return true;
     });
-    setRateReactionReceiver([this](const ReactionRecordTexts &r) { reactions.push_back(r); });
   }
   std::vector<HandedCurve> handed;
-  std::vector<ReactionRecordTexts> reactions;
 
   template <class T>
   T *ctl(const QString &name, QWidget *in = nullptr) const {
@@ -177,9 +174,8 @@ TEST_F(PotWindowTest, ComputeEnergyShowsTheBoundStateOrItsAbsence) {
   receiveHandOvers();
   click("Command1");
   EXPECT_NEAR(Val(ctl<QLineEdit>("Text6")->text().toStdString()), -1.9435, 2E-4);
-  // The reaction went to the rate calculation as well.
-  ASSERT_EQ(reactions.size(), 1u);
-  EXPECT_EQ(reactions[0][2], "12");
+  // Nothing went to the rate calculation: a bound state is no hand-over.
+  EXPECT_TRUE(handed.empty());
 
   type("Text3(0)", "20");
   click("Command1");
@@ -270,7 +266,6 @@ TEST_F(PotWindowTest, ComputeRateHandsTheComputedCurveWhole) {
   type("Text1(5)", "0.9");
   click("Command2");
   ASSERT_EQ(grid()->text(3, 5), "0.00");
-  reactions.clear();
   click("Command4");
   ASSERT_EQ(handed.size(), 1u);
   const HandedCurve &curve = handed[0];
@@ -284,8 +279,6 @@ TEST_F(PotWindowTest, ComputeRateHandsTheComputedCurveWhole) {
   EXPECT_NEAR(curve.sfactor[1], 2.0729585288e-03, 1E-3 * 2.0729585288e-03);
   const ReactionRecordTexts record = {"1", "1", "12", "6", "1", "0"};
   EXPECT_EQ(curve.reaction, record);
-  ASSERT_EQ(reactions.size(), 1u);
-  EXPECT_EQ(reactions[0], record);
 
   // 600 energies: every one is handed over, in order, the last one Emax.
   type("Text1(1)", "600");
@@ -720,7 +713,7 @@ TEST_F(PotWindowTest, DamagedDocumentsNeverLeaveTheWindowUnusable) {
       EXPECT_FALSE(t.contains("nan") || t.contains("inf")) << box->objectName().toStdString();
     }
     EXPECT_TRUE(ctl<QPushButton>("Command2")->isEnabled());
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
   }
 }
 

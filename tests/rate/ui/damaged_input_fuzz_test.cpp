@@ -136,7 +136,7 @@ class DamagedInputFuzz : public ::testing::Test {
   void startClean() {
     Messages::queueAnswer("no");
     trigger("mnuFileNew");
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
   }
 
   FrmRate *window = nullptr;
@@ -200,7 +200,7 @@ TEST_F(DamagedInputFuzz, DamagedDataFilesAreImportedCleanOrRefusedWithTheWindowU
     Messages::queueAnswer(path);
     Messages::queueAnswer("import");
     trigger(source.menu);
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
     const QStringList after = texts();
     ASSERT_EQ(firstOverflow(after), "");
     ASSERT_LE(window->resonanceCount(), 100);

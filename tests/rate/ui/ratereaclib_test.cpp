@@ -40,7 +40,7 @@ class RateReaclibTest : public ::testing::Test {
     Messages::setHeadless(true);
     Messages::clearLog();
     qputenv("TARVENA_REACLIB_LABEL", "trva"); // the user's settings are neither read nor written
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
     WindowRegistry::reset();
     registerRateWindow();
     registerChartWindows();

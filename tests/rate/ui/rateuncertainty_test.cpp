@@ -167,7 +167,8 @@ TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
   EXPECT_LT(f[8].toDouble(), 1);
 }
 
-// A new S-factor fit keeps the covariance of its coefficients: saved in the uncertainties section
+// A new S-factor fit (unweighted: 11 of the example's points have no dS) keeps the covariance of
+// its coefficients: saved in the uncertainties section
 // (its diagonal the squares of the standard uncertainties the window shows) with the
 // normalisation uncertainty typed beside the references of the data sets it used (7.2 % in each
 // set of the example), read back by the command line, which then varies the coefficients
@@ -178,7 +179,8 @@ TEST(RateUncertaintyWindow, NewFitKeepsItsCovarianceInTheDocument) {
   const QString doc = dir.filePath("fit3.ttp");
   const auto saved = runBatch(
       {"--window", "frmRate", "--answer", TARVENA_SOURCE_DIR "/data/examples/n14pg_rate.ttp",
-       "--click", "mnuFileOpen", "--set", "Text1=2", "--click", "Command2", "--print",
+       "--click", "mnuFileOpen", "--set", "Text1=2", "--set", "chkUnweighted=1", "--click",
+       "Command2", "--print",
        "lblFitQuality", "--set", "Combo1=Fit 3", "--answer", doc, "--click", "mnuFileSaveAs"});
   ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
   const QRegularExpression shown("dc\\(1\\) = (\\S+)\\s+dc\\(2\\) = (\\S+)\\s+dc\\(3\\) = (\\S+)");

@@ -57,12 +57,11 @@ class RateHandoverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tarvena::testing::startHeadlessWindows();
-    registerRateWindow(); // installs the rate calculation's receivers
+    registerRateWindow(); // installs the rate calculation's receiver
     ASSERT_TRUE(dir.isValid());
   }
   void TearDown() override {
     setRateCurveReceiver({});
-    setRateReactionReceiver({});
     WindowRegistry::reset();
   }
   FrmRate *window() const { return qobject_cast<FrmRate *>(WindowRegistry::loaded("frmRate")); }
@@ -116,6 +115,12 @@ TEST_F(RateHandoverTest, AHandedCurveIsANewUntitledDocumentThatNeverWritesOverTh
   EXPECT_EQ(data->usedRows(), 601);
   EXPECT_DOUBLE_EQ(data->value(601, 1), 5.001);
   EXPECT_EQ(data->text(2, 4), "R-matrix");
+  // The handed numbers keep their digits and their columns show them whole, not cut to "0...".
+  for (const int column : {1, 2})
+    for (const int row : {3, 300, 601})
+      EXPECT_GE(data->columnWidth(column - 1),
+                data->fontMetrics().horizontalAdvance(data->text(row, column)))
+          << data->text(row, column).toStdString();
   EXPECT_EQ(ctl<Chart>("ChartSpace1")->seriesName(0), "R-matrix");
   EXPECT_EQ(ctl<QLineEdit>("Text2(5)")->text(), "2");
   // The handed curve is chosen; the fits, results and formulas of the old data are gone.
@@ -244,14 +249,6 @@ TEST_F(RateHandoverTest, ACurveLongerThanADocumentHoldsIsThinnedAtTheHandOver) {
   const HandedCurve over = ThinHandedCurve(flatCurve(static_cast<int>(kMaxHandedPoints) + 1));
   EXPECT_EQ(over.energy.size(), 10001u);
   EXPECT_LE(over.energy.size(), kMaxHandedPoints);
-}
-
-// The reaction record handed over goes into the rate window's boxes.
-TEST_F(RateHandoverTest, TheHandedReactionRecordFillsTheBoxes) {
-  handReactionToRate({"1.007825", "1", "12", "6", "1", "0"});
-  ASSERT_NE(window(), nullptr);
-  EXPECT_EQ(ctl<QLineEdit>("Text2(0)")->text(), "1.007825");
-  EXPECT_EQ(ctl<QLineEdit>("Text2(3)")->text(), "6");
 }
 
 } // namespace

@@ -406,9 +406,64 @@ TEST_F(RateWindowTest, ToggleTwiceRestoresTheColours) {
   for (int row = 2; row <= 5; ++row) EXPECT_EQ(grid->fontColor(row, 1), restored[row - 2]) << row;
 }
 
-TEST_F(RateWindowTest, EveryDataCommandEmptiesTheFitRegistry) {
+// Switching a point off keeps the fits with their covariances; they are marked as made from the
+// earlier selection of points in both formula boxes, the fit list and the status line until a
+// new fit is made, which is not marked.
+TEST_F(RateWindowTest, ToggleKeepsTheFitsMarkedAsMadeFromTheEarlierSelection) {
   fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"}}, "ref");
-  for (const char *item : {"mnuload(0)", "mnuload(1)", "mnuload(2)", "mnuload(3)", "mnuload(4)",
+  type("Text1", "1");
+  click("Command2");
+  auto *fits = ctl<QComboBox>("Combo1");
+  fits->setCurrentIndex(1);
+  ASSERT_EQ(window->fits().count(), 1);
+  const SFactorFit before = *window->fits().fit(1);
+  ASSERT_EQ(before.covariance.size(), 4u);
+  sheet("Spreadsheet1(0)")->setCurrentSelection(4, 4, 1);
+  trigger("mnuload(3)");
+  ASSERT_EQ(window->fits().count(), 1);
+  EXPECT_EQ(window->fits().fit(1)->coef, before.coef);
+  EXPECT_EQ(window->fits().fit(1)->covariance, before.covariance);
+  EXPECT_EQ(fits->count(), 2);
+  EXPECT_EQ(fits->currentIndex(), 1);
+  const QString mark = "Fit 1 was made from the points switched on before the last Toggle On/Off";
+  for (const char *box : {"RichTextBox1", "RichTextBox3"}) {
+    const QString text = ctl<QTextEdit>(box)->toPlainText();
+    EXPECT_TRUE(text.startsWith("S(E)=")) << box;
+    EXPECT_TRUE(text.contains(mark)) << box << ": " << text.toStdString();
+  }
+  EXPECT_TRUE(fits->itemData(1, Qt::ToolTipRole).toString().startsWith("Made from the earlier"));
+  EXPECT_TRUE(ctl<QLabel>("Panel1")->text().contains("1 made from the earlier selection"))
+      << ctl<QLabel>("Panel1")->text().toStdString();
+
+  click("Command2");
+  ASSERT_EQ(window->fits().count(), 2);
+  EXPECT_FALSE(ctl<QTextEdit>("RichTextBox1")->toPlainText().contains("was made from"));
+  fits->setCurrentIndex(2);
+  EXPECT_FALSE(ctl<QTextEdit>("RichTextBox3")->toPlainText().contains("was made from"));
+}
+
+// Points without dS among points with dS: the fit is refused naming their rows, or made with
+// every point of weight 1 when "Unweighted" is ticked. Order 0 of S = 1, 1 (dS 0.1) and 7
+// (dS = 0): refused; unweighted, the plain mean 3.
+TEST_F(RateWindowTest, PointsWithoutUncertaintyAmongWeightedOnesAreNamed) {
+  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "1", "0.1"}, {"0.3", "7", "0"}}, "ref");
+  type("Text1", "0");
+  click("Command2");
+  EXPECT_EQ(window->fits().count(), 0);
+  ASSERT_EQ(Messages::log().size(), 1);
+  EXPECT_TRUE(Messages::log()[0].startsWith(
+      "The fit is refused: 1 of the 3 points has no uncertainty (dS = 0 or no dS column): row 4."))
+      << Messages::log()[0].toStdString();
+  ctl<QCheckBox>("chkUnweighted")->setChecked(true);
+  click("Command2");
+  ASSERT_EQ(window->fits().count(), 1);
+  EXPECT_EQ(ctl<QTextEdit>("RichTextBox1")->toPlainText(), "S(E)=   3.000E00 ");
+  EXPECT_TRUE(ctl<QLabel>("lblFitQuality")->text().startsWith("Unweighted"));
+}
+
+TEST_F(RateWindowTest, EveryDataCommandButToggleEmptiesTheFitRegistry) {
+  fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"}}, "ref");
+  for (const char *item : {"mnuload(0)", "mnuload(1)", "mnuload(2)", "mnuload(4)",
                            "mnuFileImport(0)", "mnuFileImport(1)"}) {
     fillDataPoints({{"0.1", "1", "0.1"}, {"0.2", "2", "0.1"}, {"0.3", "3", "0.1"}}, "ref");
     click("Command2");
@@ -417,7 +472,7 @@ TEST_F(RateWindowTest, EveryDataCommandEmptiesTheFitRegistry) {
     Messages::queueAnswer("no");
     Messages::queueAnswer("cancel");
     trigger(item);
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
     if (auto *options = FrmOptionRate::instance()) options->hide();
     // An import empties the registry only when it goes through: a cancelled one changes nothing.
     const bool cancelledImport = QString(item).startsWith("mnuFileImport");

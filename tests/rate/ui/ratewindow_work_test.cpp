@@ -158,7 +158,7 @@ TEST_F(RateWorkTest, ACancelledOrRefusedImportChangesNothing) {
       Messages::clearLog();
       for (const QString &answer : c.answers) Messages::queueAnswer(answer);
       trigger(QString("mnuFileImport(%1)").arg(index));
-      while (Messages::hasAnswer()) Messages::takeAnswer();
+      Messages::drainAnswers();
       EXPECT_EQ(work(), before);
       EXPECT_EQ(title(), kTitle + "document1.ttp *");
       if (c.message) {
@@ -225,7 +225,7 @@ TEST_F(RateWorkTest, UnsavedChangesAreOfferedForSavingBeforeTheyGo) {
     Messages::queueAnswer(saved);
     for (const QString &answer : action.dialogsAfterNo) Messages::queueAnswer(answer);
     action.run();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
     EXPECT_TRUE(QFile::exists(saved));
     if (WindowRegistry::loaded("frmRate") != window) {
       // Closed: reopened, the window holds a new document and the saved file holds the work.
@@ -245,7 +245,7 @@ TEST_F(RateWorkTest, UnsavedChangesAreOfferedForSavingBeforeTheyGo) {
     Messages::queueAnswer("no");
     for (const QString &answer : action.dialogsAfterNo) Messages::queueAnswer(answer);
     action.run();
-    while (Messages::hasAnswer()) Messages::takeAnswer();
+    Messages::drainAnswers();
     EXPECT_FALSE(QFile::exists(saved));
     EXPECT_NE(work(), before);
     // Leave the window without unsaved changes for the next action.
