@@ -68,6 +68,13 @@ void FrmRate::writeUncertaintyHeaders() {
                                   "Standard deviation of Gp (MeV, or relative when typed with %)");
   Spreadsheet1[1]->setCellToolTip(1, kFirstUncertaintyColumn + 2,
                                   "Standard deviation of Gg (MeV, or relative when typed with %)");
+  Spreadsheet1[1]->setText(1, kShapeColumn, "Shape");
+  Spreadsheet1[1]->setCellToolTip(
+      1, kShapeColumn,
+      "How the resonance enters the rate: automatic (empty; integrated where it is broad, "
+      "Gamma/E > 1E-3, or its tail matters), narrow (the narrow term only), broad (the "
+      "Breit-Wigner cross section with energy-dependent widths integrated at every temperature) "
+      "or Gamow-peak tail (the narrow term and the tail evaluated at the Gamow peak)");
   Spreadsheet1[1]->setCellToolTip(1, kFirstUncertaintyColumn + 3,
                                   "Gp is an upper limit (any mark but 0): the width is drawn from "
                                   "the Porter-Thomas law below it");
