@@ -192,7 +192,7 @@ QWidget *FrmRate::buildUncertaintyTab() {
   }
   bandChart_->setAxisTitle(Chart::Axis::Y, "N_A<sigma v> (cm3 mol-1 s-1)");
   bandChart_->setAxisLog(Chart::Axis::Y, true);
-  bandRatio_->setAxisTitle(Chart::Axis::Y, "median / compilation");
+  bandRatio_->setAxisTitle(Chart::Axis::Y, "ratio to the median");
   bandRatio_->setAxisLog(Chart::Axis::Y, true);
   shareChart_->setAxisTitle(Chart::Axis::Y, "share of the rate");
 
@@ -200,8 +200,8 @@ QWidget *FrmRate::buildUncertaintyTab() {
   charts->addWidget(bandChart_);
   charts->addWidget(bandRatio_);
   charts->addWidget(shareChart_);
-  charts->setStretchFactor(0, 3);
-  charts->setStretchFactor(1, 1);
+  charts->setStretchFactor(0, 2);
+  charts->setStretchFactor(1, 2);
   charts->setStretchFactor(2, 2);
   auto *split = new QSplitter(Qt::Horizontal);
   split->addWidget(grdUncertainty_);
@@ -227,7 +227,7 @@ void FrmRate::buildUncertaintyExports(QMenu *file, QAction *before) {
   file->insertAction(before, shares);
   file->insertAction(before, starlib);
   connect(chart, &QAction::triggered, this, [this] {
-    ExportFigure(this, std::vector<Chart::Panel>{{bandChart_, 0.7}, {bandRatio_, 0.3}}, 900, 800);
+    ExportFigure(this, std::vector<Chart::Panel>{{bandChart_, 0.5}, {bandRatio_, 0.5}}, 900, 800);
   });
   connect(shares, &QAction::triggered, this, [this] { ExportFigure(this, shareChart_); });
   connect(starlib, &QAction::triggered, this, &FrmRate::exportStarlib);
@@ -361,12 +361,23 @@ void FrmRate::drawUncertaintyCharts() {
     high << r.high;
     central << r.central;
   }
-  const int highSeries = bandChart_->addSeries(T9, high, "high (0.84)", true);
+  // The rate itself in its own chart; on its many decades a band of some per cent would not show.
   bandChart_->addSeries(T9, median, "median", true);
-  const int lowSeries = bandChart_->addSeries(T9, low, "low (0.16)", true);
-  bandChart_->fillBetween(lowSeries, highSeries); // the band low-high shaded
   bandChart_->setLegendVisible(true);
   bandChart_->rescaleToData();
+
+  // The band as evaluations draw it: low/median and high/median, shaded between, about 1.
+  QVector<double> lowRatio, highRatio, one;
+  for (int i = 0; i < T9.size(); ++i) {
+    const bool usable = median[i] > 0;
+    lowRatio << (usable ? low[i] / median[i] : NAN);
+    highRatio << (usable ? high[i] / median[i] : NAN);
+    one << 1.0;
+  }
+  const int highSeries = bandRatio_->addSeries(T9, highRatio, "high (0.84) / median", true);
+  const int lowSeries = bandRatio_->addSeries(T9, lowRatio, "low (0.16) / median", true);
+  bandRatio_->fillBetween(lowSeries, highSeries);
+  bandRatio_->addSeries(T9, one, "median", true);
 
   // The ratio of the median to each compilation, row by row of the rates grid.
   const RateColumns c = FindRateColumns(*Spreadsheet3);

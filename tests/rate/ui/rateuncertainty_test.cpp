@@ -86,7 +86,7 @@ TEST(RateUncertaintyWindow, ColumnsTravelInTheirSectionAndReopen) {
                                 "--print", "Spreadsheet1(1)"});
   ASSERT_EQ(opened.status, 0) << opened.err.toStdString();
   const QStringList rows =
-      gridRows(opened.out, "l\tJ\tE\tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL");
+      gridRows(opened.out, "l\tJ\tE\tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL\tShape");
   ASSERT_EQ(rows.size(), 2) << opened.out.toStdString();
   EXPECT_EQ(rows[0].split('\t').value(10).left(7), "18.3847");
   EXPECT_EQ(rows[1].split('\t').value(9), "0.004");
