@@ -192,7 +192,7 @@ QWidget *FrmRate::buildUncertaintyTab() {
   }
   bandChart_->setAxisTitle(Chart::Axis::Y, "N_A<sigma v> (cm3 mol-1 s-1)");
   bandChart_->setAxisLog(Chart::Axis::Y, true);
-  bandRatio_->setAxisTitle(Chart::Axis::Y, "ratio to the median");
+  bandRatio_->setAxisTitle(Chart::Axis::Y, "ratio");
   bandRatio_->setAxisLog(Chart::Axis::Y, true);
   shareChart_->setAxisTitle(Chart::Axis::Y, "share of the rate");
 
@@ -206,8 +206,8 @@ QWidget *FrmRate::buildUncertaintyTab() {
   auto *split = new QSplitter(Qt::Horizontal);
   split->addWidget(grdUncertainty_);
   split->addWidget(charts);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  split->setStretchFactor(0, 2);
+  split->setStretchFactor(1, 3);
   v->addWidget(split, 1);
 
   connect(cmdUncertainty_, &QPushButton::clicked, this, &FrmRate::computeUncertainty);
@@ -367,17 +367,15 @@ void FrmRate::drawUncertaintyCharts() {
   bandChart_->rescaleToData();
 
   // The band as evaluations draw it: low/median and high/median, shaded between, about 1.
-  QVector<double> lowRatio, highRatio, one;
+  QVector<double> lowRatio, highRatio;
   for (int i = 0; i < T9.size(); ++i) {
     const bool usable = median[i] > 0;
     lowRatio << (usable ? low[i] / median[i] : NAN);
     highRatio << (usable ? high[i] / median[i] : NAN);
-    one << 1.0;
   }
-  const int highSeries = bandRatio_->addSeries(T9, highRatio, "high (0.84) / median", true);
-  const int lowSeries = bandRatio_->addSeries(T9, lowRatio, "low (0.16) / median", true);
+  const int highSeries = bandRatio_->addSeries(T9, highRatio, "high/median", true);
+  const int lowSeries = bandRatio_->addSeries(T9, lowRatio, "low/median", true);
   bandRatio_->fillBetween(lowSeries, highSeries);
-  bandRatio_->addSeries(T9, one, "median", true);
 
   // The ratio of the median to each compilation, row by row of the rates grid.
   const RateColumns c = FindRateColumns(*Spreadsheet3);
@@ -394,7 +392,7 @@ void FrmRate::drawUncertaintyCharts() {
       x << T9[i];
       ratio << median[i] / value;
     }
-    if (!x.isEmpty()) bandRatio_->addSeries(x, ratio, QString("median / ") + name, true);
+    if (!x.isEmpty()) bandRatio_->addSeries(x, ratio, QString("median/") + name, true);
   }
   bandRatio_->setLegendVisible(true);
   bandRatio_->rescaleToData();

@@ -130,9 +130,9 @@ TEST_F(RateUncertaintyTab, A2CellIsRedForBimodalSamplesOnly) {
     ASSERT_EQ(rate->seriesCount(), 1);
     EXPECT_EQ(rate->seriesName(0), "median");
     const Chart *band = ctl<Chart>("UncertaintyRatioChart");
-    ASSERT_GE(band->seriesCount(), 3);
-    EXPECT_EQ(band->seriesName(0), "high (0.84) / median");
-    EXPECT_EQ(band->seriesName(1), "low (0.16) / median");
+    ASSERT_GE(band->seriesCount(), 2);
+    EXPECT_EQ(band->seriesName(0), "high/median");
+    EXPECT_EQ(band->seriesName(1), "low/median");
     // Temperatures whose rates underflow (median 0) have no ratio and no point.
     const QVector<double> x = band->seriesX(0), high = band->seriesY(0), low = band->seriesY(1);
     ASSERT_EQ(low.size(), high.size());
