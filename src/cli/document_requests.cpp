@@ -170,6 +170,13 @@ std::optional<RateDocument> RateFromDocument(const DocumentData &d, std::string 
     q.resonanceRows.push_back(row);
     q.resonanceSelected.push_back(list.items[static_cast<std::size_t>(k - 1)].second);
   }
+  if (const DocumentSectionData *shapes = d.section(kTreatmentSection)) {
+    q.resonanceShapes.assign(q.resonanceRows.size(), std::string());
+    for (const Record &r : shapes->records)
+      if (r.size() == 2 && r[0].isInteger() && r[0].toInt() >= 1 &&
+          r[0].toInt() <= static_cast<int>(q.resonanceShapes.size()) && r[1].isString())
+        q.resonanceShapes[static_cast<std::size_t>(r[0].toInt() - 1)] = r[1].text;
+  }
 
   out.savedMethod = savedMethod(d.slot(w, "Spreadsheet3"));
   return out;
@@ -181,6 +188,7 @@ RateRequest RateRequestFor(RateMethod method, const RateDocument &document) {
   if (method != RateMethod::Resonant) {
     q.resonanceRows.clear();
     q.resonanceSelected.clear();
+    q.resonanceShapes.clear();
   }
   return q;
 }

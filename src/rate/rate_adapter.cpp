@@ -261,6 +261,16 @@ std::optional<RateInput> RateInputOf(RateMethod method, const RateRequest &reque
     r.Ef = Val(row[7]);
     r.multipole = Val(row[8]);
     r.selected = k < request.resonanceSelected.size() && request.resonanceSelected[k];
+    if (k < request.resonanceShapes.size()) {
+      const auto shape = ResonanceShapeOf(request.resonanceShapes[k]);
+      if (!shape) {
+        notices.push_back("Resonance " + std::to_string(k + 1) + ": the treatment \"" +
+                          request.resonanceShapes[k] +
+                          "\" is none of automatic, narrow, broad, Gamow-peak tail.");
+        return std::nullopt;
+      }
+      r.shape = *shape;
+    }
     in.resonances.push_back(r);
   }
   in.fitEachResonance = request.fitEachResonance;

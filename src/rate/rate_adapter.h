@@ -31,6 +31,11 @@
 
 namespace tarvena {
 
+// The document section that keeps the resonances' treatments (RateRequest::resonanceShapes), one
+// record (k, word) per resonance whose treatment is not automatic; older documents have none and
+// open with every resonance automatic.
+inline const char *const kTreatmentSection = "resonance treatments";
+
 // Texts of the OK-only messages.
 inline const char *const kSelectFitMessage = "Please select a fit of the S-factor";
 inline const char *const kNotFoundCA88 = "not found in CA88";
@@ -134,6 +139,9 @@ struct RateRequest {
   // Resonance table rows 2 ... Nres+1: l, J, E, Gp, Gg, Gtot, a, Ef, lam.
   std::vector<std::array<std::string, 9>> resonanceRows;
   std::vector<bool> resonanceSelected; // resonance k selected in the list
+  // Resonance k's treatment as typed ("automatic", "narrow", "broad", "Gamow-peak tail"); a
+  // missing or empty entry is "automatic".
+  std::vector<std::string> resonanceShapes;
   bool fitEachResonance = true;        // false: "Fit multiresonance"
 };
 

@@ -107,9 +107,17 @@ struct Resonance {
   int number = 0; // in the resonance list, from 1
   int l = 0;
   double J = 0, Er = 0, Gp = 0, Gg = 0, Gtot = 0, a = 0, Ef = 0, lambda = 0;
+  ResonanceShape shape = ResonanceShape::Automatic;
   bool hasTail() const { return Gp >= 0; }
+  // Whether the resonance may be integrated at some temperature (it then needs its channel's
+  // penetration table).
+  bool mayIntegrate() const {
+    return Gp >= 0 && a > 0 && shape != ResonanceShape::GamowPeakTail &&
+           !(shape == ResonanceShape::Narrow && Er > 0);
+  }
   // Prepared once: penetration at Er (0.5 below threshold or without radius).
   double P = 0.5;
+  const PenetrationTable *table = nullptr; // the channel's, when the resonance may be integrated
   // Filled by the temperature loop.
   double strength = 0; // omega gamma, MeV
   int tailCount = 0;   // temperatures at which the resonance is seen through its tail
@@ -139,16 +147,50 @@ std::vector<Resonance> selectedResonances(const RateInput &input) {
     r.a = in.radius;
     r.Ef = in.Ef;
     r.lambda = in.multipole;
+    r.shape = in.shape;
     r.tail.assign(input.T9.size(), 0.0);
     resonances.push_back(std::move(r));
   }
   return resonances;
 }
 
-// Penetration factors at the resonance energies and the terms each resonance contributes.
-void prepareResonances(std::vector<Resonance> &resonances, const ReactionQuantities &q,
+// Penetration factors at the resonance energies and the terms each resonance contributes; the
+// penetration tables of the channels (l, a) of resonances that may be integrated, over the
+// energies their integrals span at the temperatures of the grid.
+void prepareResonances(std::vector<Resonance> &resonances, const std::vector<double> &T9,
+                       const ReactionQuantities &q, std::vector<PenetrationTable> &tables,
                        RateOutput &out) {
+  struct Span {
+    int l;
+    double a, low, high;
+  };
+  std::vector<Span> spans;
+  for (const Resonance &r : resonances) {
+    if (!r.mayIntegrate()) continue;
+    double low = HUGE_VAL, high = 0;
+    for (const double T : T9) {
+      const auto g = GamowPeakAt(T, q);
+      if (!g) continue;
+      const BroadRange range = BroadIntegrationRange(r.Er, std::max(r.Gtot, r.Gp + r.Gg), *g, q);
+      low = std::min(low, range.low);
+      high = std::max(high, range.high);
+    }
+    if (!(high > low)) continue;
+    auto same = std::find_if(spans.begin(), spans.end(),
+                             [&](const Span &s) { return s.l == r.l && s.a == r.a; });
+    if (same == spans.end()) {
+      spans.push_back({r.l, r.a, low, high});
+    } else {
+      same->low = std::min(same->low, low);
+      same->high = std::max(same->high, high);
+    }
+  }
+  tables.clear();
+  tables.reserve(spans.size());
+  for (const Span &s : spans) tables.emplace_back(s.l, s.a, s.low, s.high, q);
   for (Resonance &r : resonances) {
+    for (const PenetrationTable &t : tables)
+      if (r.mayIntegrate() && t.l() == r.l && t.radius() == r.a) r.table = &t;
     if (r.Er > 0 && r.a > 0) {
       const auto P = PenetrationFactor(r.l, r.a, r.Er, q);
       if (!P)
@@ -188,13 +230,8 @@ double resonantRate(std::size_t i, const GamowPeak &g, std::vector<Resonance> &r
   double total = 0.0;
   GamowPenetrations penetrations;
   for (Resonance &r : resonances) {
-    // omega = (2J + 1) (1 + delta_12) / ((2 I1 + 1)(2 I2 + 1)): for identical nuclei the
-    // tabulated N_A<sigma v> carries the factor 2 (the 1/(1 + delta_12) belongs to the rate
-    // per volume r = N1 N2 <sigma v> / (1 + delta_12), not to N_A<sigma v>). A strength given
-    // as -omega gamma is taken as it stands.
-    const double omega = (q.sJ * r.J + 1.0) / q.gI * (IdenticalParticles(q) ? 2.0 : 1.0);
-    double otherWidth = r.Er > 0 ? r.Gtot - r.Gp - r.Gg : (r.Er < 0 ? r.Gtot - r.Gg : r.Gtot);
-    if (otherWidth < 0) otherWidth = 0;
+    const ResonanceStatistics stats = ResonanceStatisticsOf(r.J, r.Er, r.Gp, r.Gg, r.Gtot, q);
+    const double omega = stats.omega, otherWidth = stats.otherWidth;
     TailResonance t;
     t.l = r.l;
     t.Er = r.Er;
@@ -205,8 +242,8 @@ double resonantRate(std::size_t i, const GamowPeak &g, std::vector<Resonance> &r
     t.multipolarity = r.lambda;
     t.omega = omega;
     t.penetrationAtEr = r.P;
-    const ResonanceTermValues v =
-        ResonanceTermsAt(t, r.a, g, q, [&] { return penetrations.at(r.l, r.a, g.E0, q); });
+    const ResonanceTermValues v = ResonanceTermsOf(
+        r.shape, t, r.a, g, q, r.table, [&] { return penetrations.at(r.l, r.a, g.E0, q); });
     switch (v.fault) {
       case ResonanceTermFault::None: break;
       case ResonanceTermFault::ZeroTotalWidth:
@@ -218,7 +255,7 @@ double resonantRate(std::size_t i, const GamowPeak &g, std::vector<Resonance> &r
              "no penetration factor at the Gamow peak of " + temperatureName(i));
       case ResonanceTermFault::NoTail:
         fail(FailureCode::Numerical, resonanceName(r.number),
-             "the Breit-Wigner tail has no value (Er = Ef, or a zero denominator)");
+             "the Breit-Wigner tail or integral has no value (Er = Ef, or a zero denominator)");
     }
     r.strength = v.strength;
     ResonanceTerms terms;
@@ -419,9 +456,10 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
          "the degree must be a whole number from 0 to " + std::to_string(kMaxFitCoefficients - 1));
 
   std::vector<Resonance> resonances;
+  std::vector<PenetrationTable> tables;
   if (method == RateMethod::Resonant) {
     resonances = selectedResonances(input);
-    prepareResonances(resonances, q, out);
+    prepareResonances(resonances, T9, q, tables, out);
   }
 
   std::vector<double> factor;
@@ -568,6 +606,7 @@ RateModel RateModelOf(const RateInput &input) {
       r.radius = in.radius;
       r.Ef = in.Ef;
       r.multipole = in.multipole;
+      r.treatment = in.shape;
       model.resonances.push_back(r);
     }
   }

@@ -18,6 +18,7 @@
 
 #include "common/failure.h"
 #include "common/runcontext.h"
+#include "rate/broad_resonance.h"
 #include "rate/rate_physics.h"
 #include "rate/uncertainty.h"
 #include "reaction/reaction.h"
@@ -153,9 +154,12 @@ struct SFactorExpansion {
 // negative Gp is a strength omega gamma = -Gp entered directly), the channel radius (fm), the
 // final-state energy Ef of the gamma transition (MeV) and its multipolarity lambda. Resonances
 // not selected keep their place (and number) but take no part.
+// `shape` chooses how it enters the rate (rate/broad_resonance.h): by default integrated wherever
+// it is broad or its tail matters, the narrow term elsewhere.
 struct RateResonance {
   double l = 0, J = 0, Er = 0, Gp = 0, Gg = 0, Gtot = 0, radius = 0, Ef = 0, multipole = 0;
   bool selected = true;
+  ResonanceShape shape = ResonanceShape::Automatic;
 };
 
 struct RateInput {
@@ -190,7 +194,9 @@ struct RateInput {
 
 // The terms of one selected resonance at one temperature. `tail` is 0 where the resonance is not
 // seen through its tail; a resonance entered by its strength (Gp < 0) has no tail, one at or
-// below threshold no narrow term (see RateResonanceColumns).
+// below threshold no narrow term (see RateResonanceColumns). Where the resonance is integrated,
+// `tail` is what the integral adds to the narrow term (negative where the narrow term is too
+// high), so that tail + narrow is the resonance's rate.
 struct ResonanceTerms {
   double tail = 0;
   double narrow = 0;

@@ -69,6 +69,15 @@ bool IdenticalParticles(const ReactionQuantities &q) {
   return std::floor(q.A1 + 0.1) == std::floor(q.A2 + 0.1) && q.Z1 == q.Z2;
 }
 
+ResonanceStatistics ResonanceStatisticsOf(double J, double Er, double Gp, double Gg, double Gtot,
+                                          const ReactionQuantities &q) {
+  ResonanceStatistics s;
+  s.omega = (q.sJ * J + 1.0) / q.gI * (IdenticalParticles(q) ? 2.0 : 1.0);
+  const double other = Er > 0 ? Gtot - Gp - Gg : (Er < 0 ? Gtot - Gg : Gtot);
+  s.otherWidth = other < 0 ? 0.0 : other;
+  return s;
+}
+
 namespace {
 // The Breit-Wigner S-factor pi Kh omega Gp Gg / ((E - Er)^2 + Gamma^2/4), MeV fm^2, without a
 // Coulomb barrier (S = sigma E).

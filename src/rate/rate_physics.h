@@ -101,6 +101,20 @@ std::optional<double> NonResonantIntegral(const GamowPeak &g, const SFactor &sfa
 // statistical factor then carries (1 + delta_12) = 2.
 bool IdenticalParticles(const ReactionQuantities &q);
 
+// The statistics of one resonance: omega = (2J+1)(1 + delta_12)/((2I1+1)(2I2+1)) with J by the
+// compound nucleus' doubling convention (2J+1 = sJ J + 1), and the width of the channels other
+// than the entrance and the gamma channel, Gtot - Gp - Gg above threshold, Gtot - Gg below it
+// (Gp is then a reduced quantity, not part of the total), Gtot at Er = 0, never below 0. For
+// identical nuclei N_A<sigma v> carries the factor 2 (the 1/(1 + delta_12) belongs to the rate
+// per volume r = N1 N2 <sigma v> / (1 + delta_12), not to N_A<sigma v>). The rate window, the
+// Monte Carlo model and the narrow-resonance candidates of a REACLIB fit all take it from here.
+struct ResonanceStatistics {
+  double omega = 0;
+  double otherWidth = 0;
+};
+ResonanceStatistics ResonanceStatisticsOf(double J, double Er, double Gp, double Gg, double Gtot,
+                                          const ReactionQuantities &q);
+
 // Penetration factor P_l = rho / (F_l^2 + G_l^2) at channel radius a and energy E > 0, with
 // rho = k a and the Coulomb functions of eta(E). std::nullopt when the Coulomb functions fail or
 // F^2 + G^2 is not a positive finite number.

@@ -214,14 +214,11 @@ std::vector<FitResonance> NarrowCandidates(const RateRequest &request,
     const double J = Val(row[1]), Er = Val(row[2]), Gp = Val(row[3]), Gg = Val(row[4]),
                  Gtot = Val(row[5]);
     if (!(Er > 0)) continue;
-    // omega = (2J+1)/((2I1+1)(2I2+1)) with doubled spins; the other channels take what the total
-    // width leaves of Gp and Gg.
     double strength = -Gp;
     if (Gp >= 0) {
-      const double omega = (q.sJ * J + 1.0) / q.gI;
-      const double other = std::max(Gtot - Gp - Gg, 0.0);
-      const double widthSum = Gp + Gg + other;
-      strength = widthSum > 0 ? omega * Gp * Gg / widthSum : 0.0;
+      const ResonanceStatistics s = ResonanceStatisticsOf(J, Er, Gp, Gg, Gtot, q);
+      const double widthSum = Gp + Gg + s.otherWidth;
+      strength = widthSum > 0 ? s.omega * Gp * Gg / widthSum : 0.0;
     }
     if (strength > 0 && std::isfinite(strength)) candidates.push_back({Er, strength});
   }

@@ -172,10 +172,10 @@ std::optional<RateModelFailure> UncertaintyEvaluator::prepareSampling(const Rate
     const UncertainResonance &r = model.resonances[k];
     const std::string name = "Resonance " + std::to_string(k + 1) + ": ";
     if (r.l < 0 || r.l > 11) return RateModelFailure{name + "l must lie between 0 and 11"};
-    omega_[k] = (q.sJ * r.J + 1.0) / q.gI;
     // The other channels' width is kept at its central value when Gp and Gg are drawn.
-    double other = r.Er > 0 ? r.Gtot - r.Gp - r.Gg : (r.Er < 0 ? r.Gtot - r.Gg : r.Gtot);
-    otherWidth_[k] = other < 0 ? 0 : other;
+    const ResonanceStatistics stats = ResonanceStatisticsOf(r.J, r.Er, r.Gp, r.Gg, r.Gtot, q);
+    omega_[k] = stats.omega;
+    otherWidth_[k] = stats.otherWidth;
     if (r.Er > 0 && r.radius > 0) {
       const auto P = PenetrationFactor(r.l, r.radius, r.Er, q);
       if (!P) return RateModelFailure{name + "no penetration factor at Er"};
@@ -382,17 +382,73 @@ TemperatureUncertainty SummariseRates(std::vector<double> &rates) {
 
 namespace {
 
-// The samples are cut into a fixed number of chunks whatever the number of threads; the shares
-// are summed chunk by chunk and the chunks added in order, so that the sums, like the sample
-// rates, do not depend on which thread computed what. The memory of the shares is fixed too.
+// The samples are cut into a fixed number of chunks whatever the number of threads; the sums
+// (shares, ln rate and its square) are taken chunk by chunk and the chunks added in order, so
+// that they, like the sample rates, do not depend on which thread computed what.
 constexpr int kChunks = 64;
 // Samples evaluated together, temperature by temperature (see UncertaintyEvaluator).
 constexpr int kGroup = 16;
+// The first samples are kept exactly; beyond them each temperature's rates go into a histogram of
+// ln rate whose range the kept samples set. Its bins are kBinWidth wide in ln rate (a quantile
+// read from it is within 1E-4 of the exact one, relative), at most kMostBins of them (wider bins
+// for a rate that spans more than 40 e-folds).
+constexpr int kKeptSamples = 20000;
+constexpr double kBinWidth = 1E-4;
+constexpr std::size_t kMostBins = 400000;
 
-struct ChunkShares {
-  std::vector<double> sum; // [temperature][term]: non-resonant, then each resonance
-  std::vector<int> count;  // [temperature]: samples with a positive rate
+struct ChunkSums {
+  std::vector<double> share; // [temperature][term]: non-resonant, then each resonance
+  std::vector<int> count;    // [temperature]: samples with a positive rate
+  std::vector<double> ln, lnSquare; // [temperature]: ln rate - shift and its square
 };
+
+// The histogram of ln rate at one temperature: bins from `low` of width `width`, counted by all
+// threads at once; samples below or above the range and samples that are not positive counted
+// apart (below everything).
+struct LnHistogram {
+  double low = 0, width = kBinWidth;
+  std::vector<std::atomic<std::uint32_t>> bins;
+  std::atomic<std::uint64_t> under{0}, over{0}, nonPositive{0};
+  void add(double rate) {
+    if (!(rate > 0)) {
+      nonPositive.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    const double x = (std::log(rate) - low) / width;
+    if (x < 0) {
+      under.fetch_add(1, std::memory_order_relaxed);
+    } else if (x >= static_cast<double>(bins.size())) {
+      over.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      bins[static_cast<std::size_t>(x)].fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  // Quantile p by the same rule as of a sorted set, position (n - 1) p, the position within a
+  // bin taken uniformly. std::nullopt when the quantile falls outside the bins.
+  std::optional<double> quantile(double p) const {
+    const std::uint64_t n = nonPositive + under + over + total();
+    const double h = (static_cast<double>(n) - 1.0) * p;
+    double below = static_cast<double>(nonPositive + under);
+    if (h < below) return nonPositive > 0 && h < static_cast<double>(nonPositive)
+                              ? std::optional<double>(0.0)
+                              : std::nullopt;
+    for (std::size_t j = 0; j < bins.size(); ++j) {
+      const double c = bins[j].load(std::memory_order_relaxed);
+      if (h < below + c) return std::exp(low + width * (j + (h - below + 0.5) / c));
+      below += c;
+    }
+    return std::nullopt;
+  }
+  std::uint64_t total() const {
+    std::uint64_t t = 0;
+    for (const auto &b : bins) t += b.load(std::memory_order_relaxed);
+    return t;
+  }
+};
+
+// A*^2 of the first kAndersonSamples samples (or all, when fewer): a measure of the shape of the
+// law of ln rate that does not grow with the number of samples drawn.
+constexpr std::size_t kAndersonSamples = 5000;
 
 } // namespace
 
@@ -419,89 +475,129 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
 
   const std::size_t nT = T9.size();
   const std::size_t nTerms = model.resonances.size() + 1;
-  // The quantile buffers: every sample's total rate at every temperature.
-  std::vector<std::vector<double>> rates(nT,
-                                         std::vector<double>(static_cast<std::size_t>(samples)));
-  std::vector<ChunkShares> shares(kChunks);
-  for (ChunkShares &c : shares) {
-    c.sum.assign(nT * nTerms, 0.0);
+  const int kept = settings.keepSamples ? samples : std::min(samples, kKeptSamples);
+  // The kept samples' rates at every temperature, and the histograms of the others.
+  std::vector<std::vector<double>> rates(nT, std::vector<double>(static_cast<std::size_t>(kept)));
+  std::vector<LnHistogram> histograms(kept < samples ? nT : 0);
+  // ln rate is summed about the central rate's logarithm, which keeps the sums' digits.
+  std::vector<double> shift(nT, 0.0);
+  for (std::size_t i = 0; i < nT; ++i)
+    if (central.terms[i].total > 0) shift[i] = std::log(central.terms[i].total);
+  std::vector<ChunkSums> sums(kChunks);
+  for (ChunkSums &c : sums) {
+    c.share.assign(nT * nTerms, 0.0);
     c.count.assign(nT, 0);
+    c.ln.assign(nT, 0.0);
+    c.lnSquare.assign(nT, 0.0);
   }
-  const int chunkSize = (samples + kChunks - 1) / kChunks;
 
-  std::atomic<int> nextChunk{0};
   std::atomic<int> done{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
-  std::condition_variable finished;
   std::optional<RateModelFailure> failure;
-  int running = 0;
 
-  auto work = [&]() {
-    std::vector<SampledInputs> inputs(kGroup);
-    std::vector<std::vector<RateTerms>> terms(kGroup);
-    for (;;) {
-      const int chunk = nextChunk.fetch_add(1);
-      if (chunk >= kChunks || stop.load()) break;
-      ChunkShares &share = shares[static_cast<std::size_t>(chunk)];
-      const int first = chunk * chunkSize, last = std::min(samples, first + chunkSize);
-      for (int group = first; group < last && !stop.load(std::memory_order_relaxed);
-           group += kGroup) {
-        const int count = std::min(kGroup, last - group);
-        for (int g = 0; g < count; ++g) {
-          SampleStream stream(settings.seed, static_cast<std::uint64_t>(group + g));
-          evaluator.draw(stream, inputs[static_cast<std::size_t>(g)]);
-        }
-        std::size_t failed = 0;
-        if (auto bad = evaluator.evaluateGroup(inputs.data(), static_cast<std::size_t>(count),
-                                               terms.data(), failed)) {
-          const std::lock_guard<std::mutex> lock(mutex);
-          if (!failure)
-            failure = RateModelFailure{"Sample " + std::to_string(group + failed + 1) + ": " +
-                                       bad->detail};
-          stop = true;
-          break;
-        }
-        for (int g = 0; g < count; ++g) {
-          const std::size_t s = static_cast<std::size_t>(group + g);
-          for (std::size_t i = 0; i < nT; ++i) {
-            const RateTerms &t = terms[static_cast<std::size_t>(g)][i];
-            rates[i][s] = t.total;
-            if (!(t.total > 0)) continue;
-            double *sum = &share.sum[i * nTerms];
-            sum[0] += t.nonResonant / t.total;
-            for (std::size_t k = 0; k + 1 < nTerms; ++k) sum[k + 1] += t.resonance[k] / t.total;
-            ++share.count[i];
+  // Samples first ... last - 1 in kChunks chunks on the threads.
+  const auto runSamples = [&](int first, int last) {
+    const int chunkSize = (last - first + kChunks - 1) / kChunks;
+    std::atomic<int> nextChunk{0};
+    std::condition_variable finished;
+    int running = 0;
+    auto work = [&]() {
+      std::vector<SampledInputs> inputs(kGroup);
+      std::vector<std::vector<RateTerms>> terms(kGroup);
+      for (;;) {
+        const int chunk = nextChunk.fetch_add(1);
+        if (chunk >= kChunks || stop.load()) break;
+        ChunkSums &sum = sums[static_cast<std::size_t>(chunk)];
+        const int begin = first + chunk * chunkSize, end = std::min(last, begin + chunkSize);
+        for (int group = begin; group < end && !stop.load(std::memory_order_relaxed);
+             group += kGroup) {
+          const int count = std::min(kGroup, end - group);
+          for (int g = 0; g < count; ++g) {
+            SampleStream stream(settings.seed, static_cast<std::uint64_t>(group + g));
+            evaluator.draw(stream, inputs[static_cast<std::size_t>(g)]);
           }
+          std::size_t failed = 0;
+          if (auto bad = evaluator.evaluateGroup(inputs.data(), static_cast<std::size_t>(count),
+                                                 terms.data(), failed)) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!failure)
+              failure = RateModelFailure{"Sample " + std::to_string(group + failed + 1) + ": " +
+                                         bad->detail};
+            stop = true;
+            break;
+          }
+          for (int g = 0; g < count; ++g) {
+            const int s = group + g;
+            for (std::size_t i = 0; i < nT; ++i) {
+              const RateTerms &t = terms[static_cast<std::size_t>(g)][i];
+              if (s < kept) {
+                rates[i][static_cast<std::size_t>(s)] = t.total;
+              } else {
+                histograms[i].add(t.total);
+              }
+              if (!(t.total > 0)) continue;
+              double *share = &sum.share[i * nTerms];
+              share[0] += t.nonResonant / t.total;
+              for (std::size_t k = 0; k + 1 < nTerms; ++k)
+                share[k + 1] += t.resonance[k] / t.total;
+              ++sum.count[i];
+              const double x = std::log(t.total) - shift[i];
+              sum.ln[i] += x;
+              sum.lnSquare[i] += x * x;
+            }
+          }
+          done.fetch_add(count, std::memory_order_relaxed);
         }
-        done.fetch_add(count, std::memory_order_relaxed);
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      --running;
+      finished.notify_all();
+    };
+    int threads = settings.threads > 0 ? settings.threads
+                                       : static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::clamp(threads, 1, kChunks);
+    std::vector<std::thread> pool;
+    running = threads;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+    // This thread reports progress and watches the cancel flag while the workers sample.
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (running > 0) {
+        finished.wait_for(lock, std::chrono::milliseconds(50));
+        lock.unlock();
+        if (context) {
+          if (context->cancelled()) stop = true;
+          context->report(done.load(), samples);
+        }
+        lock.lock();
       }
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    --running;
-    finished.notify_all();
+    for (std::thread &t : pool) t.join();
   };
 
-  int threads = settings.threads > 0 ? settings.threads
-                                     : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::clamp(threads, 1, kChunks);
-  std::vector<std::thread> pool;
-  running = threads;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-  // This thread reports progress and watches the cancel flag while the workers sample.
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (running > 0) {
-      finished.wait_for(lock, std::chrono::milliseconds(50));
-      lock.unlock();
-      if (context) {
-        if (context->cancelled()) stop = true;
-        context->report(done.load(), samples);
-      }
-      lock.lock();
+  runSamples(0, kept);
+  if (kept < samples && !stop.load()) {
+    // The histograms span the kept samples' ln rate widened by half its range on either side.
+    for (std::size_t i = 0; i < nT; ++i) {
+      LnHistogram &h = histograms[i];
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      for (const double r : rates[i])
+        if (r > 0) {
+          lo = std::min(lo, std::log(r));
+          hi = std::max(hi, std::log(r));
+        }
+      if (!(hi >= lo)) lo = hi = 0;
+      const double span = hi - lo;
+      h.low = lo - 0.5 * span - 10 * kBinWidth;
+      const double range = (hi + 0.5 * span + 10 * kBinWidth) - h.low;
+      h.width = std::max(kBinWidth, range / static_cast<double>(kMostBins));
+      h.bins = std::vector<std::atomic<std::uint32_t>>(
+          static_cast<std::size_t>(std::ceil(range / h.width)) + 1);
+      for (const double r : rates[i]) h.add(r);
     }
+    runSamples(kept, samples);
   }
-  for (std::thread &t : pool) t.join();
   if (context && !failure && !context->cancelled()) context->report(samples, samples);
   if (failure) {
     result.failure = failure;
@@ -514,14 +610,46 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
 
   result.rows.reserve(nT);
   for (std::size_t i = 0; i < nT; ++i) {
+    // A^2 of the first samples, whatever their number.
+    std::vector<double> first(rates[i].begin(),
+                              rates[i].begin() + static_cast<long>(std::min(
+                                                     rates[i].size(), kAndersonSamples)));
+    const TemperatureUncertainty shape = SummariseRates(first);
     TemperatureUncertainty row;
-    if (settings.keepSamples) {
-      std::vector<double> sorted = rates[i];
-      row = SummariseRates(sorted);
+    if (histograms.empty()) {
+      if (settings.keepSamples) {
+        std::vector<double> sorted = rates[i];
+        row = SummariseRates(sorted);
+      } else {
+        row = SummariseRates(rates[i]);
+        std::vector<double>().swap(rates[i]);
+      }
     } else {
-      row = SummariseRates(rates[i]);
-      std::vector<double>().swap(rates[i]);
+      const LnHistogram &h = histograms[i];
+      row.low = h.quantile(0.16).value_or(NAN);
+      row.median = h.quantile(0.50).value_or(NAN);
+      row.high = h.quantile(0.84).value_or(NAN);
+      row.nonPositive = static_cast<int>(h.nonPositive.load());
+      double n = 0, ln = 0, lnSquare = 0;
+      for (const ChunkSums &c : sums) {
+        n += c.count[i];
+        ln += c.ln[i];
+        lnSquare += c.lnSquare[i];
+      }
+      if (n == 0) {
+        row.mu = -std::numeric_limits<double>::infinity();
+        row.factorUncertainty = 1.0;
+      } else {
+        const double mean = ln / n;
+        const double variance = n > 1 ? std::max(0.0, (lnSquare - n * mean * mean) / (n - 1)) : 0;
+        row.mu = shift[i] + mean;
+        row.sigma = std::sqrt(variance);
+        row.recommended = std::exp(row.mu);
+        row.factorUncertainty = std::exp(row.sigma);
+      }
     }
+    row.andersonDarling = shape.andersonDarling;
+    row.poorLognormal = shape.poorLognormal;
     row.T9 = T9[i];
     if (row.negative > 0) {
       result.rows.clear();
@@ -534,16 +662,16 @@ UncertaintyResult SampleRateUncertainty(const RateModel &model, const std::vecto
       return result;
     }
     row.central = central.terms[i].total;
-    std::vector<double> sum(nTerms, 0.0);
+    std::vector<double> share(nTerms, 0.0);
     int count = 0;
-    for (const ChunkShares &c : shares) {
-      for (std::size_t k = 0; k < nTerms; ++k) sum[k] += c.sum[i * nTerms + k];
+    for (const ChunkSums &c : sums) {
+      for (std::size_t k = 0; k < nTerms; ++k) share[k] += c.share[i * nTerms + k];
       count += c.count[i];
     }
     if (count > 0) {
-      row.shareNonResonant = sum[0] / count;
-      row.shareResonance.assign(sum.begin() + 1, sum.end());
-      for (double &s : row.shareResonance) s /= count;
+      row.shareNonResonant = share[0] / count;
+      row.shareResonance.assign(share.begin() + 1, share.end());
+      for (double &x : row.shareResonance) x /= count;
     } else {
       row.shareResonance.assign(nTerms - 1, 0.0);
     }

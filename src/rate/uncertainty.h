@@ -14,6 +14,7 @@
 #pragma once
 
 #include "common/runcontext.h"
+#include "rate/broad_resonance.h"
 #include "reaction/reaction.h"
 
 #include <cstdint>
@@ -33,15 +34,10 @@ struct Spread {
   }
 };
 
-// How a resonance enters the rate.
-enum class ResonanceTreatment {
-  // As the rate window does: a narrow-resonance term above threshold, and a Breit-Wigner tail
-  // evaluated at the Gamow peak below threshold or when the resonance lies above the Gamow peak.
-  Window,
-  // A broad resonance: the Breit-Wigner cross section with energy-dependent partial widths,
-  // integrated numerically against the Maxwell-Boltzmann distribution.
-  Broad,
-};
+// How a resonance enters the rate: the per-resonance choice of the rate window
+// (rate/broad_resonance.h), integrated numerically wherever it is broad or its tail matters by
+// default.
+using ResonanceTreatment = ResonanceShape;
 
 // One resonance, in the units of the resonance table: energies and widths in MeV, the radius in
 // fm, J entered by the compound nucleus' doubling convention (2J+1 = sJ J + 1). A negative Gp is a
@@ -49,7 +45,7 @@ enum class ResonanceTreatment {
 struct UncertainResonance {
   int l = 0;
   double J = 0, Er = 0, Gp = 0, Gg = 0, Gtot = 0, radius = 0, Ef = 0, multipole = 0;
-  ResonanceTreatment treatment = ResonanceTreatment::Window;
+  ResonanceTreatment treatment = ResonanceTreatment::Automatic;
   double dEr = 0; // standard deviation of Er, MeV (Gaussian)
   Spread dGp, dGg;
   // Gp is an upper limit: the proton width is drawn from the Porter-Thomas distribution of the
@@ -86,10 +82,6 @@ double FitNormalisation(const std::vector<DataSetNormalisation> &sets);
 struct RateIntegration {
   double widths = 3;   // the non-resonant window E0 +- widths * Delta
   double points = 100; // its right-endpoint rectangles
-  // Broad resonances: Simpson's rule on the Gamow window and on Er +- resonanceWidths * Gtot
-  // (widened by four standard deviations of Er), with broadIntervals intervals on each part.
-  double resonanceWidths = 10;
-  int broadIntervals = 200;
 };
 
 struct RateModel {
@@ -103,7 +95,7 @@ struct RateModel {
 struct RateTerms {
   double total = 0;
   double nonResonant = 0;
-  std::vector<double> resonance; // narrow + tail, or the broad integral, of each resonance
+  std::vector<double> resonance; // narrow + tail (or the integral) of each resonance
 };
 
 // What failed and where ("Resonance 2: ...").
@@ -190,7 +182,8 @@ struct TemperatureUncertainty {
   double factorUncertainty = 0;         // f.u. = e^sigma
   // Anderson-Darling A*^2 of ln rate against a normal law of estimated mean and variance, with
   // the small-sample factor (1 + 0.75/n + 2.25/n^2); above 1 the lognormal describes the samples
-  // poorly (`poorLognormal`).
+  // poorly (`poorLognormal`). A sampling run takes it on its first 5000 samples (all when fewer),
+  // so that it measures the shape of the law rather than the number of samples.
   double andersonDarling = 0;
   bool poorLognormal = false;
   // The mean over the samples of each term's fraction of the total rate: the non-resonant part
@@ -212,7 +205,10 @@ struct UncertaintyResult {
 };
 
 // Draws settings.samples sets of inputs and summarises their rates at the temperatures T9. The
-// numbers depend on the seed and the number of samples only, not on the number of threads.
+// numbers depend on the seed and the number of samples only, not on the number of threads. The
+// memory is bounded whatever the number of samples: the first 20000 are kept, and beyond them
+// the quantiles come from a histogram of ln rate per temperature (bins of 1E-4, spanning the
+// kept samples' range widened by half of it on either side), mu and sigma from sums.
 // A sample whose rate is negative (drawn S-factor coefficients that take S below zero in the
 // Gamow window) is no rate at all: the run fails naming the first temperature where it happens
 // and how many samples, rather than giving quantiles below zero. A rate of 0 (an underflow far

@@ -1,7 +1,7 @@
 // The rate of one set of inputs, term by term as the rate window computes it: the non-resonant
-// integral over the Gamow window, and for each resonance the narrow term and the Breit-Wigner tail
-// at the Gamow peak, or the numerically integrated Breit-Wigner cross section of a broad
-// resonance.
+// integral over the Gamow window, and for each resonance its narrow term and the numerically
+// integrated Breit-Wigner cross section or the Breit-Wigner tail at the Gamow peak
+// (ResonanceTermsOf, shared with the rate window).
 #include "rate/uncertainty_evaluator.h"
 
 #include "rate/rate_engine.h"
@@ -22,29 +22,6 @@ const char *const kTailRadius =
     "a resonance treated as a tail (below threshold, or above the "
     "Gamow peak) needs a channel radius a > 0";
 
-// The integral of the Breit-Wigner form of a broad resonance over its grid, the weights holding
-// the quadrature and the Boltzmann factor: the sum of W Gp(E) Gg(E) / ((E - Er)^2 + Gamma(E)^2/4)
-// with Gp(E) = gp P(E), Gg(E) = gg S(E). The integrand of all points is formed first (the points
-// are independent of one another, so the loop runs on vector units), then added in four running
-// sums of every fourth point, which keeps the additions from waiting on one another. A copy for
-// AVX2 is chosen at run time where the processor has it: the same operations in the same order,
-// without fused multiply-adds, so both copies give the same numbers.
-__attribute__((target_clones("avx2", "default"))) double breitWignerIntegral(
-    const double *E, const double *W, const double *P, const double *S, std::size_t n, double gp,
-    double gg, double other, double Er, double *f) {
-  for (std::size_t j = 0; j < n; ++j) {
-    const double Gp = gp * P[j], Gg = gg * S[j];
-    const double Gamma = other + Gp + Gg, offset = E[j] - Er;
-    f[j] = W[j] * Gp * Gg / (offset * offset + 0.25 * Gamma * Gamma);
-  }
-  double lane[4] = {0.0, 0.0, 0.0, 0.0};
-  std::size_t j = 0;
-  for (; j + 4 <= n; j += 4)
-    for (std::size_t m = 0; m < 4; ++m) lane[m] += f[j + m];
-  for (; j < n; ++j) lane[0] += f[j];
-  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
-}
-
 } // namespace
 
 SampledInputs UncertaintyEvaluator::centralInputs() const {
@@ -54,57 +31,53 @@ SampledInputs UncertaintyEvaluator::centralInputs() const {
   return inputs;
 }
 
-// Simpson's rule on the Gamow window E0 +- widths Delta and on the resonance Er +- n Gamma (4 dEr
-// wider, so that drawn energies stay inside), and on the gap between them when they are apart.
-// Below E0/20 the Gamow factor has removed the integrand (exp(-2 pi eta) is smaller there than at
-// E0 by exp(-2.8 tau)), which also keeps the Coulomb functions away from very large eta.
-UncertaintyEvaluator::BroadGrid UncertaintyEvaluator::broadGrid(const UncertainResonance &r,
-                                                                const GamowPeak &g,
-                                                                bool &ok) const {
-  const RateIntegration &in = model_->integration;
-  const ReactionQuantities &q = model_->reaction;
-  const double floor = g.E0 / 20.0;
-  const double gamma = std::max(r.Gtot, r.Gp + r.Gg);
-  std::vector<double> edges = {std::max(floor, g.E0 - in.widths * g.width),
-                               g.E0 + in.widths * g.width};
-  const double span = in.resonanceWidths * gamma + 4.0 * r.dEr;
-  const double lo = std::max(floor, r.Er - span), hi = r.Er + span;
-  if (hi > lo) {
-    edges.push_back(lo);
-    edges.push_back(hi);
-  }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  const int n = std::max(2, in.broadIntervals + in.broadIntervals % 2);
-  const double exponent = 2.0 * r.multipole + 1.0;
-  BroadGrid grid;
-  ok = true;
-  for (std::size_t piece = 0; piece + 1 < edges.size(); ++piece) {
-    const double a = edges[piece], h = (edges[piece + 1] - a) / n;
-    for (int j = 0; j <= n; ++j) {
-      const double E = a + j * h;
-      const double simpson = (j == 0 || j == n) ? 1.0 : (j % 2 ? 4.0 : 2.0);
-      const double weight = simpson * h / 3.0 * std::exp(-E * q.constants.invBoltzmann / g.T9);
-      if (weight == 0) continue; // the Boltzmann factor underflows: the point adds exactly 0
-      const auto P = PenetrationFactor(r.l, r.radius, E, q);
-      if (!P) {
-        ok = false;
-        return grid;
-      }
-      grid.energy.push_back(E);
-      grid.weight.push_back(weight);
-      grid.penetration.push_back(*P);
-      grid.gammaShape.push_back(std::pow(E - r.Ef, exponent));
-    }
-  }
-  return grid;
-}
-
 std::optional<RateModelFailure> UncertaintyEvaluator::prepareTemperatures(
     const std::vector<double> &T9, bool direct) {
   const RateModel &model = *model_;
   const ReactionQuantities &q = model.reaction;
   direct_ = direct;
+  // The channels' penetration tables: the integration ranges of every temperature, for energies
+  // within five standard deviations of the central one and widths up to three times the central.
+  struct Span {
+    int l;
+    double a, low, high;
+  };
+  std::vector<Span> spans;
+  const std::size_t nResonances = model.resonances.size();
+  for (const UncertainResonance &r : model.resonances) {
+    const bool mayIntegrate = r.Gp >= 0 && r.radius > 0 &&
+                              r.treatment != ResonanceTreatment::GamowPeakTail &&
+                              !(r.treatment == ResonanceTreatment::Narrow && r.Er > 0);
+    if (!mayIntegrate) continue;
+    double low = HUGE_VAL, high = 0;
+    const double width = 3.0 * std::max(r.Gtot, r.Gp + r.Gg);
+    for (const double T : T9) {
+      const auto g = GamowPeakAt(T, q);
+      if (!g) continue;
+      for (const double E : {r.Er - 5.0 * r.dEr, r.Er + 5.0 * r.dEr}) {
+        const BroadRange range = BroadIntegrationRange(E, width, *g, q);
+        low = std::min(low, range.low);
+        high = std::max(high, range.high);
+      }
+    }
+    if (!(high > low)) continue;
+    auto same = std::find_if(spans.begin(), spans.end(),
+                             [&](const Span &s) { return s.l == r.l && s.a == r.radius; });
+    if (same == spans.end()) {
+      spans.push_back({r.l, r.radius, low, high});
+    } else {
+      same->low = std::min(same->low, low);
+      same->high = std::max(same->high, high);
+    }
+  }
+  tables_.clear();
+  tables_.reserve(spans.size());
+  for (const Span &s : spans) tables_.emplace_back(s.l, s.a, s.low, s.high, q);
+  tableOf_.assign(nResonances, nullptr);
+  for (std::size_t k = 0; k < nResonances; ++k)
+    for (const PenetrationTable &t : tables_)
+      if (t.l() == model.resonances[k].l && t.radius() == model.resonances[k].radius)
+        tableOf_[k] = &t;
   temperatures_.clear();
   temperatures_.reserve(T9.size());
   for (const double T : T9) {
@@ -114,21 +87,11 @@ std::optional<RateModelFailure> UncertaintyEvaluator::prepareTemperatures(
     t.g = *g;
     const std::size_t n = model.resonances.size();
     t.penetrationAtE0.resize(n);
-    t.broad.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
       const UncertainResonance &r = model.resonances[k];
-      if (r.treatment == ResonanceTreatment::Broad) {
-        bool ok = true;
-        t.broad[k] = broadGrid(r, t.g, ok);
-        if (!ok)
-          return RateModelFailure{resonanceName(k) +
-                                  "no penetration factor on the integration grid"};
-      } else if (r.radius > 0) {
-        t.penetrationAtE0[k] = PenetrationFactor(r.l, r.radius, t.g.E0, q);
-      }
+      if (r.radius > 0) t.penetrationAtE0[k] = PenetrationFactor(r.l, r.radius, t.g.E0, q);
     }
     const double rootMuT3 = std::sqrt(q.mu * T * T * T);
-    t.broadFactor = kRatePi * q.Kh / 100.0 * q.Cnr / rootMuT3;
     if (model.sfactor && !direct) {
       // The rate window's Gamow window and its right-endpoint energies, accumulated as it does.
       const double K = q.constants.invBoltzmann;
@@ -189,41 +152,26 @@ std::optional<RateModelFailure> UncertaintyEvaluator::nonResonantTerm(const Samp
   return std::nullopt;
 }
 
-// One resonance at one temperature. The Window treatment follows the rate window's resonant
-// method line by line: the strength from the widths (or -Gp), the tail at the Gamow peak below
-// threshold or while the Gamow peak lies below the resonance's low-energy side, and the narrow
-// term above threshold.
-std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(
-    std::size_t k, const UncertainResonance &r, const Temperature &t, double penetrationAtEr,
-    double gammaScale, double &term) const {
+// One resonance at one temperature, as the rate window takes it (ResonanceTermsOf): the narrow
+// term, and the integral or the Gamow-peak tail as the resonance's treatment chooses.
+std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(std::size_t k,
+                                                                   const UncertainResonance &r,
+                                                                   const Temperature &t,
+                                                                   double penetrationAtEr,
+                                                                   double &term) const {
   const ReactionQuantities &q = model_->reaction;
-  const GamowPeak &g = t.g;
-  const double omega = omega_[k], other = otherWidth_[k];
-  if (r.treatment == ResonanceTreatment::Broad) {
-    // Gp(E) = Gp P(E)/P(Er), Gg(E) = Gg ((E - Ef)/(Er - Ef))^(2 lambda + 1).
-    const BroadGrid &grid = t.broad[k];
-    const double gp = r.Gp / penetrationAtEr;
-    const std::size_t n = grid.energy.size();
-    thread_local std::vector<double> integrand;
-    integrand.resize(n);
-    const double sum = breitWignerIntegral(grid.energy.data(), grid.weight.data(),
-                                           grid.penetration.data(), grid.gammaShape.data(), n, gp,
-                                           gammaScale, other, r.Er, integrand.data());
-    term = t.broadFactor * omega * sum;
-    return std::nullopt;
-  }
   TailResonance tail;
   tail.l = r.l;
   tail.Er = r.Er;
   tail.particleWidth = r.Gp;
   tail.gammaWidth = r.Gg;
-  tail.otherWidth = other;
+  tail.otherWidth = otherWidth_[k];
   tail.Ef = r.Ef;
   tail.multipolarity = r.multipole;
-  tail.omega = omega;
+  tail.omega = omega_[k];
   tail.penetrationAtEr = penetrationAtEr;
-  const ResonanceTermValues v =
-      ResonanceTermsAt(tail, r.radius, g, q, [&] { return t.penetrationAtE0[k]; });
+  const ResonanceTermValues v = ResonanceTermsOf(r.treatment, tail, r.radius, t.g, q, tableOf_[k],
+                                                 [&] { return t.penetrationAtE0[k]; });
   switch (v.fault) {
     case ResonanceTermFault::None: break;
     case ResonanceTermFault::ZeroTotalWidth:
@@ -233,7 +181,7 @@ std::optional<RateModelFailure> UncertaintyEvaluator::resonanceTerm(
     case ResonanceTermFault::NoPenetrationAtE0:
       return RateModelFailure{resonanceName(k) + "no penetration factor at E0"};
     case ResonanceTermFault::NoTail:
-      return RateModelFailure{resonanceName(k) + "Breit-Wigner tail without value"};
+      return RateModelFailure{resonanceName(k) + "Breit-Wigner tail or integral without value"};
   }
   term = v.tail + v.narrow;
   return std::nullopt;
@@ -257,14 +205,12 @@ std::optional<RateModelFailure> UncertaintyEvaluator::evaluateGroup(const Sample
   // Penetration factors at the drawn resonance energies, computed once per sample where the
   // energy moved and a tail or broad form needs them, and Gg / (Er - Ef)^(2 lambda + 1) of the
   // broad resonances.
-  std::vector<double> penetrationAtEr(count * n), gammaScale(count * n, 0.0);
+  std::vector<double> penetrationAtEr(count * n);
   for (std::size_t s = 0; s < count; ++s) {
     for (std::size_t k = 0; k < n; ++k) {
       const UncertainResonance &r = inputs[s].resonances[k];
       double &P = penetrationAtEr[s * n + k];
       P = penetrationAtEr_[k];
-      if (r.treatment == ResonanceTreatment::Broad)
-        gammaScale[s * n + k] = r.Gg / std::pow(r.Er - r.Ef, 2.0 * r.multipole + 1.0);
       if (r.Er == model.resonances[k].Er || !(r.Er > 0) || !(r.radius > 0) || r.Gp < 0) continue;
       const auto drawn = PenetrationFactor(r.l, r.radius, r.Er, model.reaction);
       if (!drawn) {
@@ -288,7 +234,7 @@ std::optional<RateModelFailure> UncertaintyEvaluator::evaluateGroup(const Sample
       double total = out.nonResonant;
       for (std::size_t k = 0; k < n; ++k) {
         if (auto bad = resonanceTerm(k, inputs[s].resonances[k], t, penetrationAtEr[s * n + k],
-                                     gammaScale[s * n + k], out.resonance[k]))
+                                     out.resonance[k]))
           return bad;
         total += out.resonance[k];
       }

@@ -1,7 +1,7 @@
 // The rate of one set of inputs of a rate model at a list of temperatures, prepared once for a
 // sampling run: everything that does not depend on the drawn inputs (Gamow peaks, penetration
-// factors at the Gamow peaks and on the integration grids of broad resonances, the Gamow factors
-// of the non-resonant window) is tabulated per temperature, so that one sample costs the
+// factors at the Gamow peaks and the penetration tables of resonances integrated numerically, the
+// Gamow factors of the non-resonant window) is tabulated per temperature, so that one sample costs the
 // exponentials and Breit-Wigner forms of its own inputs only. Internal to the uncertainty engine.
 #pragma once
 
@@ -21,8 +21,8 @@ class UncertaintyEvaluator {
   std::optional<RateModelFailure> prepareSampling(const RateModel &model);
   void draw(SampleStream &stream, SampledInputs &inputs) const;
 
-  // Tabulates the temperatures. The integration grids of broad resonances are laid out from the
-  // prepared model (its central energies, widths and energy uncertainties). `direct`: the
+  // Tabulates the temperatures. The penetration tables of resonances that may be integrated span
+  // the prepared model's central energies, widths and energy uncertainties. `direct`: the
   // non-resonant integral is the rate window's sum (NonResonantIntegral) rather than the
   // tabulated one.
   std::optional<RateModelFailure> prepareTemperatures(const std::vector<double> &T9, bool direct);
@@ -43,14 +43,9 @@ class UncertaintyEvaluator {
  private:
   bool choleskyFactor(const std::vector<double> &C, std::size_t m);
 
-  struct BroadGrid {
-    std::vector<double> energy, weight, penetration, gammaShape;
-  };
   struct Temperature {
     GamowPeak g;
-    std::vector<std::optional<double>> penetrationAtE0; // per resonance (Window treatment)
-    std::vector<BroadGrid> broad;                       // per resonance (empty unless broad)
-    double broadFactor = 0; // pi Kh / 100 Cnr / sqrt(mu T9^3): MeV fm^2 to MeV b, and the rate
+    std::vector<std::optional<double>> penetrationAtE0; // per resonance
     // Non-resonant window: energies, Gamow factors exp(-2 pi eta - E/kT), and Cnr dE/sqrt(mu T^3).
     std::vector<double> energy, gamow;
     std::vector<double> moments; // sum_j E_j^k gamow_j (polynomial S)
@@ -59,14 +54,17 @@ class UncertaintyEvaluator {
 
   std::optional<RateModelFailure> resonanceTerm(std::size_t k, const UncertainResonance &r,
                                                 const Temperature &t, double penetrationAtEr,
-                                                double gammaScale, double &term) const;
+                                                double &term) const;
   std::optional<RateModelFailure> nonResonantTerm(const SampledInputs &inputs, const Temperature &t,
                                                   double &term) const;
-  BroadGrid broadGrid(const UncertainResonance &r, const GamowPeak &g, bool &ok) const;
 
   const RateModel *model_ = nullptr;
   std::vector<double> omega_, otherWidth_, penetrationAtEr_, reducedLimit_;
   std::vector<double> cholesky_;
+  // The penetration tables of the channels of resonances that may be integrated, over the
+  // energies their integrals span for the drawn energies and widths, and each resonance's table.
+  std::vector<PenetrationTable> tables_;
+  std::vector<const PenetrationTable *> tableOf_;
   std::vector<Temperature> temperatures_;
   bool direct_ = false;
 };

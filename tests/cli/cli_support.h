@@ -104,6 +104,8 @@ inline ReferenceCase readReferenceCase(const QString &name) {
       for (int col = 1; col <= 9; ++col)
         s << "--cell"
           << QString("Spreadsheet1(1)[%1,%2]=%3").arg(resonanceRow).arg(col).arg(f[col]);
+      // The references evaluate the Breit-Wigner tail at the Gamow peak (column "Shape").
+      s << "--cell" << QString("Spreadsheet1(1)[%1,14]=Gamow-peak tail").arg(resonanceRow);
       if (f[10] == "1") selected << QString::number(resonanceRow - 2);
     }
     if ((f[0] == "cell" || f[0] == "cell?") && f.size() >= 5 && !f[4].isEmpty())

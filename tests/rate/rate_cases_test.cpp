@@ -93,6 +93,8 @@ RateCase ReadCase(const std::string &name) {
       for (int i = 0; i < 9; ++i) row[static_cast<std::size_t>(i)] = f[1 + i];
       r.resonanceRows.push_back(row);
       r.resonanceSelected.push_back(f[10] == "1");
+      // The reference tables evaluate the Breit-Wigner tail at the Gamow peak.
+      r.resonanceShapes.emplace_back("Gamow-peak tail");
     } else if (kind == "cell" || kind == "cell?") {
       c.cells[{std::stoi(f[1]), std::stoi(f[2])}] = {f[3], f.size() > 4 ? f[4] : "",
                                                      kind == "cell?"};

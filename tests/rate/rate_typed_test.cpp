@@ -48,6 +48,7 @@ TypedCase ReadTypedCase(const std::string &name) {
                            &r.Gtot, &r.radius, &r.Ef, &r.multipole};
       for (int k = 0; k < 9; ++k) *fields[k] = std::stod(f[1 + static_cast<std::size_t>(k)]);
       r.selected = f[10] == "1";
+      r.shape = ResonanceShape::GamowPeakTail; // the reference tables' tail at the Gamow peak
       in.resonances.push_back(r);
     } else if (f[0] == "cell" && f.size() > 4 && !f[4].empty()) {
       c.values[{std::stoi(f[1]), std::stoi(f[2])}] = std::stod(f[4]);

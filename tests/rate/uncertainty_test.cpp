@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -88,39 +89,70 @@ double RelativeDifference(double a, double b) {
 
 TEST(RateModel, CentralInputsGiveTheRateWindowsResonantRate) {
   // Narrow resonances with tails at low temperature, a subthreshold state, a strength entered as
-  // -Gp, a d-wave resonance, an E2 transition: every branch of the resonant method.
-  const std::vector<UncertainResonance> resonances = {
-      Resonance(0, 1, 0.457, 0.0395, 6.7E-7, 0.0395, 4.5, -1.944, 1),
-      Resonance(1, 3, 1.558, 0.050, 5E-7, 0.05, 4.5, -1.944, 1),
-      Resonance(0, 1, -0.2, 0.1, 1E-6, 0.1, 4.5, -1.944, 1),
-      Resonance(2, 5, 1.2, -2E-6, 0, 0, 0, 0, 0),
-      Resonance(2, 5, 0.9, 1E-4, 2E-6, 0.0002, 5.0, -1.5, 2),
+  // -Gp, a d-wave resonance, an E2 transition: every branch of the resonant method. For 12C + 12C
+  // (identical nuclei) omega carries (1 + delta_12) = 2 in the window and in the model alike.
+  struct Case {
+    const char *name;
+    std::array<std::string, 6> reaction;
+    std::vector<UncertainResonance> resonances;
   };
-  RateRequest request;
-  request.reaction = {"1", "1", "12", "6", "1", "0"};
-  for (const auto &r : resonances) {
-    request.resonanceRows.push_back({std::to_string(r.l), Exact(r.J), Exact(r.Er), Exact(r.Gp),
-                                     Exact(r.Gg), Exact(r.Gtot), Exact(r.radius), Exact(r.Ef),
-                                     Exact(r.multipole)});
-    request.resonanceSelected.push_back(true);
+  const std::vector<Case> cases = {
+      {"p + 12C",
+       {"1", "1", "12", "6", "1", "0"},
+       {Resonance(0, 1, 0.457, 0.0395, 6.7E-7, 0.0395, 4.5, -1.944, 1),
+        Resonance(1, 3, 1.558, 0.050, 5E-7, 0.05, 4.5, -1.944, 1),
+        Resonance(0, 1, -0.2, 0.1, 1E-6, 0.1, 4.5, -1.944, 1),
+        Resonance(2, 5, 1.2, -2E-6, 0, 0, 0, 0, 0),
+        Resonance(2, 5, 0.9, 1E-4, 2E-6, 0.0002, 5.0, -1.5, 2)}},
+      {"12C + 12C",
+       {"12", "6", "12", "6", "0", "0"},
+       {Resonance(0, 0, 2.14, 2E-5, 1E-6, 5E-5, 6.0, -11.0, 2),
+        Resonance(2, 2, 3.1, 1E-4, 3E-6, 2E-4, 6.0, -11.0, 2),
+        Resonance(4, 4, 4.0, -3E-8, 0, 0, 0, 0, 0)}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RateRequest request;
+    request.reaction = c.reaction;
+    // 12C + 12C on T9 = 0.5 ... 3 (below, exp(3 E0/kT) of its barrier overflows).
+    const bool carbon = c.reaction[0] == "12";
+    if (carbon) {
+      request.standardGrid = false;
+      request.gridCount = "26";
+      request.gridStart = "0.5";
+      request.gridStep = "0.1";
+    }
+    for (const auto &r : c.resonances) {
+      request.resonanceRows.push_back({std::to_string(r.l), Exact(r.J), Exact(r.Er), Exact(r.Gp),
+                                       Exact(r.Gg), Exact(r.Gtot), Exact(r.radius), Exact(r.Ef),
+                                       Exact(r.multipole)});
+      request.resonanceSelected.push_back(true);
+    }
+    const RateResult window = ComputeRate(RateMethod::Resonant, request, FitRegistry{},
+                                          CompilationLists{}, PhysicalConstants{});
+    ASSERT_FALSE(window.fault) << window.failure->detail;
+    RateModel model;
+    const auto &x = c.reaction;
+    model.reaction = ReactionConstants(std::stod(x[0]), std::stod(x[2]), std::stod(x[1]),
+                                       std::stod(x[3]), std::stod(x[4]), std::stod(x[5]),
+                                       PhysicalConstants{});
+    model.resonances = c.resonances;
+    std::vector<double> T9(T9Grid().begin(), T9Grid().end());
+    if (carbon) {
+      T9.clear();
+      for (int i = 0; i < 26; ++i) T9.push_back(0.5 + i * 0.1);
+    }
+    const RateModelRates rates = EvaluateRateModel(model, T9);
+    ASSERT_FALSE(rates.failure) << rates.failure->detail;
+    int compared = 0;
+    for (const CellText &cell : window.cells) {
+      if (cell.column != window.rateColumn || cell.row < 2) continue;
+      const double rate = rates.terms[static_cast<std::size_t>(cell.row - 2)].total;
+      EXPECT_LE(RelativeDifference(rate, cell.value), 1E-13) << "T9 = " << T9[cell.row - 2];
+      ++compared;
+    }
+    EXPECT_EQ(compared, static_cast<int>(T9.size()));
   }
-  const RateResult window = ComputeRate(RateMethod::Resonant, request, FitRegistry{},
-                                        CompilationLists{}, PhysicalConstants{});
-  ASSERT_FALSE(window.fault);
-  RateModel model;
-  model.reaction = C12pg();
-  model.resonances = resonances;
-  const std::vector<double> T9(T9Grid().begin(), T9Grid().end());
-  const RateModelRates rates = EvaluateRateModel(model, T9);
-  ASSERT_FALSE(rates.failure) << rates.failure->detail;
-  int compared = 0;
-  for (const CellText &cell : window.cells) {
-    if (cell.column != window.rateColumn || cell.row < 2) continue;
-    const double rate = rates.terms[static_cast<std::size_t>(cell.row - 2)].total;
-    EXPECT_LE(RelativeDifference(rate, cell.value), 1E-13) << "T9 = " << T9[cell.row - 2];
-    ++compared;
-  }
-  EXPECT_EQ(compared, 60);
 }
 
 TEST(RateModel, CentralInputsGiveTheRateWindowsNonResonantRate) {
@@ -154,7 +186,9 @@ TEST(RateModel, CentralInputsGiveTheRateWindowsNonResonantRate) {
 
 // The sampler's tabulated evaluation (Gamow factors and moments of the non-resonant window,
 // penetration factors at the Gamow peak) gives each sample the rate of the model built from that
-// sample's inputs.
+// sample's inputs. The penetration tables of integrated resonances are laid out around the central
+// energy for the sampler and around the drawn one for the model of the sample; their
+// interpolations differ by some 1E-10.
 TEST(RateModel, EachSampleIsTheRateOfItsDrawnInputs) {
   RateModel model;
   model.reaction = C12pg();
@@ -182,7 +216,7 @@ TEST(RateModel, EachSampleIsTheRateOfItsDrawnInputs) {
       const RateModelRates direct = EvaluateRateModel(SampledModel(model, *inputs), T9);
       ASSERT_FALSE(direct.failure);
       for (std::size_t i = 0; i < T9.size(); ++i)
-        EXPECT_LE(RelativeDifference(result.sampledRates[i][s], direct.terms[i].total), 1E-12)
+        EXPECT_LE(RelativeDifference(result.sampledRates[i][s], direct.terms[i].total), 1E-9)
             << "sample " << s << ", T9 = " << T9[i] << (logS ? ", ln S" : "");
     }
   }
@@ -412,6 +446,7 @@ TEST(RateUncertainty, SameSeedSameNumbersOnAnyNumberOfThreads) {
   model.resonances[1].gpUpperLimit = true;
   const std::vector<double> T9 = {0.05, 0.2, 1};
   UncertaintySettings settings;
+  settings.samples = 2000;
   settings.keepSamples = true;
   settings.threads = 1;
   const UncertaintyResult one = SampleRateUncertainty(model, T9, settings);
@@ -434,6 +469,66 @@ TEST(RateUncertainty, SameSeedSameNumbersOnAnyNumberOfThreads) {
   // A different seed gives different numbers.
   settings.seed += 1;
   EXPECT_NE(SampleRateUncertainty(model, T9, settings).rows[1].median, one.rows[1].median);
+}
+
+// Beyond the samples it keeps, the sampler reads the quantiles from a histogram of ln rate: they
+// agree with the quantiles of all the samples sorted (the same run keeping every sample) to 1E-3
+// (the bins give 1E-4), mu and sigma to 1E-9, on any number of threads. Two resonances known by
+// their strengths (f.u. 1.3 and 2) at a temperature where both count.
+TEST(RateUncertainty, QuantilesOfManySamplesInBoundedMemory) {
+  RateModel model;
+  model.reaction = C12pg();
+  model.resonances = {Strength(0.2, 1E-9, 0.27), Strength(0.25, 1E-8, 1.3)};
+  const std::vector<double> T9 = {0.1, 0.3};
+  UncertaintySettings settings;
+  settings.samples = 60000;
+  settings.keepSamples = true;
+  const UncertaintyResult exact = SampleRateUncertainty(model, T9, settings);
+  settings.keepSamples = false;
+  settings.threads = 1;
+  const UncertaintyResult one = SampleRateUncertainty(model, T9, settings);
+  settings.threads = 2;
+  const UncertaintyResult two = SampleRateUncertainty(model, T9, settings);
+  ASSERT_FALSE(exact.failure);
+  ASSERT_FALSE(one.failure);
+  ASSERT_TRUE(one.sampledRates.empty());
+  for (std::size_t i = 0; i < T9.size(); ++i) {
+    const TemperatureUncertainty &e = exact.rows[i], &h = one.rows[i];
+    EXPECT_LE(RelativeDifference(h.low, e.low), 1E-3) << T9[i];
+    EXPECT_LE(RelativeDifference(h.median, e.median), 1E-3) << T9[i];
+    EXPECT_LE(RelativeDifference(h.high, e.high), 1E-3) << T9[i];
+    EXPECT_NEAR(h.mu, e.mu, 1E-9 * std::fabs(e.mu));
+    EXPECT_NEAR(h.sigma, e.sigma, 1E-9 * e.sigma);
+    EXPECT_EQ(h.low, two.rows[i].low);
+    EXPECT_EQ(h.median, two.rows[i].median);
+    EXPECT_EQ(h.high, two.rows[i].high);
+    EXPECT_EQ(h.mu, two.rows[i].mu);
+    EXPECT_EQ(h.sigma, two.rows[i].sigma);
+  }
+}
+
+// A^2 is taken on the first 5000 samples: a sum of two lognormal terms (relative spreads 0.5, one
+// ten times the other), close to a lognormal law (A^2 of 5000 samples below 1), keeps that A^2 at
+// 60000 samples, where the A^2 of all of them would flag it (numpy/scipy give 0.4 and 6 for such
+// sums).
+TEST(RateUncertainty, AndersonDarlingDoesNotGrowWithTheSamples) {
+  RateModel model;
+  model.reaction = C12pg();
+  model.resonances = {Strength(0.2, 1E-9, 0.5), Strength(0.2, 1E-8, 0.5)};
+  const std::vector<double> T9 = {0.2};
+  UncertaintySettings settings;
+  settings.samples = 60000;
+  settings.keepSamples = true;
+  const UncertaintyResult run = SampleRateUncertainty(model, T9, settings);
+  ASSERT_FALSE(run.failure);
+  std::vector<double> all = run.sampledRates[0];
+  std::vector<double> first(all.begin(), all.begin() + 5000);
+  const double subset = SummariseRates(first).andersonDarling;
+  const double everything = SummariseRates(all).andersonDarling;
+  EXPECT_EQ(run.rows[0].andersonDarling, subset);
+  EXPECT_LT(subset, 1.0);
+  EXPECT_GT(everything, 1.0);
+  EXPECT_FALSE(run.rows[0].poorLognormal);
 }
 
 TEST(RateUncertainty, SharesFollowTheTerms) {

@@ -156,6 +156,8 @@ class FrmRate : public QMainWindow,
   // Uncertainties (frmrate_uncertainty.cpp): the resonance table's columns 10 to 13 (dE, dGp,
   // dGg, UL), the "Uncertainty" tab, its charts and the STARLIB export.
   static constexpr int kFirstUncertaintyColumn = 10;
+  // The resonance's treatment: automatic (empty), narrow, broad or Gamow-peak tail.
+  static constexpr int kShapeColumn = kFirstUncertaintyColumn + 4;
   void writeUncertaintyHeaders();
   cli::DocumentUncertainties uncertaintyInputs() const;
   QWidget *buildUncertaintyTab();

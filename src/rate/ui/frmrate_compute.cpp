@@ -101,6 +101,7 @@ RateRequest FrmRate::readRateRequest(RateMethod method) const {
       request.resonanceRows.push_back(row);
       const QListWidgetItem *item = k - 1 < List1->count() ? List1->item(k - 1) : nullptr;
       request.resonanceSelected.push_back(item && item->isSelected());
+      request.resonanceShapes.push_back(str(grid->text(k + 1, kShapeColumn)));
     }
   }
   return request;

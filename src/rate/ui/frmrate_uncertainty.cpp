@@ -68,6 +68,13 @@ void FrmRate::writeUncertaintyHeaders() {
                                   "Standard deviation of Gp (MeV, or relative when typed with %)");
   Spreadsheet1[1]->setCellToolTip(1, kFirstUncertaintyColumn + 2,
                                   "Standard deviation of Gg (MeV, or relative when typed with %)");
+  Spreadsheet1[1]->setText(1, kShapeColumn, "Shape");
+  Spreadsheet1[1]->setCellToolTip(
+      1, kShapeColumn,
+      "How the resonance enters the rate: automatic (empty; integrated where it is broad, "
+      "Gamma/E > 1E-3, or its tail matters), narrow (the narrow term only), broad (the "
+      "Breit-Wigner cross section with energy-dependent widths integrated at every temperature) "
+      "or Gamow-peak tail (the narrow term and the tail evaluated at the Gamow peak)");
   Spreadsheet1[1]->setCellToolTip(1, kFirstUncertaintyColumn + 3,
                                   "Gp is an upper limit (any mark but 0): the width is drawn from "
                                   "the Porter-Thomas law below it");
@@ -208,7 +215,7 @@ QWidget *FrmRate::buildUncertaintyTab() {
   }
   bandChart_->setAxisTitle(Chart::Axis::Y, "N_A<sigma v> (cm3 mol-1 s-1)");
   bandChart_->setAxisLog(Chart::Axis::Y, true);
-  bandRatio_->setAxisTitle(Chart::Axis::Y, "median / compilation");
+  bandRatio_->setAxisTitle(Chart::Axis::Y, "ratio");
   bandRatio_->setAxisLog(Chart::Axis::Y, true);
   shareChart_->setAxisTitle(Chart::Axis::Y, "share of the rate");
 
@@ -216,14 +223,14 @@ QWidget *FrmRate::buildUncertaintyTab() {
   charts->addWidget(bandChart_);
   charts->addWidget(bandRatio_);
   charts->addWidget(shareChart_);
-  charts->setStretchFactor(0, 3);
-  charts->setStretchFactor(1, 1);
+  charts->setStretchFactor(0, 2);
+  charts->setStretchFactor(1, 2);
   charts->setStretchFactor(2, 2);
   auto *split = new QSplitter(Qt::Horizontal);
   split->addWidget(grdUncertainty_);
   split->addWidget(charts);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  split->setStretchFactor(0, 2);
+  split->setStretchFactor(1, 3);
   v->addWidget(split, 1);
 
   connect(cmdUncertainty_, &QPushButton::clicked, this, &FrmRate::computeUncertainty);
@@ -243,7 +250,7 @@ void FrmRate::buildUncertaintyExports(QMenu *file, QAction *before) {
   file->insertAction(before, shares);
   file->insertAction(before, starlib);
   connect(chart, &QAction::triggered, this, [this] {
-    ExportFigure(this, std::vector<Chart::Panel>{{bandChart_, 0.7}, {bandRatio_, 0.3}}, 900, 800);
+    ExportFigure(this, std::vector<Chart::Panel>{{bandChart_, 0.5}, {bandRatio_, 0.5}}, 900, 800);
   });
   connect(shares, &QAction::triggered, this, [this] { ExportFigure(this, shareChart_); });
   connect(starlib, &QAction::triggered, this, &FrmRate::exportStarlib);
@@ -377,12 +384,21 @@ void FrmRate::drawUncertaintyCharts() {
     high << r.high;
     central << r.central;
   }
-  const int highSeries = bandChart_->addSeries(T9, high, "high (0.84)", true);
+  // The rate itself in its own chart; on its many decades a band of some per cent would not show.
   bandChart_->addSeries(T9, median, "median", true);
-  const int lowSeries = bandChart_->addSeries(T9, low, "low (0.16)", true);
-  bandChart_->fillBetween(lowSeries, highSeries); // the band low-high shaded
   bandChart_->setLegendVisible(true);
   bandChart_->rescaleToData();
+
+  // The band as evaluations draw it: low/median and high/median, shaded between, about 1.
+  QVector<double> lowRatio, highRatio;
+  for (int i = 0; i < T9.size(); ++i) {
+    const bool usable = median[i] > 0;
+    lowRatio << (usable ? low[i] / median[i] : NAN);
+    highRatio << (usable ? high[i] / median[i] : NAN);
+  }
+  const int highSeries = bandRatio_->addSeries(T9, highRatio, "high/median", true);
+  const int lowSeries = bandRatio_->addSeries(T9, lowRatio, "low/median", true);
+  bandRatio_->fillBetween(lowSeries, highSeries);
 
   // The ratio of the median to each compilation, row by row of the rates grid.
   const RateColumns c = FindRateColumns(*Spreadsheet3);
@@ -399,7 +415,7 @@ void FrmRate::drawUncertaintyCharts() {
       x << T9[i];
       ratio << median[i] / value;
     }
-    if (!x.isEmpty()) bandRatio_->addSeries(x, ratio, QString("median / ") + name, true);
+    if (!x.isEmpty()) bandRatio_->addSeries(x, ratio, QString("median/") + name, true);
   }
   bandRatio_->setLegendVisible(true);
   bandRatio_->rescaleToData();

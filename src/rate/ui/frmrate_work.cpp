@@ -139,6 +139,15 @@ std::vector<DocumentSection> FrmRate::documentSections() const {
     fits.records.push_back(std::move(record));
   }
   std::vector<DocumentSection> sections = {std::move(off), std::move(fits)};
+  // The treatments other than automatic, in a section of their own (older documents have none).
+  DocumentSection shapes{kTreatmentSection, {}};
+  for (int row = 2; row <= Spreadsheet1[1]->usedRows(); ++row) {
+    const std::string word = Spreadsheet1[1]->text(row, kShapeColumn).trimmed().toStdString();
+    const auto shape = ResonanceShapeOf(word);
+    if (!shape || *shape != ResonanceShape::Automatic)
+      shapes.records.push_back({RecordField::fromInteger(row - 1), RecordField::fromString(word)});
+  }
+  if (!shapes.records.empty()) sections.push_back(std::move(shapes));
   // The uncertainties only when there are any: a document without them stays as it was.
   std::vector<Record> uncertainties = cli::UncertaintyRecords(uncertaintyInputs());
   if (!uncertainties.empty())
@@ -184,8 +193,13 @@ void FrmRate::applyDocumentSections(const std::vector<DocumentSection> &sections
     const QSignalBlocker block(grid);
     const int rows = grid->usedRows();
     for (int r = 2; r <= rows; ++r)
-      for (int c = kFirstUncertaintyColumn; c < kFirstUncertaintyColumn + 4; ++c)
+      for (int c = kFirstUncertaintyColumn; c <= kShapeColumn; ++c)
         grid->setText(r, c, QString());
+    if (const DocumentSection *shapes = findSection(sections, kTreatmentSection))
+      for (const Record &record : shapes->records)
+        if (record.size() == 2 && record[0].isInteger() && record[0].toInt() >= 1 &&
+            record[0].toInt() <= kMaxResonances)
+          grid->setText(record[0].toInt() + 1, kShapeColumn, QString::fromStdString(record[1].text));
     for (const auto &[k, u] : uncertainties.resonances) {
       grid->setText(k + 1, kFirstUncertaintyColumn, QString::fromStdString(u.dE));
       grid->setText(k + 1, kFirstUncertaintyColumn + 1, QString::fromStdString(u.dGp));

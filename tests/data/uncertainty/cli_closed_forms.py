@@ -18,10 +18,11 @@ print("normalisation_median_over_rate", mp.nstr(1 / sqrt(mpf("1.01")), 20))
 # Two data sets of equal weight in a fit, one with a 10 % normalisation and one without: the fit's
 # normalisation is their weighted mean, 5 %, so f.u. = exp(sqrt(ln(1 + 0.05^2))).
 print("normalisation_half_fu", mp.nstr(exp(sqrt(log(1 + mpf("0.05") ** 2))), 20))
-# The example resonance file data/examples/c12pg_resonances.dat at T9 = 1, where the narrow term
-# of its 0.4214 MeV resonance makes the rate (share 0.99998): the strength Gp Gg/(Gp + Gg) is Gg
-# to 2E-5 (so the 0.8 keV of Gp does not show), and dGg = 10 % gives sigma^2 = ln(1.01); the
-# energy's 0.6 keV adds (dE/kT)^2 through exp(-Er/kT), kT = 0.0861733 T9 MeV (Boltzmann's constant
-# 8.617333E-11 MeV/K).
+# The example resonance file data/examples/c12pg_resonances.dat at T9 = 1, where its 0.4214 MeV
+# resonance makes the rate (share 0.99998): its rate is proportional to Gg to 1.4E-5 (Gg/Gamma),
+# so the 0.2 keV of Gp does not show, and dGg = 0.03 eV of Gg = 0.49 eV gives
+# sigma^2 = ln(1 + (0.03/0.49)^2); the energy's 0.6 keV adds about (dE/kT)^2 through exp(-Er/kT),
+# kT = 0.0861733 T9 MeV (Boltzmann's constant 8.617333E-11 MeV/K), 5E-5 against 3.7E-3.
 kT = mpf("8.617333262e-11") * mpf("1e9")
-print("example_fu_T9_1", mp.nstr(exp(sqrt(log(mpf("1.01")) + (mpf("0.0006") / kT) ** 2)), 20))
+relative = mpf("0.03") / mpf("0.49")
+print("example_fu_T9_1", mp.nstr(exp(sqrt(log(1 + relative**2) + (mpf("0.0006") / kT) ** 2)), 20))

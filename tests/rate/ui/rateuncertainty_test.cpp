@@ -86,7 +86,7 @@ TEST(RateUncertaintyWindow, ColumnsTravelInTheirSectionAndReopen) {
                                 "--print", "Spreadsheet1(1)"});
   ASSERT_EQ(opened.status, 0) << opened.err.toStdString();
   const QStringList rows =
-      gridRows(opened.out, "l\tJ\tE\tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL");
+      gridRows(opened.out, "l\tJ\tE\tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL\tShape");
   ASSERT_EQ(rows.size(), 2) << opened.out.toStdString();
   EXPECT_EQ(rows[0].split('\t').value(10).left(7), "18.3847");
   EXPECT_EQ(rows[1].split('\t').value(9), "0.004");
@@ -139,7 +139,7 @@ TEST(RateUncertaintyWindow, GridGivesTheCommandLineNumbersForTheSameSeed) {
 
 // The example resonance file: the import reads the four uncertainty columns after the nine ("-"
 // holds an empty place and is no upper-limit mark), and the sampled f.u. at T9 = 1 is the closed
-// form of its 10 % in Gg and 0.6 keV in E.
+// form of its 0.03 eV in Gg = 0.49 eV and 0.6 keV in E.
 TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
   const auto r = runBatch({"--window", "frmRate",
                            "--answer", TARVENA_SOURCE_DIR "/data/examples/c12pg_resonances.dat",
@@ -156,9 +156,10 @@ TEST(RateUncertaintyWindow, ImportedUncertaintiesGiveTheClosedForm) {
                            "--print",  "grdUncertainty"});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   const QStringList resonances =
-      gridRows(r.out, "l\tJ\tE \tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL");
+      gridRows(r.out, "l\tJ\tE \tGp\tGg\tGtot\ta\tEf\tlam\tdE\tdGp\tdGg\tUL\tShape");
   ASSERT_EQ(resonances.size(), 2) << r.out.toStdString();
-  EXPECT_EQ(resonances[0].split('\t').mid(9), QStringList({"0.0006", "0.0008", "10%", "-"}));
+  EXPECT_EQ(resonances[0].split('\t').mid(9, 4),
+            QStringList({"0.0006", "0.0002", "0.03E-06", "-"}));
   const QStringList rows = gridRows(r.out, kUncertaintyHeader + "\tresonance 2");
   ASSERT_EQ(rows.size(), 1) << r.out.toStdString();
   const QStringList f = rows[0].split('\t');

@@ -3,6 +3,7 @@
 // beside a data set's reference reaches the sampled non-resonant rate as a lognormal factor of
 // known sigma (closed forms in tests/data/uncertainty/cli_closed_forms.txt), and the rate of the
 // central inputs is the rate the window computes from the same boxes and grids.
+#include "charts/chart.h"
 #include "charts/sheet.h"
 #include "charts/ui/figureoptions.h"
 #include "common/backgroundrun.h"
@@ -126,6 +127,28 @@ TEST_F(RateUncertaintyTab, A2CellIsRedForBimodalSamplesOnly) {
       EXPECT_EQ(grid->cellToolTip(row, 9).startsWith("A2 > 1"), c.flagged) << "row " << row;
     }
     EXPECT_GT(checked, 40);
+    // The rate alone in its chart; the band below it as ratios to the median, read from the grid.
+    const Chart *rate = ctl<Chart>("UncertaintyChart");
+    ASSERT_EQ(rate->seriesCount(), 1);
+    EXPECT_EQ(rate->seriesName(0), "median");
+    const Chart *band = ctl<Chart>("UncertaintyRatioChart");
+    ASSERT_GE(band->seriesCount(), 2);
+    EXPECT_EQ(band->seriesName(0), "high/median");
+    EXPECT_EQ(band->seriesName(1), "low/median");
+    // Temperatures whose rates underflow (median 0) have no ratio and no point.
+    const QVector<double> x = band->seriesX(0), high = band->seriesY(0), low = band->seriesY(1);
+    ASSERT_EQ(low.size(), high.size());
+    ASSERT_GT(x.size(), 40);
+    int matched = 0;
+    for (int row = 2; row <= 61; ++row) {
+      const int k = int(x.indexOf(grid->preciseValue(row, 1)));
+      if (k < 0) continue;
+      const double median = grid->preciseValue(row, 4);
+      EXPECT_NEAR(high[k], grid->preciseValue(row, 5) / median, 1E-12) << "row " << row;
+      EXPECT_NEAR(low[k], grid->preciseValue(row, 3) / median, 1E-12) << "row " << row;
+      ++matched;
+    }
+    EXPECT_EQ(matched, x.size());
     TearDown();
   }
 }

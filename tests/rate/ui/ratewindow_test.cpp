@@ -300,7 +300,7 @@ TEST_F(RateWindowTest, FaultShowsTheGeneralMessageAndKeepsTheRowsWritten) {
   ASSERT_EQ(lines.size(), 2) << Messages::log().last().toStdString();
   EXPECT_EQ(lines[0], kGeneralFault);
   EXPECT_EQ(lines[1],
-            "Resonance 1: the Breit-Wigner tail has no value (Er = Ef, or a zero "
+            "Resonance 1: the Breit-Wigner tail or integral has no value (Er = Ef, or a zero "
             "denominator)");
   EXPECT_EQ(cell("Spreadsheet3", 1, 4), "Rate");
   EXPECT_EQ(cell("Spreadsheet3", 2, 1), "0.01");
