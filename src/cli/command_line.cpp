@@ -35,9 +35,10 @@ const char *const kGeneralFault = "An error occured somewhere. Please check your
 
 // The longest list of --t9: every temperature of a list is a run of its own.
 constexpr std::size_t kMaxTemperatureList = 1000;
-// The most sampled rates (samples times temperatures) of one run: the sampler keeps every rate
-// until it sorts them for the quantiles, 800 MB at this limit.
-constexpr std::uint64_t kMaxSampledRates = 100000000;
+// The most sampled rates (samples times temperatures) of one run. The memory is bounded whatever
+// the count (histograms of ln rate beyond the first samples); the limit bounds the work: about
+// 2E7 rates a second on two cores, so a run at the limit takes a minute and a half.
+constexpr std::uint64_t kMaxSampledRates = 2000000000;
 // The hottest temperature (GK) at which a rate of nuclei in their ground states is a stellar rate.
 constexpr double kHottestPhysicalT9 = 10;
 
@@ -110,7 +111,7 @@ std::string rateHelp() {
              "                          the rate; any N runs in bounded memory (beyond 20000\n"
              "                          samples the quantiles come from a histogram of ln rate\n"
              "                          with bins of 1E-4; samples times temperatures at most\n"
-             "                          1E8)\n"
+             "                          2E9)\n"
              "  --seed S                seed of the random streams (default 20100401); the same\n"
              "                          seed gives the same numbers on any number of cores\n"
              "  --format starlib        a STARLIB table: the reaction (REACLIB naming), then 60\n"
@@ -643,7 +644,7 @@ int runUncertainty(const Options &o, RateMethod method, const RateRequest &reque
       throw Refused{"--samples " + std::to_string(*o.samples) + " at " +
                     std::to_string(T9.size()) + " temperatures are " + std::to_string(sampled) +
                     " sampled rates; at most " + std::to_string(kMaxSampledRates) +
-                    " are kept in one run (8 bytes each): give fewer samples or temperatures."};
+                    " are taken in one run: give fewer samples or temperatures."};
   }
   if (o.samples) {
     UncertaintySettings settings;

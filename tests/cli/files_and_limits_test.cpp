@@ -185,11 +185,12 @@ TEST(CommandLineLimits, LongListsAndHugeSamplingsAreRefusedHotTemperaturesNotice
   EXPECT_EQ(tooLong.status, 2);
   EXPECT_TRUE(tooLong.err.contains("1001 temperatures; at most 1000")) << tooLong.err.toStdString();
 
-  // 60 temperatures of a STARLIB table times 10^7 samples: 6E8 sampled rates.
+  // 60 temperatures of a STARLIB table times 10^8 samples: 6E9 sampled rates, beyond the 2E9 of
+  // one run.
   const CliRun huge = runTarvena({"rate", kExample, "--method", "non-resonant", "--samples",
-                                  "10000000", "--format", "starlib", "--q", "7.297"});
+                                  "100000000", "--format", "starlib", "--q", "7.297"});
   EXPECT_EQ(huge.status, 1);
-  EXPECT_TRUE(huge.err.contains("600000000 sampled rates")) << huge.err.toStdString();
+  EXPECT_TRUE(huge.err.contains("6000000000 sampled rates")) << huge.err.toStdString();
   EXPECT_TRUE(huge.out.isEmpty());
 
   for (const char *hot : {"1E5", "18446744073709551616", "0.1,20"}) {
