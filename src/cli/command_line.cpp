@@ -581,11 +581,17 @@ std::string refusedRate(const std::string &file, const std::vector<std::string> 
 // Why the window marks a row of its results grid, in the words of the column "flag"; empty for a
 // row it does not mark.
 std::string rowFlag(const RateResult &result, int gridRow) {
+  std::string flag;
+  const auto add = [&flag](const std::string &why) { flag += (flag.empty() ? "" : "; ") + why; };
+  // The engine's marks (no rate, rate below the double range, no analytic fit there, fit off),
+  // then the mark of data end values.
+  for (const RateResult::MarkedRow &m : result.markedRows)
+    if (m.row == gridRow) add(m.reason);
   const auto &outside = result.outsideRows;
   if (std::find(outside.begin(), outside.end(), gridRow) != outside.end())
-    return "outside the data: more than 1 % of the rate from energies where the S-factor is held "
-           "at its end value";
-  return {};
+    add("outside the data: more than 1 % of the rate from energies where the S-factor is held "
+        "at its end value");
+  return flag;
 }
 
 // The numbers of the grid's rows 2 ... N+1, in the given columns (1-based), and the flag of each.
