@@ -103,7 +103,13 @@ std::string rmatrixHelp() {
              "  --fit                   minimise chi-square over the document's data; the\n"
              "                          parameters marked as varied in the window are varied\n"
              "                          and printed with their errors (JSON: also their\n"
-             "                          covariance matrix, in the order of the parameters)\n"
+             "                          covariance matrix, in the order of the parameters), with\n"
+             "                          the 68 % interval of each from the chi-square profile\n"
+             "                          (columns error, lower, upper); a fit that stopped\n"
+             "                          before a minimum says so and gives no errors\n"
+             "  --scale-errors          with --fit: errors scaled by sqrt(chi2/nu) (profile\n"
+             "                          where chi2 rises by chi2/nu); default unscaled\n"
+             "                          (chi2 rises by 1)\n"
              "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n") +
          kCommonOptions;
 }
@@ -132,6 +138,7 @@ struct Options {
   std::optional<std::string> reaclibLibrary, products, label;
   std::optional<double> Q;
   bool fit = false;
+  bool scaleErrors = false; // rmatrix --fit: errors scaled by sqrt(chi2 / nu)
   bool help = false;
 };
 
@@ -175,7 +182,7 @@ Options parseOptions(const std::vector<std::string> &args) {
       {"rate",
        {"--method", "--t9", "--format", "--out", "--help", "--reaclib", "--products", "--label",
         "--q", "--samples", "--seed"}},
-      {"rmatrix", {"--fit", "--energies", "--format", "--out", "--help"}},
+      {"rmatrix", {"--fit", "--scale-errors", "--energies", "--format", "--out", "--help"}},
       {"potential", {"--energies", "--format", "--out", "--help"}}};
   const std::set<std::string> &accepted = allowed.at(o.command);
   for (std::size_t i = 2; i < args.size(); ++i) {
@@ -200,6 +207,8 @@ Options parseOptions(const std::vector<std::string> &args) {
         o.help = true;
       else if (arg == "--fit")
         o.fit = true;
+      else if (arg == "--scale-errors")
+        o.scaleErrors = true;
       else if (arg == "--method")
         o.method = value;
       else if (arg == "--t9")
@@ -828,7 +837,9 @@ int runRMatrixCommand(const Options &o) {
   if (o.fit) {
     // The parameters marked red in the window are varied, exactly as its minimisation does.
     q.mode = rmatrix::Mode::Minimization;
-    fitRun = solveRMatrix(o.file, readRMatrixProblem(o.file, q, notices), progress, notices);
+    rmatrix::RMatrixProblem fitProblem = readRMatrixProblem(o.file, q, notices);
+    fitProblem.scaleErrors = o.scaleErrors;
+    fitRun = solveRMatrix(o.file, fitProblem, progress, notices);
     const int npole = static_cast<int>(fitRun->observed.size());
     if (fitRun->fit && fitRun->fit->stop == rmatrix::FitStop::Converged) {
       const rmatrix::FitOutcome &fit = *fitRun->fit;
@@ -836,8 +847,23 @@ int runRMatrixCommand(const Options &o) {
         const auto k = static_cast<std::size_t>(j);
         table.parameters.push_back({parameterName(j + 1, npole), fit.parameters[k], fit.errors[k],
                                     parameterUnit(j + 1, npole)});
+        ParameterInterval range;
+        if (k < fit.lower.size()) range.lower = fit.lower[k];
+        if (k < fit.upper.size()) range.upper = fit.upper[k];
+        table.intervals.push_back(range);
       }
       table.covariance = fit.covariance;
+      table.details.push_back({"fit", "converged"});
+      table.details.push_back(
+          {"errors", fit.errorsScaled ? "scaled by sqrt(chi2/nu) = " + NumberText(fit.errorScale) +
+                                            " (profile intervals where chi2 rises by chi2/nu)"
+                                      : "unscaled (profile intervals where chi2 rises by 1)"});
+    } else if (fitRun->fit) {
+      // A fit that stopped before a minimum says so beside its numbers.
+      std::string why = "not converged";
+      for (const std::string &n : fitRun->notices)
+        if (n.rfind("Not converged", 0) == 0) why = n;
+      table.details.push_back({"fit", why});
     }
     if (fitRun->chi2) table.quantities.push_back({"chi2", *fitRun->chi2, std::nullopt, "1"});
     if (table.parameters.empty()) notices.push_back("The minimisation gave no fitted parameters.");

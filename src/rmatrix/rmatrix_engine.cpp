@@ -202,8 +202,13 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
     f.stop = fit.cancelled    ? FitStop::Cancelled
              : fit.ifail == 1 ? FitStop::NoProgress
              : fit.ifail == 2 ? FitStop::IterationLimit
+             : fit.ifail == 3 ? FitStop::AtBound
+             : fit.ifail == 4 ? FitStop::ZeroWidth
                               : FitStop::Converged;
-    if (fit.ifail != 0) out.notices.push_back(ifailMessage(fit.ifail));
+    if (fit.ifail != 0) {
+      out.notices.push_back(stopMessage(fit));
+      if (fit.ifail <= 2) out.notices.push_back(ifailMessage(fit.ifail));
+    }
     f.parameters = fit.x;
     f.varied = fit.varied;
     f.log = fit.log;
@@ -212,6 +217,20 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
     if (f.stop == FitStop::Converged) {
       f.errors = fit.err;
       f.covariance = fit.covariance;
+      const int nu = data.size() - static_cast<int>(fit.varied.size());
+      f.errorsScaled = q.scaleErrors;
+      if (q.scaleErrors && nu > 0) f.errorScale = std::sqrt(fit.chi2 * data.size() / nu);
+      for (double &e : f.errors) e *= f.errorScale;
+      for (auto &row : f.covariance)
+        for (double &c : row) c *= f.errorScale * f.errorScale;
+      const std::vector<ProfileInterval> profile =
+          profileIntervals(model, data, fit, q.bounds, f.errorScale * f.errorScale);
+      f.lower.resize(profile.size());
+      f.upper.resize(profile.size());
+      for (std::size_t j = 0; j < profile.size(); ++j) {
+        f.lower[j] = profile[j].lower;
+        f.upper[j] = profile[j].upper;
+      }
     }
     out.fit = std::move(f);
     kept = fit.x;
