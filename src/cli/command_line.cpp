@@ -8,6 +8,7 @@
 #include "cli/uncertainty_commands.h"
 #include "common/format.h"
 #include "potential/potential_inputs.h"
+#include "rate/curve_uncertainty.h"
 #include "rate/reaclib_nuclides.h"
 #include "reaction/compilations.h"
 #include "reaction/reaction.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,7 +112,16 @@ std::string rmatrixHelp() {
              "  --scale-errors          with --fit: errors scaled by sqrt(chi2/nu) (profile\n"
              "                          where chi2 rises by chi2/nu); default unscaled\n"
              "                          (chi2 rises by 1)\n"
-             "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n") +
+             "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n"
+             "  --rate                  with --fit: the rate N_A<sigma v> (cm3 mol-1 s-1) of the\n"
+             "                          fitted curve at --energies (default 0.005 MeV steps up\n"
+             "                          to the last data point), integrated as the rate window\n"
+             "                          integrates a handed curve\n"
+             "  --t9 LIST|MIN:MAX:STEP  temperatures (GK); default the standard 60\n"
+             "  --samples N             the rate's uncertainty: N draws of the fitted parameters\n"
+             "                          from their covariance, each curve recomputed; columns\n"
+             "                          low, median, high, f.u.\n"
+             "  --seed S                seed of the draws (default 20100401)\n") +
          kCommonOptions;
 }
 
@@ -139,6 +150,7 @@ struct Options {
   std::optional<double> Q;
   bool fit = false;
   bool scaleErrors = false; // rmatrix --fit: errors scaled by sqrt(chi2 / nu)
+  bool rate = false;        // rmatrix --fit --rate: the rate of the fitted curve
   bool help = false;
 };
 
@@ -182,7 +194,9 @@ Options parseOptions(const std::vector<std::string> &args) {
       {"rate",
        {"--method", "--t9", "--format", "--out", "--help", "--reaclib", "--products", "--label",
         "--q", "--samples", "--seed"}},
-      {"rmatrix", {"--fit", "--scale-errors", "--energies", "--format", "--out", "--help"}},
+      {"rmatrix",
+       {"--fit", "--scale-errors", "--rate", "--t9", "--samples", "--seed", "--energies",
+        "--format", "--out", "--help"}},
       {"potential", {"--energies", "--format", "--out", "--help"}}};
   const std::set<std::string> &accepted = allowed.at(o.command);
   for (std::size_t i = 2; i < args.size(); ++i) {
@@ -209,6 +223,8 @@ Options parseOptions(const std::vector<std::string> &args) {
         o.fit = true;
       else if (arg == "--scale-errors")
         o.scaleErrors = true;
+      else if (arg == "--rate")
+        o.rate = true;
       else if (arg == "--method")
         o.method = value;
       else if (arg == "--t9")
@@ -280,6 +296,10 @@ Options parseOptions(const std::vector<std::string> &args) {
           "writes no such table"};
   }
   if (o.seed && !o.samples) throw UsageError{"--seed belongs to --samples"};
+  if (o.command == "rmatrix" && (o.rate && !o.fit))
+    throw UsageError{"--rate is the rate of a fitted curve: it wants --fit"};
+  if (o.command == "rmatrix" && !o.rate && (o.t9 || o.samples))
+    throw UsageError{"--t9 and --samples belong to --rate"};
   if (o.samples && o.reaclibFormat)
     throw UsageError{
         "--format reaclib fits the rate itself; --samples gives its uncertainty "
@@ -814,6 +834,114 @@ rmatrix::RMatrixSolution solveRMatrix(const std::string &file,
   return *solved;
 }
 
+// tarvena rmatrix --fit --rate: the rate of the fitted curve, and with --samples its
+// uncertainty from the covariance of the fitted parameters.
+int runRMatrixRate(const Options &o, const rmatrix::RMatrixRequest &q,
+                   const std::optional<Range> &energyRange, const rmatrix::RMatrixSolution &fitRun,
+                   ResultTable &table, std::vector<std::string> &notices, Progress &progress) {
+  (void)progress;
+  if (!fitRun.fit || fitRun.fit->stop != rmatrix::FitStop::Converged) {
+    notices.push_back("The fit did not converge: it has no rate.");
+    throw Refused{refusedRun(o.file, notices, false)};
+  }
+  const rmatrix::FitOutcome &fit = *fitRun.fit;
+  // The curve's energies: --energies, or 5 keV steps up to the last data point.
+  std::vector<double> energies;
+  if (energyRange) {
+    const double count =
+        std::floor((energyRange->max - energyRange->min) / energyRange->step * (1 + 1e-12) + 1e-9);
+    for (int k = 0; k <= static_cast<int>(count); ++k)
+      energies.push_back(energyRange->min + k * energyRange->step);
+  } else {
+    double last = 0;
+    for (const rmatrix::DataRow &d : q.data)
+      if (const auto E = StrictNumber(d.E)) last = std::max(last, *E);
+    for (int k = 1; k * 0.005 <= last * (1 + 1e-12) && k <= rmatrix::kMaxEnergies; ++k)
+      energies.push_back(k * 0.005);
+  }
+  if (energies.size() < 2) throw Refused{"--rate wants a curve of at least two energies"};
+  rmatrix::RMatrixRequest atEnergies = q;
+  atEnergies.mode = rmatrix::Mode::AtEnergies;
+  rmatrix::RMatrixProblem problem = readRMatrixProblem(o.file, atEnergies, notices);
+  problem.C = fitRun.C;
+  const Outcome<rmatrix::SFactorCurves> curves = rmatrix::SFactorCurves::Make(problem, energies);
+  if (!curves) {
+    notices.push_back(curves.failure().reason());
+    throw Refused{refusedRun(o.file, notices, true)};
+  }
+  FittedCurve handed;
+  std::array<double, 6> record{};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const auto v = StrictNumber(q.reaction[i]);
+    if (!v) throw Refused{"the reaction record holds \"" + q.reaction[i] + "\", not a number"};
+    record[i] = *v;
+  }
+  handed.reaction = {record[0], record[1], record[2], record[3], record[4], record[5]};
+  handed.energies = energies;
+  handed.centre = fit.parameters;
+  handed.varied = fit.varied;
+  handed.covariance = fit.covariance;
+  handed.curve = [&curves](const std::vector<double> &x, std::vector<double> &S) {
+    return curves->curve(x, S);
+  };
+  handed.curveForThread = [&curves]() -> CurveOfParameters {
+    auto own = std::make_shared<rmatrix::SFactorCurves>(*curves);
+    return [own](const std::vector<double> &x, std::vector<double> &S) { return own->curve(x, S); };
+  };
+  std::vector<double> T9;
+  if (o.t9) {
+    if (o.t9->find(':') != std::string::npos) {
+      const Range r = parseRange("--t9", *o.t9);
+      if (!(r.min > 0) || !(r.step > 0) || r.max < r.min)
+        throw Refused{"--t9 " + *o.t9 + ": the grid wants 0 < MIN <= MAX and STEP > 0"};
+      const double count = std::floor((r.max - r.min) / r.step * (1 + 1e-12) + 1e-9);
+      for (int k = 0; k <= static_cast<int>(count); ++k) T9.push_back(r.min + k * r.step);
+    } else {
+      for (const std::string &part : split(*o.t9, ',')) {
+        const auto x = StrictNumber(part);
+        if (!x) throw UsageError{"--t9: \"" + part + "\" is not a number"};
+        if (!(*x > 0)) throw Refused{"--t9: the temperature " + part + " is not above 0"};
+        T9.push_back(*x);
+      }
+    }
+  } else {
+    const auto &grid = StarlibTemperatures();
+    T9.assign(grid.begin(), grid.end());
+  }
+  table.method = "R-matrix, minimisation, then the rate of the fitted curve";
+  table.details.push_back({"S-factor", "linear interpolation of the fitted curve at " +
+                                           std::to_string(energies.size()) + " energies, " +
+                                           NumberText(energies.front()) + " to " +
+                                           NumberText(energies.back()) + " MeV"});
+  table.columns = {{"T9", "GK"}, {"rate", "cm3 mol-1 s-1"}};
+  if (!o.samples) {
+    const Outcome<std::vector<double>> rate = CurveRate(handed, fit.parameters, T9);
+    if (!rate) {
+      notices.push_back(rate.failure().reason());
+      throw Refused{refusedRun(o.file, notices, true)};
+    }
+    for (std::size_t t = 0; t < T9.size(); ++t) table.rows.push_back({T9[t], (*rate)[t]});
+  } else {
+    const std::uint64_t seed = o.seed.value_or(UncertaintySettings{}.seed);
+    const Outcome<CurveUncertainty> band = SampleCurveUncertainty(handed, T9, *o.samples, seed);
+    if (!band) {
+      notices.push_back(band.failure().reason());
+      throw Refused{refusedRun(o.file, notices, true)};
+    }
+    table.details.push_back({"samples", std::to_string(band->samples) +
+                                            " draws of the fitted parameters from their covariance"});
+    table.details.push_back({"seed", std::to_string(seed)});
+    for (const char *c : {"low", "median", "high"}) table.columns.push_back({c, "cm3 mol-1 s-1"});
+    table.columns.push_back({"f.u.", "1"});
+    for (const TemperatureUncertainty &row : band->rows)
+      table.rows.push_back({row.T9, row.central, row.low, row.median, row.high,
+                            row.factorUncertainty});
+  }
+  table.notices = notices;
+  printNotices(notices);
+  return emit(table, o);
+}
+
 int runRMatrixCommand(const Options &o) {
   const DocumentData data = readDocument(DocumentType::RMatrix, o.file);
   std::string error;
@@ -868,6 +996,7 @@ int runRMatrixCommand(const Options &o) {
     if (fitRun->chi2) table.quantities.push_back({"chi2", *fitRun->chi2, std::nullopt, "1"});
     if (table.parameters.empty()) notices.push_back("The minimisation gave no fitted parameters.");
   }
+  if (o.rate) return runRMatrixRate(o, q, energies, *fitRun, table, notices, progress);
   if (energies) {
     q.mode = rmatrix::Mode::AtEnergies;
     q.energyGrid = {NumberText(energies->min), NumberText(energies->max),

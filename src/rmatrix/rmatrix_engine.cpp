@@ -68,6 +68,23 @@ Failure sfactorFailure(const RMatrixProblem &q, bool atData, int i, double E,
 }
 
 Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *context,
+                               const IterationObserver &observer);
+
+// The transition with Ji and Jf doubled by the compound doubling factor.
+Transition transitionOf(const RMatrixProblem &q) {
+  const TransitionInput &ti = q.transition;
+  Transition t;
+  t.Li = static_cast<int>(ti.Li);
+  t.L = static_cast<int>(ti.L);
+  t.Lf = static_cast<int>(ti.Lf);
+  t.Ef = ti.Ef;
+  t.a = ti.a;
+  t.Ji2 = static_cast<int>(std::lround(ti.Ji * q.reaction.sJ));
+  t.Jf2 = static_cast<int>(std::lround(ti.Jf * q.reaction.sJ));
+  return t;
+}
+
+Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *context,
                                const IterationObserver &observer) {
   RMatrixSolution out;
   out.mode = q.mode;
@@ -76,16 +93,7 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
       !(reaction.gI > 0) || !std::isfinite(reaction.gI))
     return invalid("Reaction", "the masses, charges and spins give no reduced mass or spin factor");
   if (const auto f = checkTransition(q.transition)) return *f;
-  const TransitionInput &ti = q.transition;
-  Transition t;
-  t.Li = static_cast<int>(ti.Li);
-  t.L = static_cast<int>(ti.L);
-  t.Lf = static_cast<int>(ti.Lf);
-  t.Ef = ti.Ef;
-  t.a = ti.a;
-  // Ji and Jf doubled with the compound doubling factor.
-  t.Ji2 = static_cast<int>(std::lround(ti.Ji * reaction.sJ));
-  t.Jf2 = static_cast<int>(std::lround(ti.Jf * reaction.sJ));
+  const Transition t = transitionOf(q);
 
   const int npole = static_cast<int>(q.poles.size());
   if (npole > kMaxPoles)
@@ -316,4 +324,31 @@ Outcome<RMatrixSolution> SolveRMatrix(const RMatrixProblem &problem, const RunCo
   }
 }
 
+Outcome<SFactorCurves> SFactorCurves::Make(const RMatrixProblem &problem,
+                                           const std::vector<double> &energies) {
+  if (const auto f = checkTransition(problem.transition)) return *f;
+  SFactorCurves out;
+  const ModelStatus setup = out.model_.setup(problem.reaction, transitionOf(problem), problem.C != 0);
+  if (setup == ModelStatus::Incompatible)
+    return Failure{FailureCode::NoSolution, "", kIncompatibleMessage};
+  if (setup != ModelStatus::Ok)
+    return Failure{FailureCode::Numerical, "Transition",
+                   "the bound final state has no finite tail outside the channel radius"};
+  int failedAt = 0;
+  if (out.model_.buildTable(energies, &failedAt) != ModelStatus::Ok)
+    return Failure{FailureCode::Numerical,
+                   "Energy " + std::to_string(failedAt + 1),
+                   "the channel factors have no finite value at this energy"};
+  out.energies_ = energies;
+  return out;
+}
+
+bool SFactorCurves::curve(const std::vector<double> &x, std::vector<double> &S) const {
+  FitData all;
+  for (std::size_t i = 0; i < energies_.size(); ++i) all.rows.push_back(static_cast<int>(i));
+  LinkOutcome link;
+  return functAll(model_, all, x, S, link);
+}
+
 } // namespace tarvena::rmatrix
+

@@ -133,4 +133,22 @@ Outcome<RMatrixSolution> SolveRMatrix(const RMatrixProblem &problem,
                                       const RunContext *context = nullptr,
                                       const IterationObserver &observer = {});
 
+// The S-factor at fixed energies for many parameter vectors (the sampling of a fit's
+// uncertainty): the transition, the bound state and the per-energy table of `problem` are set
+// up once; each vector (E, W, G of each pole in the observed form, then C) then costs one pole
+// conversion and the sums at each energy. The problem's C must not be 0 when C is to vary (the
+// external part is set up only for a C that is not 0). Not for use from several threads at once.
+class SFactorCurves {
+ public:
+  static Outcome<SFactorCurves> Make(const RMatrixProblem &problem,
+                                     const std::vector<double> &energies);
+  // S (MeV b) at every energy; false when the vector has no finite S-factor.
+  bool curve(const std::vector<double> &x, std::vector<double> &S) const;
+  const std::vector<double> &energies() const { return energies_; }
+
+ private:
+  Model model_;
+  std::vector<double> energies_;
+};
+
 } // namespace tarvena::rmatrix
