@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -838,8 +838,7 @@ rmatrix::RMatrixSolution solveRMatrix(const std::string &file,
 // uncertainty from the covariance of the fitted parameters.
 int runRMatrixRate(const Options &o, const rmatrix::RMatrixRequest &q,
                    const std::optional<Range> &energyRange, const rmatrix::RMatrixSolution &fitRun,
-                   ResultTable &table, std::vector<std::string> &notices, Progress &progress) {
-  (void)progress;
+                   ResultTable &table, std::vector<std::string> &notices) {
   if (!fitRun.fit || fitRun.fit->stop != rmatrix::FitStop::Converged) {
     notices.push_back("The fit did not converge: it has no rate.");
     throw Refused{refusedRun(o.file, notices, false)};
@@ -928,14 +927,15 @@ int runRMatrixRate(const Options &o, const rmatrix::RMatrixRequest &q,
       notices.push_back(band.failure().reason());
       throw Refused{refusedRun(o.file, notices, true)};
     }
-    table.details.push_back({"samples", std::to_string(band->samples) +
-                                            " draws of the fitted parameters from their covariance"});
+    table.details.push_back(
+        {"samples",
+         std::to_string(band->samples) + " draws of the fitted parameters from their covariance"});
     table.details.push_back({"seed", std::to_string(seed)});
     for (const char *c : {"low", "median", "high"}) table.columns.push_back({c, "cm3 mol-1 s-1"});
     table.columns.push_back({"f.u.", "1"});
     for (const TemperatureUncertainty &row : band->rows)
-      table.rows.push_back({row.T9, row.central, row.low, row.median, row.high,
-                            row.factorUncertainty});
+      table.rows.push_back(
+          {row.T9, row.central, row.low, row.median, row.high, row.factorUncertainty});
   }
   table.notices = notices;
   printNotices(notices);
@@ -996,7 +996,7 @@ int runRMatrixCommand(const Options &o) {
     if (fitRun->chi2) table.quantities.push_back({"chi2", *fitRun->chi2, std::nullopt, "1"});
     if (table.parameters.empty()) notices.push_back("The minimisation gave no fitted parameters.");
   }
-  if (o.rate) return runRMatrixRate(o, q, energies, *fitRun, table, notices, progress);
+  if (o.rate) return runRMatrixRate(o, q, energies, *fitRun, table, notices);
   if (energies) {
     q.mode = rmatrix::Mode::AtEnergies;
     q.energyGrid = {NumberText(energies->min), NumberText(energies->max),

@@ -23,7 +23,8 @@ Outcome<std::vector<double>> rateOfCurve(const FittedCurve &fit, const std::vect
   input.fitNumber = 0;
   input.fitDegree = 0;
   input.data.reserve(S.size());
-  for (std::size_t i = 0; i < S.size(); ++i) input.data.push_back({fit.energies[i], S[i], 0, false});
+  for (std::size_t i = 0; i < S.size(); ++i)
+    input.data.push_back({fit.energies[i], S[i], 0, false});
   const RateOutput out = ComputeRates(input, CompilationLists{});
   if (out.failure) return *out.failure;
   std::vector<double> rates;

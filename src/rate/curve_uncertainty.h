@@ -24,9 +24,9 @@ using CurveOfParameters = std::function<bool(const std::vector<double> &x, std::
 struct FittedCurve {
   RateReaction reaction;
   PhysicalConstants constants;
-  std::vector<double> energies;  // MeV, ascending
-  std::vector<double> centre;    // the fitted parameter vector
-  std::vector<int> varied;       // indices into centre of the parameters with a covariance
+  std::vector<double> energies; // MeV, ascending
+  std::vector<double> centre;   // the fitted parameter vector
+  std::vector<int> varied;      // indices into centre of the parameters with a covariance
   std::vector<std::vector<double>> covariance; // in the order of `varied`
   CurveOfParameters curve;
   // A curve of its own for each worker thread (the source's model keeps caches); without it the
@@ -40,9 +40,9 @@ Outcome<std::vector<double>> CurveRate(const FittedCurve &fit, const std::vector
                                        const std::vector<double> &T9);
 
 struct CurveUncertainty {
-  std::vector<double> rate;                   // the rate of the fitted parameters
-  std::vector<TemperatureUncertainty> rows;   // one per temperature
-  std::vector<double> Slow, Smedian, Shigh;   // the band of S at each energy
+  std::vector<double> rate;                 // the rate of the fitted parameters
+  std::vector<TemperatureUncertainty> rows; // one per temperature
+  std::vector<double> Slow, Smedian, Shigh; // the band of S at each energy
   int samples = 0;
   int rejected = 0; // draws without a finite curve or rate, drawn again
 };

@@ -371,9 +371,8 @@ RMatrixResult Run(const RMatrixRequest &request, const PhysicalConstants &consta
       // Beside the chi-square: how the errors are scaled, or that the fit did not converge.
       if (fitted)
         text(row, 3,
-             s.fit->errorsScaled
-                 ? "errors scaled by sqrt(chi2/nu)=" + resultText(s.fit->errorScale)
-                 : "errors unscaled (chi2 + 1)");
+             s.fit->errorsScaled ? "errors scaled by sqrt(chi2/nu)=" + resultText(s.fit->errorScale)
+                                 : "errors unscaled (chi2 + 1)");
       else if (s.fit && s.fit->stop != FitStop::Cancelled)
         text(row, 3, "NOT CONVERGED");
       ++row;

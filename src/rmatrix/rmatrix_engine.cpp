@@ -328,7 +328,8 @@ Outcome<SFactorCurves> SFactorCurves::Make(const RMatrixProblem &problem,
                                            const std::vector<double> &energies) {
   if (const auto f = checkTransition(problem.transition)) return *f;
   SFactorCurves out;
-  const ModelStatus setup = out.model_.setup(problem.reaction, transitionOf(problem), problem.C != 0);
+  const ModelStatus setup =
+      out.model_.setup(problem.reaction, transitionOf(problem), problem.C != 0);
   if (setup == ModelStatus::Incompatible)
     return Failure{FailureCode::NoSolution, "", kIncompatibleMessage};
   if (setup != ModelStatus::Ok)
@@ -336,8 +337,7 @@ Outcome<SFactorCurves> SFactorCurves::Make(const RMatrixProblem &problem,
                    "the bound final state has no finite tail outside the channel radius"};
   int failedAt = 0;
   if (out.model_.buildTable(energies, &failedAt) != ModelStatus::Ok)
-    return Failure{FailureCode::Numerical,
-                   "Energy " + std::to_string(failedAt + 1),
+    return Failure{FailureCode::Numerical, "Energy " + std::to_string(failedAt + 1),
                    "the channel factors have no finite value at this energy"};
   out.energies_ = energies;
   return out;
@@ -351,4 +351,3 @@ bool SFactorCurves::curve(const std::vector<double> &x, std::vector<double> &S) 
 }
 
 } // namespace tarvena::rmatrix
-

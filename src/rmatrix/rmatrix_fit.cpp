@@ -141,7 +141,8 @@ std::string stopMessage(const MinimeResult &fit) {
     return text;
   };
   switch (fit.ifail) {
-    case 1: return "Not converged: the fit stopped before the minimum (no step lowers the chi-square)";
+    case 1:
+      return "Not converged: the fit stopped before the minimum (no step lowers the chi-square)";
     case 2:
       return "Not converged: the fit stopped before the minimum (more than " +
              std::to_string(kMaxIterations) + " iterations)";
@@ -277,8 +278,8 @@ int jacobianFunction(const gsl_vector *u, void *params, gsl_matrix *J) {
   bool haveCentre = false;
   for (std::size_t k = 0; k < p.varied.size(); ++k) {
     const int j = p.varied[k];
-    const double h = full[j] != 0 ? kRelativeDerivativeStep * std::fabs(full[j])
-                                  : kAbsoluteDerivativeStep;
+    const double h =
+        full[j] != 0 ? kRelativeDerivativeStep * std::fabs(full[j]) : kAbsoluteDerivativeStep;
     std::vector<double> stepped = full;
     stepped[j] = full[j] + h;
     const bool hasUp = p.residuals(stepped, up);
@@ -430,9 +431,9 @@ Descent descend(Problem &problem, const std::vector<double> &x, int N, int maxIt
     if (it == maxIterations) break;
     status = gsl_multifit_nlinear_iterate(w.get());
     if (status == GSL_ENOPROG) {
-      out.converged = gaussNewtonDecrement(gsl_multifit_nlinear_jac(w.get()),
-                                           gsl_multifit_nlinear_residual(w.get())) <
-                      kNoProgressDecrement;
+      out.converged =
+          gaussNewtonDecrement(gsl_multifit_nlinear_jac(w.get()),
+                               gsl_multifit_nlinear_residual(w.get())) < kNoProgressDecrement;
       break;
     }
   }
@@ -457,8 +458,8 @@ constexpr std::array<double, 5> kSearchSteps = {1.0, 2.0, 3.5, 6.0, 10.0};
 constexpr int kSearchRounds = 6;
 constexpr int kSearchIterations = 60;
 
-bool lowerMinimumNearby(Problem &problem, const std::vector<double> &best, double bestChi2,
-                        int N, Descent &found) {
+bool lowerMinimumNearby(Problem &problem, const std::vector<double> &best, double bestChi2, int N,
+                        Descent &found) {
   const int p = static_cast<int>(problem.varied.size());
   const std::vector<std::vector<double>> cov = covarianceAt(problem, best, N);
   if (cov.empty()) return false;
@@ -728,7 +729,8 @@ std::vector<ProfileInterval> profileIntervals(const Model &model, const FitData 
         for (std::size_t l = 0; l < problem.varied.size(); ++l) {
           const Bounded &m = problem.maps[l];
           const double v = start[problem.varied[l]];
-          if ((m.hasLo && v <= m.lo) || (m.hasHi && v >= m.hi)) start[problem.varied[l]] = fit.x[problem.varied[l]];
+          if ((m.hasLo && v <= m.lo) || (m.hasHi && v >= m.hi))
+            start[problem.varied[l]] = fit.x[problem.varied[l]];
         }
         const Descent d = descend(problem, start, N, kSearchIterations);
         if (!d.converged) return std::nullopt;

@@ -2,7 +2,10 @@
 // trust-region Levenberg-Marquardt iteration (GSL's nonlinear least squares) on the weighted
 // residuals, with central-difference derivatives, converged when the Gauss-Newton step would
 // lower the chi-square by a negligible amount (a test in the units of the errors, whatever the
-// units of the parameters). Bounds are kept by a smooth change of variables inside them.
+// units of the parameters). From that minimum a fixed search of its neighbourhood (descents
+// started a few standard errors away along the principal axes of the covariance) moves the fit
+// to a lower minimum nearby when there is one. Bounds are kept by a smooth change of variables
+// inside them.
 //
 // Parameter vector x (from 0 here): for pole p (from 0) x[3p] its resonance energy, x[3p+1] its
 // width entry, x[3p+2] its gamma width, all in the observed form; the last entry is C.
@@ -78,14 +81,14 @@ using IterationObserver = std::function<void(const IterationEntry &)>;
 struct MinimeResult {
   ModelStatus status = ModelStatus::Ok; // Fault, or a pole-conversion failure (see link)
   LinkOutcome link;
-  Failure failure;         // what went wrong when status is Fault
+  Failure failure; // what went wrong when status is Fault
   // 0 converged; 1 no further progress possible, 2 more than kMaxIterations, 3 a parameter
   // ended at one of its bounds (atBound), 4 a width ran to zero (atZero): stops, not minima.
   int ifail = 0;
   std::vector<int> atBound, atZero; // parameter indices into x
-  bool cancelled = false;  // stopped by the user: x holds the last accepted vector
-  std::vector<double> x;   // fitted (or last accepted) parameters
-  std::vector<double> err; // standard errors of the varied parameters, 0 for fixed ones
+  bool cancelled = false;           // stopped by the user: x holds the last accepted vector
+  std::vector<double> x;            // fitted (or last accepted) parameters
+  std::vector<double> err;          // standard errors of the varied parameters, 0 for fixed ones
   // The varied parameters (indices into x, ascending) and their covariance matrix, in that order
   // (only after a converged fit).
   std::vector<int> varied;

@@ -488,19 +488,21 @@ TEST(CommandLine, RMatrixExampleFitReachesItsMinimumFromDistantStarts) {
     return name;
   };
   const std::vector<std::array<double, 4>> starts = {
-      {1, 1, 1, 1},           {1.05, 1.3, 1.3, 1.3}, {0.95, 0.7, 0.7, 0.7},
-      {1.05, 0.7, 1.3, 0.7},  {0.95, 1.3, 0.7, 1.3}, {1.1, 1.3, 1.3, 1.3},
+      {1, 1, 1, 1},          {1.05, 1.3, 1.3, 1.3}, {0.95, 0.7, 0.7, 0.7},
+      {1.05, 0.7, 1.3, 0.7}, {0.95, 1.3, 0.7, 1.3}, {1.1, 1.3, 1.3, 1.3},
   };
   for (const auto &factor : starts) {
     const CliRun run = runTarvena({"rmatrix", startAt(factor), "--fit", "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonObject top = QJsonDocument::fromJson(run.out.toUtf8()).object();
     EXPECT_EQ(top["fit"].toString(), "converged") << factor[0] << " " << factor[1];
-    EXPECT_TRUE(top["errors"].toString().startsWith("unscaled")) << top["errors"].toString().toStdString();
+    EXPECT_TRUE(top["errors"].toString().startsWith("unscaled"))
+        << top["errors"].toString().toStdString();
     EXPECT_NEAR(top["chi2"].toDouble(), 1.9579495, 1e-7) << factor[0] << " " << factor[1];
     for (const auto &p : top["parameters"].toArray()) {
       const QJsonObject o = p.toObject();
-      ASSERT_TRUE(o["lower"].isDouble() && o["upper"].isDouble()) << o["name"].toString().toStdString();
+      ASSERT_TRUE(o["lower"].isDouble() && o["upper"].isDouble())
+          << o["name"].toString().toStdString();
       EXPECT_LT(o["lower"].toDouble(), o["value"].toDouble());
       EXPECT_GT(o["upper"].toDouble(), o["value"].toDouble());
     }
@@ -528,4 +530,3 @@ TEST(CommandLine, RMatrixExampleFitReachesItsMinimumFromDistantStarts) {
 }
 
 } // namespace
-

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace tarvena::rmatrix {
