@@ -9,6 +9,7 @@
 #include "common/checkedwrite_core.h"
 #include "common/format.h"
 #include "potential/potential_inputs.h"
+#include "rate/curve_uncertainty.h"
 #include "rate/reaclib_nuclides.h"
 #include "reaction/compilations.h"
 #include "reaction/reaction.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -128,8 +130,23 @@ std::string rmatrixHelp() {
              "  --fit                   minimise chi-square over the document's data; the\n"
              "                          parameters marked as varied in the window are varied\n"
              "                          and printed with their errors (JSON: also their\n"
-             "                          covariance matrix, in the order of the parameters)\n"
-             "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n") +
+             "                          covariance matrix, in the order of the parameters), with\n"
+             "                          the 68 % interval of each from the chi-square profile\n"
+             "                          (columns error, lower, upper); a fit that stopped\n"
+             "                          before a minimum says so and gives no errors\n"
+             "  --scale-errors          with --fit: errors scaled by sqrt(chi2/nu) (profile\n"
+             "                          where chi2 rises by chi2/nu); default unscaled\n"
+             "                          (chi2 rises by 1)\n"
+             "  --energies MIN:MAX:STEP S-factor at these energies (MeV, centre of mass)\n"
+             "  --rate                  with --fit: the rate N_A<sigma v> (cm3 mol-1 s-1) of the\n"
+             "                          fitted curve at --energies (default 0.005 MeV steps up\n"
+             "                          to the last data point), integrated as the rate window\n"
+             "                          integrates a handed curve\n"
+             "  --t9 LIST|MIN:MAX:STEP  temperatures (GK); default the standard 60\n"
+             "  --samples N             the rate's uncertainty: N draws of the fitted parameters\n"
+             "                          from their covariance, each curve recomputed; columns\n"
+             "                          low, median, high, f.u.\n"
+             "  --seed S                seed of the draws (default 20100401)\n") +
          kCommonOptions;
 }
 
@@ -157,6 +174,8 @@ struct Options {
   std::optional<std::string> reaclibLibrary, products, label;
   std::optional<double> Q;
   bool fit = false;
+  bool scaleErrors = false; // rmatrix --fit: errors scaled by sqrt(chi2 / nu)
+  bool rate = false;        // rmatrix --fit --rate: the rate of the fitted curve
   bool help = false;
   bool unbounded = false; // --unbounded: the REACLIB fit without the bound beyond its range
 };
@@ -201,7 +220,9 @@ Options parseOptions(const std::vector<std::string> &args) {
       {"rate",
        {"--method", "--t9", "--format", "--out", "--help", "--reaclib", "--products", "--label",
         "--q", "--samples", "--seed", "--unbounded"}},
-      {"rmatrix", {"--fit", "--energies", "--format", "--out", "--help"}},
+      {"rmatrix",
+       {"--fit", "--scale-errors", "--rate", "--t9", "--samples", "--seed", "--energies",
+        "--format", "--out", "--help"}},
       {"potential", {"--energies", "--format", "--out", "--help"}}};
   const std::set<std::string> &accepted = allowed.at(o.command);
   for (std::size_t i = 2; i < args.size(); ++i) {
@@ -228,6 +249,10 @@ Options parseOptions(const std::vector<std::string> &args) {
         o.fit = true;
       else if (arg == "--unbounded")
         o.unbounded = true;
+      else if (arg == "--scale-errors")
+        o.scaleErrors = true;
+      else if (arg == "--rate")
+        o.rate = true;
       else if (arg == "--method")
         o.method = value;
       else if (arg == "--t9")
@@ -299,6 +324,10 @@ Options parseOptions(const std::vector<std::string> &args) {
           "writes no such table"};
   }
   if (o.seed && !o.samples) throw UsageError{"--seed belongs to --samples"};
+  if (o.command == "rmatrix" && (o.rate && !o.fit))
+    throw UsageError{"--rate is the rate of a fitted curve: it wants --fit"};
+  if (o.command == "rmatrix" && !o.rate && (o.t9 || o.samples))
+    throw UsageError{"--t9 and --samples belong to --rate"};
   if (o.samples && o.reaclibFormat)
     throw UsageError{
         "--format reaclib fits the rate itself; --samples gives its uncertainty "
@@ -990,6 +1019,114 @@ rmatrix::RMatrixSolution solveRMatrix(const std::string &file,
   return *solved;
 }
 
+// tarvena rmatrix --fit --rate: the rate of the fitted curve, and with --samples its
+// uncertainty from the covariance of the fitted parameters.
+int runRMatrixRate(const Options &o, const rmatrix::RMatrixRequest &q,
+                   const std::optional<Range> &energyRange, const rmatrix::RMatrixSolution &fitRun,
+                   ResultTable &table, std::vector<std::string> &notices) {
+  if (!fitRun.fit || fitRun.fit->stop != rmatrix::FitStop::Converged) {
+    notices.push_back("The fit did not converge: it has no rate.");
+    throw Refused{refusedRun(o.file, notices, false)};
+  }
+  const rmatrix::FitOutcome &fit = *fitRun.fit;
+  // The curve's energies: --energies, or 5 keV steps up to the last data point.
+  std::vector<double> energies;
+  if (energyRange) {
+    const double count =
+        std::floor((energyRange->max - energyRange->min) / energyRange->step * (1 + 1e-12) + 1e-9);
+    for (int k = 0; k <= static_cast<int>(count); ++k)
+      energies.push_back(energyRange->min + k * energyRange->step);
+  } else {
+    double last = 0;
+    for (const rmatrix::DataRow &d : q.data)
+      if (const auto E = StrictNumber(d.E)) last = std::max(last, *E);
+    for (int k = 1; k * 0.005 <= last * (1 + 1e-12) && k <= rmatrix::kMaxEnergies; ++k)
+      energies.push_back(k * 0.005);
+  }
+  if (energies.size() < 2) throw Refused{"--rate wants a curve of at least two energies"};
+  rmatrix::RMatrixRequest atEnergies = q;
+  atEnergies.mode = rmatrix::Mode::AtEnergies;
+  rmatrix::RMatrixProblem problem = readRMatrixProblem(o.file, atEnergies, notices);
+  problem.C = fitRun.C;
+  const Outcome<rmatrix::SFactorCurves> curves = rmatrix::SFactorCurves::Make(problem, energies);
+  if (!curves) {
+    notices.push_back(curves.failure().reason());
+    throw Refused{refusedRun(o.file, notices, true)};
+  }
+  FittedCurve handed;
+  std::array<double, 6> record{};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const auto v = StrictNumber(q.reaction[i]);
+    if (!v) throw Refused{"the reaction record holds \"" + q.reaction[i] + "\", not a number"};
+    record[i] = *v;
+  }
+  handed.reaction = {record[0], record[1], record[2], record[3], record[4], record[5]};
+  handed.energies = energies;
+  handed.centre = fit.parameters;
+  handed.varied = fit.varied;
+  handed.covariance = fit.covariance;
+  handed.curve = [&curves](const std::vector<double> &x, std::vector<double> &S) {
+    return curves->curve(x, S);
+  };
+  handed.curveForThread = [&curves]() -> CurveOfParameters {
+    auto own = std::make_shared<rmatrix::SFactorCurves>(*curves);
+    return [own](const std::vector<double> &x, std::vector<double> &S) { return own->curve(x, S); };
+  };
+  std::vector<double> T9;
+  if (o.t9) {
+    if (o.t9->find(':') != std::string::npos) {
+      const Range r = parseRange("--t9", *o.t9);
+      if (!(r.min > 0) || !(r.step > 0) || r.max < r.min)
+        throw Refused{"--t9 " + *o.t9 + ": the grid wants 0 < MIN <= MAX and STEP > 0"};
+      const double count = std::floor((r.max - r.min) / r.step * (1 + 1e-12) + 1e-9);
+      for (int k = 0; k <= static_cast<int>(count); ++k) T9.push_back(r.min + k * r.step);
+    } else {
+      for (const std::string &part : split(*o.t9, ',')) {
+        const auto x = StrictNumber(part);
+        if (!x) throw UsageError{"--t9: \"" + part + "\" is not a number"};
+        if (!(*x > 0)) throw Refused{"--t9: the temperature " + part + " is not above 0"};
+        T9.push_back(*x);
+      }
+    }
+  } else {
+    const auto &grid = StarlibTemperatures();
+    T9.assign(grid.begin(), grid.end());
+  }
+  table.method = "R-matrix, minimisation, then the rate of the fitted curve";
+  table.details.push_back({"S-factor", "linear interpolation of the fitted curve at " +
+                                           std::to_string(energies.size()) + " energies, " +
+                                           NumberText(energies.front()) + " to " +
+                                           NumberText(energies.back()) + " MeV"});
+  table.columns = {{"T9", "GK"}, {"rate", "cm3 mol-1 s-1"}};
+  if (!o.samples) {
+    const Outcome<std::vector<double>> rate = CurveRate(handed, fit.parameters, T9);
+    if (!rate) {
+      notices.push_back(rate.failure().reason());
+      throw Refused{refusedRun(o.file, notices, true)};
+    }
+    for (std::size_t t = 0; t < T9.size(); ++t) table.rows.push_back({T9[t], (*rate)[t]});
+  } else {
+    const std::uint64_t seed = o.seed.value_or(UncertaintySettings{}.seed);
+    const Outcome<CurveUncertainty> band = SampleCurveUncertainty(handed, T9, *o.samples, seed);
+    if (!band) {
+      notices.push_back(band.failure().reason());
+      throw Refused{refusedRun(o.file, notices, true)};
+    }
+    table.details.push_back(
+        {"samples",
+         std::to_string(band->samples) + " draws of the fitted parameters from their covariance"});
+    table.details.push_back({"seed", std::to_string(seed)});
+    for (const char *c : {"low", "median", "high"}) table.columns.push_back({c, "cm3 mol-1 s-1"});
+    table.columns.push_back({"f.u.", "1"});
+    for (const TemperatureUncertainty &row : band->rows)
+      table.rows.push_back(
+          {row.T9, row.central, row.low, row.median, row.high, row.factorUncertainty});
+  }
+  table.notices = notices;
+  printNotices(notices);
+  return emit(table, o);
+}
+
 int runRMatrixCommand(const Options &o) {
   const DocumentData data = readDocument(DocumentType::RMatrix, o.file);
   std::string error;
@@ -1013,7 +1150,9 @@ int runRMatrixCommand(const Options &o) {
   if (o.fit) {
     // The parameters marked red in the window are varied, exactly as its minimisation does.
     q.mode = rmatrix::Mode::Minimization;
-    fitRun = solveRMatrix(o.file, readRMatrixProblem(o.file, q, notices), progress, notices);
+    rmatrix::RMatrixProblem fitProblem = readRMatrixProblem(o.file, q, notices);
+    fitProblem.scaleErrors = o.scaleErrors;
+    fitRun = solveRMatrix(o.file, fitProblem, progress, notices);
     const int npole = static_cast<int>(fitRun->observed.size());
     if (fitRun->fit && fitRun->fit->stop == rmatrix::FitStop::Converged) {
       const rmatrix::FitOutcome &fit = *fitRun->fit;
@@ -1021,12 +1160,28 @@ int runRMatrixCommand(const Options &o) {
         const auto k = static_cast<std::size_t>(j);
         table.parameters.push_back({parameterName(j + 1, npole), fit.parameters[k], fit.errors[k],
                                     parameterUnit(j + 1, npole)});
+        ParameterInterval range;
+        if (k < fit.lower.size()) range.lower = fit.lower[k];
+        if (k < fit.upper.size()) range.upper = fit.upper[k];
+        table.intervals.push_back(range);
       }
       table.covariance = fit.covariance;
+      table.details.push_back({"fit", "converged"});
+      table.details.push_back(
+          {"errors", fit.errorsScaled ? "scaled by sqrt(chi2/nu) = " + NumberText(fit.errorScale) +
+                                            " (profile intervals where chi2 rises by chi2/nu)"
+                                      : "unscaled (profile intervals where chi2 rises by 1)"});
+    } else if (fitRun->fit) {
+      // A fit that stopped before a minimum says so beside its numbers.
+      std::string why = "not converged";
+      for (const std::string &n : fitRun->notices)
+        if (n.rfind("Not converged", 0) == 0) why = n;
+      table.details.push_back({"fit", why});
     }
     if (fitRun->chi2) table.quantities.push_back({"chi2", *fitRun->chi2, std::nullopt, "1"});
     if (table.parameters.empty()) notices.push_back("The minimisation gave no fitted parameters.");
   }
+  if (o.rate) return runRMatrixRate(o, q, energies, *fitRun, table, notices);
   if (energies) {
     q.mode = rmatrix::Mode::AtEnergies;
     q.energyGrid = {NumberText(energies->min), NumberText(energies->max),

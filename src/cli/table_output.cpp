@@ -60,10 +60,15 @@ std::string delimited(const ResultTable &t, char d) {
     if (!v.unit.empty() && v.unit != "1") out += " " + v.unit;
     out += "\n";
   }
-  for (const NamedValue &v : t.parameters) {
+  for (std::size_t i = 0; i < t.parameters.size(); ++i) {
+    const NamedValue &v = t.parameters[i];
+    const ParameterInterval range = i < t.intervals.size() ? t.intervals[i] : ParameterInterval{};
     out += "# parameter " + v.name + " = " + NumberText(v.value);
     if (v.error) out += " +- " + NumberText(*v.error);
     if (!v.unit.empty() && v.unit != "1") out += " " + v.unit;
+    if (range.lower || range.upper)
+      out += "; lower " + (range.lower ? NumberText(*range.lower) : std::string("none")) +
+             ", upper " + (range.upper ? NumberText(*range.upper) : std::string("none"));
     out += "\n";
   }
   const bool flagged = !t.flags.empty();
@@ -105,6 +110,10 @@ std::string json(const ResultTable &t) {
       const NamedValue &v = t.parameters[i];
       out += "    {\"name\": " + jsonString(v.name) + ", \"value\": " + jsonNumber(v.value);
       if (v.error) out += ", \"error\": " + jsonNumber(v.error);
+      if (i < t.intervals.size() && t.intervals[i].lower)
+        out += ", \"lower\": " + jsonNumber(t.intervals[i].lower);
+      if (i < t.intervals.size() && t.intervals[i].upper)
+        out += ", \"upper\": " + jsonNumber(t.intervals[i].upper);
       out += ", \"unit\": " + jsonString(v.unit) + "}";
       out += i + 1 < t.parameters.size() ? ",\n" : "\n";
     }

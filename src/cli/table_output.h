@@ -28,12 +28,18 @@ struct NamedValue {
   std::string unit;
 };
 
+// A fitted parameter's 68 % interval from the chi-square profile: the sides that were found.
+struct ParameterInterval {
+  std::optional<double> lower, upper;
+};
+
 struct ResultTable {
   std::string reaction;
   std::string method;
   std::vector<std::pair<std::string, std::string>> details; // further header lines: key, text
   std::vector<NamedValue> quantities; // numbers of the whole run (chi-square, pole parameters)
   std::vector<NamedValue> parameters; // fitted parameters with their standard errors
+  std::vector<ParameterInterval> intervals; // by parameter, when profile intervals were found
   // The covariance matrix of the fitted parameters, rows and columns in their order (JSON only).
   std::vector<std::vector<double>> covariance;
   std::vector<Column> columns;

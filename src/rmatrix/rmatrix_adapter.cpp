@@ -105,6 +105,7 @@ ProblemReading ReadProblem(const RMatrixRequest &request, const PhysicalConstant
   RMatrixProblem q;
   q.mode = request.mode;
   q.logMode = request.logMode;
+  q.scaleErrors = request.scaleErrors;
 
   // Reaction record and transition.
   const NucleiCheck check = CheckNuclei(request.reaction);
@@ -352,12 +353,28 @@ RMatrixResult Run(const RMatrixRequest &request, const PhysicalConstants &consta
         text(row, 1, "parameter " + std::to_string(j + 1));
         text(row, 2, parameterText(s.fit->parameters[static_cast<std::size_t>(j)]));
         text(row, 3, resultText(s.fit->errors[static_cast<std::size_t>(j)]));
+        // The 68 % interval from the chi-square profile, where it was found.
+        const auto k = static_cast<std::size_t>(j);
+        const bool hasLo = k < s.fit->lower.size() && s.fit->lower[k].has_value();
+        const bool hasHi = k < s.fit->upper.size() && s.fit->upper[k].has_value();
+        if (hasLo || hasHi) {
+          text(row, 4, "profile:");
+          text(row, 5, hasLo ? resultText(s.fit->lower[k].value()) : "none");
+          text(row, 6, hasHi ? resultText(s.fit->upper[k].value()) : "none");
+        }
         ++row;
       }
     }
     if (s.chi2) {
       text(row, 1, "chi2=");
       text(row, 2, parameterText(*s.chi2));
+      // Beside the chi-square: how the errors are scaled, or that the fit did not converge.
+      if (fitted)
+        text(row, 3,
+             s.fit->errorsScaled ? "errors scaled by sqrt(chi2/nu)=" + resultText(s.fit->errorScale)
+                                 : "errors unscaled (chi2 + 1)");
+      else if (s.fit && s.fit->stop != FitStop::Cancelled)
+        text(row, 3, "NOT CONVERGED");
       ++row;
     }
     ++row;

@@ -50,6 +50,7 @@ struct RMatrixRequest {
   std::vector<std::array<std::string, 2>> bounds;
   std::vector<DataRow> data; // data grid rows from 2 that hold anything
   bool logMode = false;      // chi-square of ln S
+  bool scaleErrors = false;  // a fit's errors scaled by sqrt(chi2/nu)
 };
 
 // The texts read into the engine's problem, or refused.

@@ -68,6 +68,23 @@ Failure sfactorFailure(const RMatrixProblem &q, bool atData, int i, double E,
 }
 
 Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *context,
+                               const IterationObserver &observer);
+
+// The transition with Ji and Jf doubled by the compound doubling factor.
+Transition transitionOf(const RMatrixProblem &q) {
+  const TransitionInput &ti = q.transition;
+  Transition t;
+  t.Li = static_cast<int>(ti.Li);
+  t.L = static_cast<int>(ti.L);
+  t.Lf = static_cast<int>(ti.Lf);
+  t.Ef = ti.Ef;
+  t.a = ti.a;
+  t.Ji2 = static_cast<int>(std::lround(ti.Ji * q.reaction.sJ));
+  t.Jf2 = static_cast<int>(std::lround(ti.Jf * q.reaction.sJ));
+  return t;
+}
+
+Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *context,
                                const IterationObserver &observer) {
   RMatrixSolution out;
   out.mode = q.mode;
@@ -76,16 +93,7 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
       !(reaction.gI > 0) || !std::isfinite(reaction.gI))
     return invalid("Reaction", "the masses, charges and spins give no reduced mass or spin factor");
   if (const auto f = checkTransition(q.transition)) return *f;
-  const TransitionInput &ti = q.transition;
-  Transition t;
-  t.Li = static_cast<int>(ti.Li);
-  t.L = static_cast<int>(ti.L);
-  t.Lf = static_cast<int>(ti.Lf);
-  t.Ef = ti.Ef;
-  t.a = ti.a;
-  // Ji and Jf doubled with the compound doubling factor.
-  t.Ji2 = static_cast<int>(std::lround(ti.Ji * reaction.sJ));
-  t.Jf2 = static_cast<int>(std::lround(ti.Jf * reaction.sJ));
+  const Transition t = transitionOf(q);
 
   const int npole = static_cast<int>(q.poles.size());
   if (npole > kMaxPoles)
@@ -202,8 +210,13 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
     f.stop = fit.cancelled    ? FitStop::Cancelled
              : fit.ifail == 1 ? FitStop::NoProgress
              : fit.ifail == 2 ? FitStop::IterationLimit
+             : fit.ifail == 3 ? FitStop::AtBound
+             : fit.ifail == 4 ? FitStop::ZeroWidth
                               : FitStop::Converged;
-    if (fit.ifail != 0) out.notices.push_back(ifailMessage(fit.ifail));
+    if (fit.ifail != 0) {
+      out.notices.push_back(stopMessage(fit));
+      if (fit.ifail <= 2) out.notices.push_back(ifailMessage(fit.ifail));
+    }
     f.parameters = fit.x;
     f.varied = fit.varied;
     f.log = fit.log;
@@ -212,6 +225,20 @@ Outcome<RMatrixSolution> Solve(const RMatrixProblem &q, const RunContext *contex
     if (f.stop == FitStop::Converged) {
       f.errors = fit.err;
       f.covariance = fit.covariance;
+      const int nu = data.size() - static_cast<int>(fit.varied.size());
+      f.errorsScaled = q.scaleErrors;
+      if (q.scaleErrors && nu > 0) f.errorScale = std::sqrt(fit.chi2 * data.size() / nu);
+      for (double &e : f.errors) e *= f.errorScale;
+      for (auto &row : f.covariance)
+        for (double &c : row) c *= f.errorScale * f.errorScale;
+      const std::vector<ProfileInterval> profile =
+          profileIntervals(model, data, fit, q.bounds, f.errorScale * f.errorScale);
+      f.lower.resize(profile.size());
+      f.upper.resize(profile.size());
+      for (std::size_t j = 0; j < profile.size(); ++j) {
+        f.lower[j] = profile[j].lower;
+        f.upper[j] = profile[j].upper;
+      }
     }
     out.fit = std::move(f);
     kept = fit.x;
@@ -295,6 +322,32 @@ Outcome<RMatrixSolution> SolveRMatrix(const RMatrixProblem &problem, const RunCo
   } catch (const std::exception &e) {
     return Failure{FailureCode::Numerical, "", std::string("the calculation failed: ") + e.what()};
   }
+}
+
+Outcome<SFactorCurves> SFactorCurves::Make(const RMatrixProblem &problem,
+                                           const std::vector<double> &energies) {
+  if (const auto f = checkTransition(problem.transition)) return *f;
+  SFactorCurves out;
+  const ModelStatus setup =
+      out.model_.setup(problem.reaction, transitionOf(problem), problem.C != 0);
+  if (setup == ModelStatus::Incompatible)
+    return Failure{FailureCode::NoSolution, "", kIncompatibleMessage};
+  if (setup != ModelStatus::Ok)
+    return Failure{FailureCode::Numerical, "Transition",
+                   "the bound final state has no finite tail outside the channel radius"};
+  int failedAt = 0;
+  if (out.model_.buildTable(energies, &failedAt) != ModelStatus::Ok)
+    return Failure{FailureCode::Numerical, "Energy " + std::to_string(failedAt + 1),
+                   "the channel factors have no finite value at this energy"};
+  out.energies_ = energies;
+  return out;
+}
+
+bool SFactorCurves::curve(const std::vector<double> &x, std::vector<double> &S) const {
+  FitData all;
+  for (std::size_t i = 0; i < energies_.size(); ++i) all.rows.push_back(static_cast<int>(i));
+  LinkOutcome link;
+  return functAll(model_, all, x, S, link);
 }
 
 } // namespace tarvena::rmatrix

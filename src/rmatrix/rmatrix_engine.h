@@ -68,6 +68,10 @@ struct RMatrixProblem {
   // poles, the S-factor and the chi-square after a fit are computed from these, so that a new
   // calculation from the kept values gives the same numbers. Empty: at full precision.
   std::function<double(double)> keepFitted;
+  // The errors of a fit: unscaled (the chi-square rising by 1) when false; scaled by
+  // sqrt(chi2 / nu) (the chi-square rising by chi2 / nu) when true, for a fit whose scatter
+  // exceeds its error bars.
+  bool scaleErrors = false;
 };
 
 // One energy of the results: the experimental S-factor (at the data points), the calculated one
@@ -84,6 +88,8 @@ enum class FitStop {
   Converged,
   NoProgress,     // no step lowers the chi-square, yet it has not settled
   IterationLimit, // more than kMaxIterations
+  AtBound,        // a varied parameter ended at one of its bounds
+  ZeroWidth,      // a width entry or gamma width ran to zero
   Cancelled       // stopped by the user: the parameters of the last accepted step
 };
 
@@ -95,6 +101,13 @@ struct FitOutcome {
   // Covariance of the varied parameters in the order of `varied` (after convergence): the errors
   // are the square roots of its diagonal.
   std::vector<std::vector<double>> covariance;
+  // The 68 % interval of each parameter from the chi-square profile (by parameter index; a side
+  // the profile cannot reach has no value), after convergence.
+  std::vector<std::optional<double>> lower, upper;
+  // The factor the errors, the covariance (squared) and the profile's rise carry: 1 unscaled,
+  // sqrt(chi2 / nu) scaled.
+  double errorScale = 1;
+  bool errorsScaled = false;
   std::vector<IterationEntry> log; // the first entry is the start
   int iterations = 0;
   FitCounters counters;
@@ -119,5 +132,23 @@ struct RMatrixSolution {
 Outcome<RMatrixSolution> SolveRMatrix(const RMatrixProblem &problem,
                                       const RunContext *context = nullptr,
                                       const IterationObserver &observer = {});
+
+// The S-factor at fixed energies for many parameter vectors (the sampling of a fit's
+// uncertainty): the transition, the bound state and the per-energy table of `problem` are set
+// up once; each vector (E, W, G of each pole in the observed form, then C) then costs one pole
+// conversion and the sums at each energy. The problem's C must not be 0 when C is to vary (the
+// external part is set up only for a C that is not 0). Not for use from several threads at once.
+class SFactorCurves {
+ public:
+  static Outcome<SFactorCurves> Make(const RMatrixProblem &problem,
+                                     const std::vector<double> &energies);
+  // S (MeV b) at every energy; false when the vector has no finite S-factor.
+  bool curve(const std::vector<double> &x, std::vector<double> &S) const;
+  const std::vector<double> &energies() const { return energies_; }
+
+ private:
+  Model model_;
+  std::vector<double> energies_;
+};
 
 } // namespace tarvena::rmatrix

@@ -1,7 +1,11 @@
 // Chi-square minimisation of the pole parameters and the bound-state amplitude C: a scaled
 // trust-region Levenberg-Marquardt iteration (GSL's nonlinear least squares) on the weighted
-// residuals, with forward-difference derivatives, converged on the relative step and the
-// gradient. Bounds are kept by a smooth change of variables inside them.
+// residuals, with central-difference derivatives, converged when the Gauss-Newton step would
+// lower the chi-square by a negligible amount (a test in the units of the errors, whatever the
+// units of the parameters). From that minimum a fixed search of its neighbourhood (descents
+// started a few standard errors away along the principal axes of the covariance) moves the fit
+// to a lower minimum nearby when there is one. Bounds are kept by a smooth change of variables
+// inside them.
 //
 // Parameter vector x (from 0 here): for pole p (from 0) x[3p] its resonance energy, x[3p+1] its
 // width entry, x[3p+2] its gamma width, all in the observed form; the last entry is C.
@@ -20,6 +24,10 @@ namespace tarvena::rmatrix {
 
 inline const char *const kSelectParametersMessage = "Please select parameters for minimization";
 std::string ifailMessage(int ifail); // "Ifail=" & code & ". Try other starting values"
+struct MinimeResult;
+// Why a fit stopped before a minimum, in plain words naming the parameters concerned; empty for
+// a converged fit.
+std::string stopMessage(const MinimeResult &fit);
 
 // The points that take part in the fit: rows of the model's table with their data.
 struct FitData {
@@ -73,11 +81,14 @@ using IterationObserver = std::function<void(const IterationEntry &)>;
 struct MinimeResult {
   ModelStatus status = ModelStatus::Ok; // Fault, or a pole-conversion failure (see link)
   LinkOutcome link;
-  Failure failure;         // what went wrong when status is Fault
-  int ifail = 0;           // 1 no further progress possible, 2 more than kMaxIterations
-  bool cancelled = false;  // stopped by the user: x holds the last accepted vector
-  std::vector<double> x;   // fitted (or last accepted) parameters
-  std::vector<double> err; // standard errors of the varied parameters, 0 for fixed ones
+  Failure failure; // what went wrong when status is Fault
+  // 0 converged; 1 no further progress possible, 2 more than kMaxIterations, 3 a parameter
+  // ended at one of its bounds (atBound), 4 a width ran to zero (atZero): stops, not minima.
+  int ifail = 0;
+  std::vector<int> atBound, atZero; // parameter indices into x
+  bool cancelled = false;           // stopped by the user: x holds the last accepted vector
+  std::vector<double> x;            // fitted (or last accepted) parameters
+  std::vector<double> err;          // standard errors of the varied parameters, 0 for fixed ones
   // The varied parameters (indices into x, ascending) and their covariance matrix, in that order
   // (only after a converged fit).
   std::vector<int> varied;
@@ -107,5 +118,19 @@ MinimeResult minime(const Model &model, const FitData &data, std::vector<double>
                     const std::vector<int> &vary, const std::vector<ParameterBound> &bounds,
                     int &iteration, const RunContext *context = nullptr,
                     const IterationObserver &observer = {});
+
+// The asymmetric interval of each varied parameter from the chi-square profile: the two values
+// where the chi-square (the sum), minimised over the other varied parameters, rises by
+// `deltaChi2` above its minimum (1 for the 68 % interval of one parameter). `fit` is a converged
+// fit of these data (its x, chi2 and covariance). Entries by parameter index; a side the
+// profile cannot reach (a bound, a width that would change sign, a fit of the others that does
+// not converge) has no value.
+struct ProfileInterval {
+  std::optional<double> lower, upper;
+};
+std::vector<ProfileInterval> profileIntervals(const Model &model, const FitData &data,
+                                              const MinimeResult &fit,
+                                              const std::vector<ParameterBound> &bounds,
+                                              double deltaChi2);
 
 } // namespace tarvena::rmatrix

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -491,6 +492,78 @@ TEST(CommandLine, RunsWithoutTheToolkitAndStartsTheWorkbenchOtherwise) {
   EXPECT_EQ(orphan.exitCode(), 1);
   EXPECT_TRUE(
       QString::fromUtf8(orphan.readAllStandardError()).contains("cannot start the workbench"));
+}
+
+// The example's fit from its saved start and from starts with the width, gamma width and C 30 %
+// off (and the energy up to 10 %, a third of a width): each reaches the minimum of its data,
+// chi2 = 1.9579495 per point, with the profile interval of each parameter around its value. A
+// start 30 % off in energy (3.5 widths above the resonance) does not, and says so.
+TEST(CommandLine, RMatrixExampleFitReachesItsMinimumFromDistantStarts) {
+  QFile example(kExamples + "c12pg_rmatrix.trm");
+  ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(example.readAll()).split("\r\n");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The first cells of row 4, columns 1-3 (E, G, Gg) and row 1, column 4 (C) scaled.
+  const auto startAt = [&](const std::array<double, 4> &factor) {
+    QStringList out;
+    std::map<QString, double> scale = {
+        {"4,1", factor[0]}, {"4,2", factor[1]}, {"4,3", factor[2]}, {"1,4", factor[3]}};
+    for (const QString &line : lines) {
+      const QString key = line.section(',', 0, 1);
+      if (const auto it = scale.find(key); it != scale.end()) {
+        out << key + "," + QString::number(line.section(',', 2).toDouble() * it->second, 'g', 17);
+        scale.erase(it);
+      } else {
+        out << line;
+      }
+    }
+    const QString name = dir.filePath("start.trm");
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(out.join("\r\n").toUtf8());
+    return name;
+  };
+  const std::vector<std::array<double, 4>> starts = {
+      {1, 1, 1, 1},          {1.05, 1.3, 1.3, 1.3}, {0.95, 0.7, 0.7, 0.7},
+      {1.05, 0.7, 1.3, 0.7}, {0.95, 1.3, 0.7, 1.3}, {1.1, 1.3, 1.3, 1.3},
+  };
+  for (const auto &factor : starts) {
+    const CliRun run = runTarvena({"rmatrix", startAt(factor), "--fit", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject top = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(top["fit"].toString(), "converged") << factor[0] << " " << factor[1];
+    EXPECT_TRUE(top["errors"].toString().startsWith("unscaled"))
+        << top["errors"].toString().toStdString();
+    EXPECT_NEAR(top["chi2"].toDouble(), 1.9579495, 1e-7) << factor[0] << " " << factor[1];
+    for (const auto &p : top["parameters"].toArray()) {
+      const QJsonObject o = p.toObject();
+      ASSERT_TRUE(o["lower"].isDouble() && o["upper"].isDouble())
+          << o["name"].toString().toStdString();
+      EXPECT_LT(o["lower"].toDouble(), o["value"].toDouble());
+      EXPECT_GT(o["upper"].toDouble(), o["value"].toDouble());
+    }
+  }
+  // Scaled errors: sqrt(chi2/nu) times the unscaled ones, and the output says so.
+  const CliRun plain = runTarvena({"rmatrix", startAt({1, 1, 1, 1}), "--fit", "--format", "json"});
+  const CliRun scaled =
+      runTarvena({"rmatrix", startAt({1, 1, 1, 1}), "--fit", "--scale-errors", "--format", "json"});
+  ASSERT_EQ(scaled.status, 0) << scaled.err.toStdString();
+  const QJsonObject a = QJsonDocument::fromJson(plain.out.toUtf8()).object();
+  const QJsonObject b = QJsonDocument::fromJson(scaled.out.toUtf8()).object();
+  EXPECT_TRUE(b["errors"].toString().startsWith("scaled by sqrt(chi2/nu)"));
+  int points = 0; // the rows taking part in the fit (column "excluded" 0)
+  for (const auto &row : a["rows"].toArray()) points += row.toArray()[2].toDouble() == 0 ? 1 : 0;
+  const double factor = std::sqrt(a["chi2"].toDouble() * points / (points - 4));
+  for (int j = 0; j < 4; ++j)
+    EXPECT_NEAR(b["parameters"].toArray()[j].toObject()["error"].toDouble(),
+                factor * a["parameters"].toArray()[j].toObject()["error"].toDouble(),
+                1e-9 * a["parameters"].toArray()[j].toObject()["error"].toDouble());
+
+  const CliRun far = runTarvena({"rmatrix", startAt({1.3, 1.3, 1.3, 1.3}), "--fit"});
+  EXPECT_EQ(far.status, 0) << far.err.toStdString();
+  EXPECT_TRUE(far.out.contains("# fit: Not converged")) << far.out.toStdString();
+  EXPECT_FALSE(far.out.contains("# parameter "));
 }
 
 } // namespace

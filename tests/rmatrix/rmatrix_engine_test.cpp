@@ -203,6 +203,29 @@ TEST(RunRMatrix, MinimisationWritesParametersErrorsAndLog) {
   EXPECT_EQ(r.resultsHeaderRow, 11);
   // Written values read back give the same parameters (general number format, 15 digits).
   EXPECT_EQ(fmtGeneral(ValAt(cells, 4, 1)), At(cells, 4, 1));
+  // Beside each error the profile interval around the value, and beside the chi-square how the
+  // errors are scaled.
+  EXPECT_EQ(At(cells, 6, 4), "profile:");
+  EXPECT_LT(ValAt(cells, 6, 5), ValAt(cells, 6, 2));
+  EXPECT_GT(ValAt(cells, 6, 6), ValAt(cells, 6, 2));
+  EXPECT_EQ(At(cells, 9, 3), "errors unscaled (chi2 + 1)");
+  q.scaleErrors = true;
+  cells = ToMap(RunRMatrix(q, PhysicalConstants{}));
+  EXPECT_EQ(At(cells, 9, 3).rfind("errors scaled by sqrt(chi2/nu)=", 0), 0u) << At(cells, 9, 3);
+
+  // C held below 0.3 (the data want 0.35) runs to its bound: the window shows no parameter rows
+  // with errors, says NOT CONVERGED beside the chi-square, and the message names the bound.
+  q.scaleErrors = false;
+  q.bounds = {{"", ""}, {"", ""}, {"", "0.3"}};
+  q.C = "0.25";
+  r = RunRMatrix(q, PhysicalConstants{});
+  ASSERT_FALSE(r.fault);
+  cells = ToMap(r);
+  EXPECT_FALSE(r.log.has_value());
+  EXPECT_EQ(At(cells, 6, 1), "chi2=");
+  EXPECT_EQ(At(cells, 6, 3), "NOT CONVERGED");
+  ASSERT_FALSE(r.notices.empty());
+  EXPECT_EQ(r.notices[0], "Not converged: the fit stopped at a bound of parameter 4 (C)");
 }
 
 TEST(RunRMatrix, MessagesOfTheCalculation) {

@@ -128,6 +128,15 @@ TEST(RmatrixMinime, FixedParametersBoundsAndFailureCodes) {
   r = minime(f.model, f.data, {0.4215, -0.0317, 4.5e-7, 0.5}, {0, 0, 0, 1},
              {{}, {}, {}, {std::nullopt, 0.4}}, iteration);
   EXPECT_LE(r.x[3], 0.4);
+  // C wants 0.35: held below 0.3 it runs to the bound, and the fit says it stopped there,
+  // without errors, instead of calling it a minimum.
+  iteration = 0;
+  r = minime(f.model, f.data, {0.4215, -0.0317, 4.5e-7, 0.25}, {1, 1, 1, 1},
+             {{}, {}, {}, {std::nullopt, 0.3}}, iteration);
+  EXPECT_EQ(r.ifail, 3);
+  EXPECT_EQ(r.atBound, std::vector<int>{3});
+  EXPECT_TRUE(r.err.empty());
+  EXPECT_EQ(stopMessage(r), "Not converged: the fit stopped at a bound of parameter 4 (C)");
   // The counter beyond its limit: ifail 2 at once, parameters as given.
   iteration = kMaxIterations;
   r = minime(f.model, f.data, {0.425, -0.0317, 4.5e-7, 0.35}, {1, 0, 0, 0}, {}, iteration);
@@ -189,7 +198,7 @@ TEST(RmatrixMinime, StopKeepsTheLastAcceptedParameters) {
   // Exactly one step was judged: x is either the start or the accepted trial, and its chi-square
   // is the one returned.
   const Chi2Outcome c = chi2tot(f.model, f.data, r.x, {1, 1, 1, 1}, false);
-  EXPECT_EQ(c.chi2, r.chi2);
+  EXPECT_NEAR(c.chi2, r.chi2, 1e-12 * r.chi2);
 }
 
 TEST(RmatrixChi2tot, SharedConversionGivesTheNumbersOfAPerPointConversion) {
@@ -331,6 +340,148 @@ TEST(RmatrixMinime, ReachesTheTrueMinimumFromDistantStarts) {
       EXPECT_NEAR(r.err[j], truth.err[j], 0.1 * truth.err[j])
           << "start E = " << start[0] << ", error of parameter " << j + 1;
     }
+  }
+}
+
+} // namespace
+} // namespace tarvena::rmatrix
+
+namespace tarvena::rmatrix {
+namespace {
+
+// Fit fixtures of tests/data/rmatrix/fit_table.py: one-pole data sets at 22 energies from 0.15
+// to 1 MeV with 5 % errors, starts up to 30 % off in every parameter at once, and the minimum of
+// each set found there by scipy (trust region with Jacobian scaling, from many starts).
+struct TableSet {
+  Synthetic data;
+  std::vector<std::vector<double>> starts;
+  Minimum minimum;
+  std::vector<double> profileLower, profileUpper; // the first set's 68 % profile intervals
+};
+
+std::vector<TableSet> LoadFitTable() {
+  std::vector<TableSet> sets;
+  std::ifstream in(std::string(TARVENA_TEST_DATA_DIR) + "/rmatrix/fit_table.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string key;
+    f >> key;
+    std::vector<double> v;
+    double x = 0;
+    while (f >> x) v.push_back(x);
+    if (key == "set") sets.emplace_back();
+    if (sets.empty()) continue;
+    TableSet &s = sets.back();
+    if (key == "S" && v.size() == 3) {
+      s.data.E.push_back(v[0]);
+      s.data.S.push_back(v[1]);
+      s.data.dS.push_back(v[2]);
+    }
+    if (key == "start") s.starts.push_back(v);
+    if (key == "min") s.minimum.x = v;
+    if (key == "err") s.minimum.err = v;
+    if (key == "chi2_per_point" && !v.empty()) s.minimum.chi2 = v[0];
+    if (key == "profile_lower") s.profileLower = v;
+    if (key == "profile_upper") s.profileUpper = v;
+  }
+  return sets;
+}
+
+TEST(RmatrixMinime, ReachesTheMinimumOfEveryTableSetFromEveryStart) {
+  const std::vector<TableSet> sets = LoadFitTable();
+  ASSERT_GE(sets.size(), 5u);
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    const TableSet &set = sets[k];
+    ASSERT_EQ(set.data.E.size(), 22u);
+    ASSERT_EQ(set.minimum.x.size(), 4u);
+    ASSERT_EQ(set.minimum.err.size(), 4u);
+    Fixture f = Make(set.data);
+    for (const auto &start : set.starts) {
+      int iteration = 0;
+      const MinimeResult r = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, iteration);
+      const std::string where = "set " + std::to_string(k + 1) + ", start " +
+                                std::to_string(start[0]) + " " + std::to_string(start[1]) + " " +
+                                std::to_string(start[2]) + " " + std::to_string(start[3]);
+      ASSERT_EQ(r.status, ModelStatus::Ok) << where;
+      EXPECT_EQ(r.ifail, 0) << where << ": " << stopMessage(r) << ", chi2 " << r.chi2;
+      EXPECT_NEAR(r.chi2, set.minimum.chi2, 0.02 * set.minimum.chi2) << where;
+      for (int j = 0; j < 4; ++j)
+        EXPECT_LT(std::fabs(r.x[j] - set.minimum.x[j]), 0.2 * set.minimum.err[j])
+            << where << ", parameter " << j + 1 << " = " << r.x[j] << " against "
+            << set.minimum.x[j];
+    }
+  }
+}
+
+TEST(RmatrixMinime, SameFitSameNumbers) {
+  // The case of the first table set and start, run twice in a row and once more after another
+  // fit on the same model (whose channel-factor cache then holds other energies).
+  const std::vector<TableSet> sets = LoadFitTable();
+  ASSERT_GE(sets.size(), 2u);
+  Fixture f = Make(sets[0].data);
+  const std::vector<double> start = sets[0].starts[0];
+  int iteration = 0;
+  const MinimeResult a = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, iteration);
+  iteration = 0;
+  const MinimeResult b = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, iteration);
+  iteration = 0;
+  (void)minime(f.model, f.data, sets[0].starts[1], {1, 1, 1, 1}, {}, iteration);
+  iteration = 0;
+  const MinimeResult c = minime(f.model, f.data, start, {1, 1, 1, 1}, {}, iteration);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.x, c.x);
+  EXPECT_EQ(a.chi2, b.chi2);
+  EXPECT_EQ(a.chi2, c.chi2);
+  EXPECT_EQ(a.err, c.err);
+  EXPECT_EQ(a.iterations, c.iterations);
+}
+
+TEST(RmatrixProfile, IntervalsOfTheIndependentProfile) {
+  const std::vector<TableSet> sets = LoadFitTable();
+  ASSERT_FALSE(sets.empty());
+  const TableSet &set = sets[0];
+  ASSERT_EQ(set.profileLower.size(), 4u);
+  ASSERT_EQ(set.profileUpper.size(), 4u);
+  Fixture f = Make(set.data);
+  int iteration = 0;
+  const MinimeResult fit = minime(f.model, f.data, set.minimum.x, {1, 1, 1, 1}, {}, iteration);
+  ASSERT_EQ(fit.ifail, 0);
+  const std::vector<ProfileInterval> profile = profileIntervals(f.model, f.data, fit, {}, 1.0);
+  ASSERT_EQ(profile.size(), 4u);
+  for (int j = 0; j < 4; ++j) {
+    ASSERT_TRUE(profile[j].lower && profile[j].upper) << j;
+    EXPECT_NEAR(*profile[j].lower, set.profileLower[j], 0.01 * set.minimum.err[j]) << j;
+    EXPECT_NEAR(*profile[j].upper, set.profileUpper[j], 0.01 * set.minimum.err[j]) << j;
+  }
+  // The energy's interval is visibly asymmetric here (the next local minimum lies just above).
+  EXPECT_GT(std::fabs((*profile[0].upper - fit.x[0]) - (fit.x[0] - *profile[0].lower)),
+            0.03 * set.minimum.err[0]);
+}
+
+TEST(RmatrixProfile, NearlyLinearProblemGivesTheCovarianceErrors) {
+  // Noise-free data with 0.2 % errors: over one standard error the model is linear in the
+  // parameters to a part in a thousand, and the profile interval is x +- err.
+  const std::vector<TableSet> sets = LoadFitTable();
+  ASSERT_FALSE(sets.empty());
+  Synthetic s = sets[0].data;
+  Fixture f = Make(s);
+  std::vector<double> y;
+  LinkOutcome link;
+  ASSERT_TRUE(functAll(f.model, f.data, sets[0].minimum.x, y, link));
+  for (std::size_t k = 0; k < y.size(); ++k) {
+    f.data.Sexp[k] = y[k];
+    f.data.dS[k] = 0.002 * y[k];
+  }
+  int iteration = 0;
+  const MinimeResult fit = minime(f.model, f.data, sets[0].minimum.x, {1, 1, 1, 1}, {}, iteration);
+  ASSERT_EQ(fit.ifail, 0);
+  // Scaled by sqrt(chi2 / nu) of the unscaled problem itself (a rise of 4 is twice the errors).
+  const std::vector<ProfileInterval> profile = profileIntervals(f.model, f.data, fit, {}, 4.0);
+  for (int j = 0; j < 4; ++j) {
+    ASSERT_TRUE(profile[j].lower && profile[j].upper) << j;
+    EXPECT_NEAR(fit.x[j] - *profile[j].lower, 2 * fit.err[j], 0.01 * fit.err[j]) << j;
+    EXPECT_NEAR(*profile[j].upper - fit.x[j], 2 * fit.err[j], 0.01 * fit.err[j]) << j;
   }
 }
 

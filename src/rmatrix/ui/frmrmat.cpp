@@ -11,6 +11,7 @@
 #include "rmatrix/ui/frmrmatdata.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -208,6 +209,14 @@ QWidget *FrmRmat::buildModes() {
       v->addLayout(energies);
     }
   }
+  CheckScaleErrors =
+      named(new QCheckBox("Scale the errors by sqrt(chi2/nu) (default: unscaled, chi2 + 1)"),
+            "CheckScaleErrors");
+  auto *scaled = new QHBoxLayout;
+  scaled->addSpacing(24);
+  scaled->addWidget(CheckScaleErrors);
+  scaled->addStretch(1);
+  v->addLayout(scaled);
   Option1[0]->setChecked(true);
   Text3[0]->setText("0.1");
   Text3[1]->setText("1");

@@ -23,6 +23,8 @@ class QPushButton;
 class QRadioButton;
 class QTextEdit;
 
+class QCheckBox;
+
 namespace tarvena {
 
 class Chart;
@@ -111,6 +113,8 @@ class FrmRmat : public QMainWindow,
   std::array<QLineEdit *, 7> Text1{};
   std::array<QLineEdit *, 3> Text3{};
   std::array<QRadioButton *, 5> Option1{};
+  // A minimisation's errors scaled by sqrt(chi2/nu) instead of unscaled (chi2 rising by 1).
+  QCheckBox *CheckScaleErrors = nullptr;
   QPushButton *Command1 = nullptr;
   QPushButton *Command2 = nullptr;
   QPushButton *Command3 = nullptr;

@@ -16,6 +16,7 @@
 #include "rmatrix/ui/frmrmatdata.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -72,6 +73,7 @@ rmatrix::RMatrixRequest FrmRmat::readRequest() const {
   q.npole = str(g->text(1, 2));
   q.C = str(g->text(1, 4));
   q.CRed = g->fontColor(1, 4) != 0;
+  q.scaleErrors = CheckScaleErrors && CheckScaleErrors->isChecked();
   // Pole rows as far as they hold anything, at most one more than the largest pole count, so
   // that an Npole beyond the rows filled is seen.
   for (int p = 0; p <= rmatrix::kMaxPoles; ++p) {
