@@ -12,6 +12,7 @@ Writes, tab-separated:
                            A1 Z1 A2 Z2 (mass numbers) T9, rate(mass numbers)/rate(atomic) - 1
   masses_neutron_1v.txt    n + 12C with atomic masses, sigma = sigma_th v_th / v (3.53 mb at
                            0.0253 eV lab): T9, N_A sigma_th v_th, sigma(E = kT) in mb
+  masses_neutron_macs.txt  the same: kT (keV), sigma(E = kT) in mb
 
 Run: /usr/bin/python3 make_masses_cases.py   (from this folder)
 """
@@ -67,6 +68,8 @@ def main():
         rows.append([t, g(one_over_v), g(sigma_th * v(E_th) / v(kT) * 1000)])
     write('masses_neutron_1v.txt',
           '# T9\tN_A sigma_th v_th\tsigma(E = kT) in mb (= MACS for 1/v)\n', rows)
+    rows = [[kT, g(sigma_th * v(E_th) / v(mpf(kT) / 1000) * 1000)] for kT in ['5', '30', '100']]
+    write('masses_neutron_macs.txt', '# kT (keV)\tsigma(E = kT) in mb (= MACS for 1/v)\n', rows)
 
 
 if __name__ == '__main__':
