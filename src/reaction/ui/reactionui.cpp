@@ -17,15 +17,6 @@ namespace tarvena {
 
 namespace {
 
-// A mass typed as a bare mass number ("14", not "14.0" or "14.003").
-bool bareMassNumber(const QString &text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return false;
-  for (const QChar c : t)
-    if (!c.isDigit()) return false;
-  return true;
-}
-
 QString massText(double mass) {
   return QString::number(mass, 'g', 12);
 }
@@ -38,20 +29,13 @@ void fillNucleus(const std::array<QLineEdit *, 6> &boxes, int k, const NuclideDa
   if (const auto spin = RecordSpin(nuclide)) boxes[4 + k]->setText(QString::number(*spin));
 }
 
-// After the user typed into the mass or charge box of nucleus k: a name in the mass box
-// ("14N", "p", "alpha") or a bare mass number with a whole charge fills the nucleus from the
-// table. A mass with a decimal point is the user's and stays as typed.
+// After the user typed into the mass box of nucleus k: a name ("14N", "p", "alpha") fills the
+// nucleus from the table. Numbers stay as typed; a mass number is offered its atomic mass by the
+// button "Atomic masses".
 void offerTableNucleus(const std::array<QLineEdit *, 6> &boxes, int k) {
   const QString typed = boxes[2 * k]->text().trimmed();
-  if (typed.isEmpty()) return;
-  if (!typed[0].isDigit() || (typed.size() > 1 && !bareMassNumber(typed))) {
-    if (const auto nuclide = FindNuclide(typed.toStdString())) fillNucleus(boxes, k, *nuclide);
-    return;
-  }
-  const QString charge = boxes[2 * k + 1]->text().trimmed();
-  if (!bareMassNumber(typed) || !bareMassNumber(charge)) return;
-  if (const auto nuclide = FindNuclide(typed.toInt(), charge.toInt()))
-    fillNucleus(boxes, k, *nuclide);
+  if (typed.isEmpty() || IsNumber(typed.toStdString())) return;
+  if (const auto nuclide = FindNuclide(typed.toStdString())) fillNucleus(boxes, k, *nuclide);
 }
 
 bool holdsMassNumber(const std::array<QLineEdit *, 6> &boxes, int k) {
@@ -81,7 +65,11 @@ void ReplaceMassNumbers(const std::array<QLineEdit *, 6> &boxes) {
     const auto nuclide =
         FindNuclide(static_cast<int>(Val(boxes[2 * k]->text().toStdString())),
                     static_cast<int>(Val(boxes[2 * k + 1]->text().toStdString())));
-    if (nuclide) boxes[2 * k]->setText(massText(nuclide->atomicMass));
+    if (!nuclide) continue;
+    boxes[2 * k]->setText(massText(nuclide->atomicMass));
+    // An empty spin box takes the ground-state spin.
+    if (const auto spin = RecordSpin(*nuclide); spin && boxes[4 + k]->text().trimmed().isEmpty())
+      boxes[4 + k]->setText(QString::number(*spin));
   }
 }
 
@@ -115,9 +103,8 @@ QWidget *ReactionRecordRow(std::array<QLineEdit *, 6> &boxes) {
   h->addWidget(atomic);
   const std::array<QLineEdit *, 6> record = boxes;
   for (int k = 0; k < 2; ++k)
-    for (const int box : {2 * k, 2 * k + 1})
-      QObject::connect(record[box], &QLineEdit::editingFinished, row,
-                       [record, k] { offerTableNucleus(record, k); });
+    QObject::connect(record[2 * k], &QLineEdit::editingFinished, row,
+                     [record, k] { offerTableNucleus(record, k); });
   const auto refresh = [record, atomic] {
     atomic->setVisible(holdsMassNumber(record, 0) || holdsMassNumber(record, 1));
   };

@@ -19,10 +19,10 @@ bool CheckNuclei(QWidget *form);
 
 // The row "A1=" … "I2=" of labels Label2(0..5) and boxes Text2(0..5) at the top of the rate and
 // R-matrix windows; the boxes are returned in `boxes`. A nucleus typed by name ("14N", "p",
-// "alpha") in a mass box, or by a bare mass number with its charge, is filled from the NUBASE2020
-// table (atomic mass, charge, ground-state spin); a mass with a decimal point stays as typed. The
-// button "Atomic masses" (cmdAtomicMasses), shown while a mass box holds a mass number, replaces
-// the mass numbers by the table's atomic masses.
+// "alpha") in a mass box is filled from the NUBASE2020 table (atomic mass, charge, ground-state
+// spin); numbers stay as typed. The button "Atomic masses" (cmdAtomicMasses), shown while a mass
+// box holds a mass number of a nuclide of the table (A and Z), replaces the mass numbers by the
+// table's atomic masses and fills an empty spin box with the ground-state spin.
 QWidget *ReactionRecordRow(std::array<QLineEdit *, 6> &boxes);
 
 // The notice for a record that holds mass numbers in place of atomic masses, with how much too
