@@ -134,7 +134,7 @@ TEST(BatchServer, AListLineWithANumberBeyondADoubleIsLeftOut) {
   ASSERT_GE(run.out.size(), 4);
   EXPECT_EQ(run.out[0], "good");
   EXPECT_EQ(run.out[2], "0.1\t2.5\t0.3\tRef");
-  EXPECT_TRUE(run.out.contains("14"));
+  EXPECT_TRUE(run.out.contains("14.0030740042")); // the list's 14, as the atomic mass of 14N
 }
 
 // A program ended in the middle of a download (killed, so that nothing of it runs any more)
