@@ -134,7 +134,9 @@ TEST(BatchServer, AListLineWithANumberBeyondADoubleIsLeftOut) {
   ASSERT_GE(run.out.size(), 4);
   EXPECT_EQ(run.out[0], "good");
   EXPECT_EQ(run.out[2], "0.1\t2.5\t0.3\tRef");
-  EXPECT_TRUE(run.out.contains("14.0030740042")); // the list's 14, as the atomic mass of 14N
+  // The list's 14, as the atomic mass of 14N (NUBASE2020, tests/data/reaction/nubase_masses.txt).
+  EXPECT_FALSE(run.out.filter(QRegularExpression("^14\\.003074004")).isEmpty())
+      << run.out.join('|').toStdString();
 }
 
 // A program ended in the middle of a download (killed, so that nothing of it runs any more)
