@@ -86,6 +86,11 @@ std::string rateHelp() {
              "                          1000, or a grid of at most 60 (default: the grid of the\n"
              "                          document); above 10 GK a notice says that the rate is no\n"
              "                          longer a stellar rate\n"
+             "  --macs LIST             a neutron reaction's Maxwellian-averaged cross section\n"
+             "                          <sigma v>/v_T (mb) at the comma-separated kT (keV), e.g.\n"
+             "                          5,10,30,100: prints kT and MACS\n"
+             "  --hold-below            hold a neutron curve's S-factor below its first energy\n"
+             "                          (default: continue the cross section there as 1/v)\n"
              "  --reaclib LIBRARY       add the column REACLIB: the summed rate of the sets of\n"
              "                          the document's reaction in the REACLIB file LIBRARY\n"
              "                          (either layout); the header names the sets used\n"
@@ -171,8 +176,9 @@ struct Options {
   bool starlibFormat = false; // --format starlib: a table of 60 rows with factor uncertainties
   std::optional<int> samples;
   std::optional<std::uint64_t> seed;
-  std::optional<std::string> reaclibLibrary, products, label;
+  std::optional<std::string> reaclibLibrary, products, label, macs;
   std::optional<double> Q;
+  bool holdBelow = false; // --hold-below: a neutron curve held below its first energy
   bool fit = false;
   bool scaleErrors = false; // rmatrix --fit: errors scaled by sqrt(chi2 / nu)
   bool rate = false;        // rmatrix --fit --rate: the rate of the fitted curve
@@ -215,11 +221,11 @@ Options parseOptions(const std::vector<std::string> &args) {
   o.command = args[1];
   const std::set<std::string> valued = {"--method", "--t9",      "--energies", "--format",
                                         "--out",    "--reaclib", "--products", "--label",
-                                        "--q",      "--samples", "--seed"};
+                                        "--q",      "--samples", "--seed",     "--macs"};
   const std::map<std::string, std::set<std::string>> allowed = {
       {"rate",
        {"--method", "--t9", "--format", "--out", "--help", "--reaclib", "--products", "--label",
-        "--q", "--samples", "--seed", "--unbounded"}},
+        "--q", "--samples", "--seed", "--macs", "--hold-below", "--unbounded"}},
       {"rmatrix",
        {"--fit", "--scale-errors", "--rate", "--t9", "--samples", "--seed", "--energies",
         "--format", "--out", "--help"}},
@@ -267,6 +273,10 @@ Options parseOptions(const std::vector<std::string> &args) {
         o.products = value;
       else if (arg == "--label")
         o.label = value;
+      else if (arg == "--macs")
+        o.macs = value;
+      else if (arg == "--hold-below")
+        o.holdBelow = true;
       else if (arg == "--q") {
         o.Q = StrictNumber(value);
         if (!o.Q) throw UsageError{"--q: \"" + value + "\" is not a number (MeV)"};
@@ -553,6 +563,8 @@ std::vector<Column> rateColumns(const std::vector<std::string> &headers) {
       columns.push_back({"DeltaE0", "MeV"});
     else if (h == "Accuracy")
       columns.push_back({"Accuracy", "1"});
+    else if (h == kMacsHeader)
+      columns.push_back({"MACS", "mb"});
     else if (h == "Tail") {
       const bool narrowFollows = i + 1 < headers.size() && headers[i + 1].size() > 4 &&
                                  headers[i + 1].substr(headers[i + 1].size() - 4) == " MeV";
@@ -564,6 +576,22 @@ std::vector<Column> rateColumns(const std::vector<std::string> &headers) {
       columns.push_back({h, rateUnit});
   }
   return columns;
+}
+
+// The table of --macs: kT (keV) and the MACS column of the rate run at the matching T9.
+ResultTable macsTable(const ResultTable &rates, const std::vector<double> &kT) {
+  ResultTable table;
+  table.reaction = rates.reaction;
+  table.method = rates.method;
+  table.details = rates.details;
+  table.columns = {{"kT", "keV"}, {"MACS", "mb"}};
+  std::size_t column = 0;
+  while (column < rates.columns.size() && rates.columns[column].name != "MACS") ++column;
+  for (std::size_t i = 0; i < kT.size() && i < rates.rows.size(); ++i) {
+    const auto &row = rates.rows[i];
+    table.rows.push_back({kT[i], column < row.size() ? row[column] : std::nullopt});
+  }
+  return table;
 }
 
 struct RateRun {
@@ -776,6 +804,7 @@ int runRateCommand(const Options &o) {
     method = RateMethod::Simple;
   }
   RateRequest request = RateRequestFor(method, *doc);
+  request.holdBelowFirstPoint = o.holdBelow;
 
   // The reaction as a rate library names it, and the user's library, before any long run.
   std::optional<ReaclibReaction> reaction;
@@ -800,6 +829,23 @@ int runRateCommand(const Options &o) {
   // Temperatures: a grid MIN:MAX:STEP runs as the document's own grid; a list runs one
   // temperature at a time, without the analytic fit over the grid.
   std::vector<double> list;
+  std::vector<double> macsKT; // --macs: kT in keV, one temperature each
+  if (o.macs) {
+    if (o.t9) throw UsageError{"--macs and --t9 exclude each other: --macs gives the temperatures"};
+    if (o.reaclibFormat || o.starlibFormat || o.samples)
+      throw UsageError{"--macs prints kT and MACS only; it takes no --format reaclib|starlib or "
+                       "--samples"};
+    if (Val(request.reaction[1]) * Val(request.reaction[3]) != 0)
+      throw Refused{"--macs is for a reaction without Coulomb barrier (a neutron): Z1 Z2 = " +
+                    NumberText(Val(request.reaction[1]) * Val(request.reaction[3])) + " here"};
+    for (const std::string &part : split(*o.macs, ',')) {
+      const auto kT = StrictNumber(part);
+      if (!kT) throw UsageError{"--macs: \"" + part + "\" is not a number (kT in keV)"};
+      if (!(*kT > 0)) throw Refused{"--macs: kT = " + part + " keV is not above 0"};
+      macsKT.push_back(*kT);
+      list.push_back(*kT * 1E-3 * physicalConstants().invBoltzmann);
+    }
+  }
   if (o.t9) {
     if (o.t9->find(':') != std::string::npos) {
       const Range r = parseRange("--t9", *o.t9);
@@ -964,6 +1010,7 @@ int runRateCommand(const Options &o) {
     printNotices(notices);
     return emitText(entry.text, o);
   }
+  if (!macsKT.empty()) table = macsTable(table, macsKT);
   if (o.reaclibLibrary && rateColumn >= 1) {
     const ReaclibColumn added = AddReaclibColumn(table, static_cast<std::size_t>(rateColumn - 1),
                                                  library, *o.reaclibLibrary, *reaction);

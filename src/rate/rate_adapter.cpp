@@ -248,6 +248,7 @@ std::optional<RateInput> RateInputOf(RateMethod method, const RateRequest &reque
   if (method == RateMethod::NonResonant && request.fitIndex == 0)
     in.data = interpolationData(request.dataRows);
   in.dataLogS = request.logS;
+  in.holdBelowFirstPoint = request.holdBelowFirstPoint;
   for (std::size_t k = 0; k < request.resonanceRows.size(); ++k) {
     const auto &row = request.resonanceRows[k];
     RateResonance r;
@@ -367,6 +368,26 @@ void writeFitColumns(const RateOutput &output, int c, bool rateMustBePositive, R
   }
 }
 
+// The rows that take more than 1 % of the rate from outside the interpolated data, and what the
+// interpolation does there: a neutron curve continues below its first point as 1/v unless the
+// S-factor is held there by choice.
+std::string outsideDataNotice(const RateInput &input, const RateOutput &output) {
+  const std::string low = fmtGeneral(output.dataRange.low), high = fmtGeneral(output.dataRange.high);
+  std::string text = "At " + temperatureList(output.outsideT9) +
+                     " more than 1 % of the rate comes from energies outside the data (" + low +
+                     " to " + high + " MeV), where the interpolation holds the S-factor at its end value";
+  if (output.oneOverVBelowData)
+    text = "At " + temperatureList(output.outsideT9) +
+           " more than 1 % of the rate comes from energies outside the data (" + low + " to " +
+           high + " MeV): below " + low +
+           " MeV the cross section continues as 1/v (S proportional to sqrt(E)), above " + high +
+           " MeV the S-factor is held at its end value";
+  else if (input.reaction.Z1 * input.reaction.Z2 == 0)
+    text += " (held below the first point as chosen, so the cross section falls as 1/E there, "
+            "not as 1/v)";
+  return text + "; these rows are marked.";
+}
+
 std::string resonantFormula(const RateOutput &output) {
   std::string box;
   for (const ResonanceFit &fit : output.resonanceFits) {
@@ -393,6 +414,14 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
   result.resultsCleared = output.tableReached;
   if (output.tableReached) result.temperatureCount = static_cast<int>(input.T9.size());
   ResultWriter out(result);
+
+  // A reaction without Coulomb barrier (a neutron) gets the Maxwellian-averaged cross section
+  // of its rate as the last column.
+  const RateReaction &rx = input.reaction;
+  const bool neutronReaction = rx.Z1 * rx.Z2 == 0;
+  const ReactionQuantities q =
+      ReactionConstants(rx.A1, rx.A2, rx.Z1, rx.Z2, rx.I1, rx.I2, input.constants);
+  int macsColumn = 0;
 
   int c = 0;
   if (output.headersReady) {
@@ -428,6 +457,10 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
       if (r.tail) out.text(1, header++, "Tail ");
       if (r.narrow) out.text(1, header++, fmtGeneral(r.Er) + " MeV");
     }
+    if (neutronReaction) {
+      macsColumn = header;
+      out.text(1, macsColumn, kMacsHeader);
+    }
   }
 
   for (std::size_t i = 0; i < output.rows.size(); ++i) {
@@ -461,6 +494,10 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
       }
     }
     if (row.rate) out.number(r, c, fmtsci12(2, *row.rate), *row.rate);
+    if (row.rate && macsColumn > 0) {
+      const double macs = MaxwellianAveragedCrossSection(*row.rate, row.T9, q);
+      if (std::isfinite(macs)) out.number(r, macsColumn, fmtsci12(2, macs), macs);
+    }
     if (row.outsideData) result.outsideRows.push_back(r);
     std::string reason;
     for (const std::string &mark : RateRowMarks(row))
@@ -511,12 +548,7 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
   }
   if (loopDone && input.method == RateMethod::NonResonant) {
     if (!output.outsideT9.empty())
-      result.notices.push_back(
-          "At " + temperatureList(output.outsideT9) +
-          " more than 1 % of the rate comes from energies outside the data (" +
-          fmtGeneral(output.dataRange.low) + " to " + fmtGeneral(output.dataRange.high) +
-          " MeV), where the interpolation holds the S-factor at its end value; these rows are "
-          "marked.");
+      result.notices.push_back(outsideDataNotice(input, output));
     if (!output.refinedT9.empty())
       result.notices.push_back(
           "At " + temperatureList(output.refinedT9) + " the integral changed by more than 1 % " +

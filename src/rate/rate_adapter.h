@@ -134,6 +134,9 @@ struct RateRequest {
   std::string widths = "3", points = "100", degree = "3"; // widths, points, degree of fit
   int fitIndex = -1; // the chosen S-factor curve: -1 none, 0 interpolation, 1..10 a fit
   bool logS = false; // "Fit log(S)", for the interpolation
+  // A neutron curve held at its first S-factor below its first energy instead of continued as
+  // 1/v (RateInput::holdBelowFirstPoint).
+  bool holdBelowFirstPoint = false;
   // The data grid's columns E, S, dS from row 2 down to the first empty energy cell.
   std::vector<std::array<std::string, 3>> dataRows;
   // Resonance table rows 2 ... Nres+1: l, J, E, Gp, Gg, Gtot, a, Ef, lam.
@@ -154,6 +157,9 @@ struct CellText {
   double value = 0;
   bool numeric = false;
 };
+
+// The header of the Maxwellian-averaged cross section, the last column of a neutron reaction.
+inline const char *const kMacsHeader = "MACS (mb)";
 
 struct RateResult {
   std::vector<CellText> cells; // in write order, headers included

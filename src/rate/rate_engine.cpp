@@ -42,8 +42,15 @@ struct SFactorSource {
   const SFactorFit *fit = nullptr;
   InterpolationPoints points;
   EnergyRange range; // the energies of the interpolation's points
+  // A neutron curve below its first point: sigma ~ 1/v, S(E) = S(E1) sqrt(E/E1).
+  bool oneOverVBelow = false;
   std::optional<double> at(double E) const {
     if (fit) return EvaluateFit(*fit, E);
+    if (oneOverVBelow && E < range.low) {
+      const std::optional<double> first = interlin(points, range.low);
+      if (!first) return std::nullopt;
+      return *first * std::sqrt(E / range.low);
+    }
     return interlin(points, E);
   }
 };
@@ -424,6 +431,8 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
     if (!curve.points.energy.empty())
       curve.range = {curve.points.energy.front(), curve.points.energy.back()};
     out.dataRange = curve.range;
+    curve.oneOverVBelow = q.Z1 * q.Z2 == 0 && !input.holdBelowFirstPoint && curve.range.low > 0;
+    out.oneOverVBelowData = curve.oneOverVBelow;
   }
 
   // The compilations, looked for in either order of the nuclei.

@@ -178,6 +178,11 @@ struct RateInput {
   std::optional<SFactorFit> fit;
   std::vector<DataPoint> data;
   bool dataLogS = false;
+  // Below the first point of the interpolated data of a reaction without Coulomb barrier (a
+  // neutron, S = sigma E) the cross section continues as 1/v, S = S(E1) sqrt(E/E1), the s-wave
+  // behaviour; with holdBelowFirstPoint the S-factor is held at S(E1) instead, as for charged
+  // particles (sigma then falls as 1/E).
+  bool holdBelowFirstPoint = false;
   // The Gamow window E0 +- widths Delta and its points (the rest of the settings is the Monte
   // Carlo model's).
   RateIntegration integration;
@@ -272,6 +277,7 @@ struct RateOutput {
   // interpolated data (whose energies are dataRange), and where the integral was refined.
   std::vector<double> outsideT9;
   EnergyRange dataRange;
+  bool oneOverVBelowData = false; // below dataRange.low the cross section continued as 1/v
   std::vector<double> refinedT9;
   double mostPoints = 0;
   bool allConverged = true;

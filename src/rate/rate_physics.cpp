@@ -65,6 +65,14 @@ std::optional<double> NarrowResonanceTemperature(double Er, const ReactionQuanti
   return 19.92 * std::sqrt(Er * Er * Er / q.mu) / chargeProduct;
 }
 
+double MaxwellianAveragedCrossSection(double rate, double T9, const ReactionQuantities &q) {
+  const PhysicalConstants &k = q.constants;
+  const double kT = T9 / k.invBoltzmann;                                      // MeV
+  const double thermalVelocity = std::sqrt(2.0 * kT / (q.mu * k.nucleonMass)) * // v/c
+                                 k.lightVelocity * 1E-13;                       // cm/s
+  return rate / k.avogadro / thermalVelocity / 1E-27; // cm^2 -> mb
+}
+
 bool IdenticalParticles(const ReactionQuantities &q) {
   return std::floor(q.A1 + 0.1) == std::floor(q.A2 + 0.1) && q.Z1 == q.Z2;
 }

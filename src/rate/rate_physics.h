@@ -97,6 +97,11 @@ std::optional<double> NonResonantIntegral(const GamowPeak &g, const SFactor &sfa
   return q.Cnr * dx * sum / std::sqrt(q.mu * g.T9 * g.T9 * g.T9);
 }
 
+// Maxwellian-averaged cross section (mb) of a rate N_A<sigma v> (cm^3 mol^-1 s^-1) at T9:
+// MACS = <sigma v> / v_T with the thermal velocity v_T = sqrt(2 kT / (mu m_u)), the quantity that
+// s-process tables give at kT = 5 ... 100 keV. For a 1/v cross section it is sigma(E = kT).
+double MaxwellianAveragedCrossSection(double rate, double T9, const ReactionQuantities &q);
+
 // True for two identical nuclei (same mass number and charge, 12C + 12C): a resonance's
 // statistical factor then carries (1 + delta_12) = 2.
 bool IdenticalParticles(const ReactionQuantities &q);

@@ -1,5 +1,7 @@
 #include "rate/reaclib_nuclides.h"
 
+#include "reaction/nuclides.h"
+
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -8,16 +10,18 @@ namespace tarvena::reaclib {
 
 namespace {
 
-// Index Z = 1 ... 118; index 0 is unused.
-constexpr std::array<std::string_view, 119> kSymbols = {
-    "",   "h",  "he", "li", "be", "b",  "c",  "n",  "o",  "f",  "ne", "na", "mg", "al", "si",
-    "p",  "s",  "cl", "ar", "k",  "ca", "sc", "ti", "v",  "cr", "mn", "fe", "co", "ni", "cu",
-    "zn", "ga", "ge", "as", "se", "br", "kr", "rb", "sr", "y",  "zr", "nb", "mo", "tc", "ru",
-    "rh", "pd", "ag", "cd", "in", "sn", "sb", "te", "i",  "xe", "cs", "ba", "la", "ce", "pr",
-    "nd", "pm", "sm", "eu", "gd", "tb", "dy", "ho", "er", "tm", "yb", "lu", "hf", "ta", "w",
-    "re", "os", "ir", "pt", "au", "hg", "tl", "pb", "bi", "po", "at", "rn", "fr", "ra", "ac",
-    "th", "pa", "u",  "np", "pu", "am", "cm", "bk", "cf", "es", "fm", "md", "no", "lr", "rf",
-    "db", "sg", "bh", "hs", "mt", "ds", "rg", "cn", "nh", "fl", "mc", "lv", "ts", "og"};
+// The lower-case element symbols of the NUBASE2020 table, index Z = 1 ... 118 (0 unused).
+const std::array<std::string, 119> &symbols() {
+  static const std::array<std::string, 119> table = [] {
+    std::array<std::string, 119> out;
+    for (int Z = 1; Z <= 118; ++Z)
+      for (const char c : ElementSymbolOfZ(Z).value_or(""))
+        out[static_cast<std::size_t>(Z)].push_back(
+            static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return out;
+  }();
+  return table;
+}
 
 std::string lowerWithoutBlanks(std::string_view name) {
   std::string out;
@@ -28,9 +32,9 @@ std::string lowerWithoutBlanks(std::string_view name) {
 
 } // namespace
 
-std::optional<std::string_view> ElementSymbol(int Z) {
-  if (Z < 1 || Z > 118) return std::nullopt;
-  return kSymbols[static_cast<std::size_t>(Z)];
+std::optional<std::string> ElementSymbol(int Z) {
+  if (Z < 1 || Z > 118 || symbols()[static_cast<std::size_t>(Z)].empty()) return std::nullopt;
+  return symbols()[static_cast<std::size_t>(Z)];
 }
 
 std::optional<std::string> NuclideName(int A, int Z) {
@@ -60,7 +64,7 @@ std::optional<Nuclide> ParseNuclideName(std::string_view name) {
   const std::string_view symbol(s.data(), letters);
   if (symbol == "n" && A == 1) return Nuclide{1, 0};
   for (int Z = 1; Z <= 118; ++Z)
-    if (kSymbols[static_cast<std::size_t>(Z)] == symbol) {
+    if (symbols()[static_cast<std::size_t>(Z)] == symbol) {
       if (A < Z) return std::nullopt;
       return Nuclide{A, Z};
     }

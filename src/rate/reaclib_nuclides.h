@@ -17,8 +17,9 @@ struct Nuclide {
   bool operator==(const Nuclide &) const = default;
 };
 
-// The lower-case element symbol of Z = 1 ... 118, nothing outside that range.
-std::optional<std::string_view> ElementSymbol(int Z);
+// The lower-case element symbol of Z = 1 ... 118 from the NUBASE2020 table (reaction/nuclides.h),
+// nothing outside that range.
+std::optional<std::string> ElementSymbol(int Z);
 
 // The library name of (A, Z); nothing for A < 1, Z < 0, Z > 118, Z > A or a bare neutron
 // cluster (Z = 0 with A > 1).

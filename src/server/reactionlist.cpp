@@ -1,6 +1,7 @@
 #include "server/reactionlist.h"
 
 #include "common/format.h"
+#include "reaction/nuclides.h"
 
 #include <cmath>
 
@@ -141,6 +142,11 @@ ReactionListParse parseReactionList(std::string_view text) {
               " of the reaction list was left out: " + problem + ".");
       continue;
     }
+    // The list gives mass numbers; the reaction record takes atomic masses (NUBASE2020).
+    for (const std::size_t k : {std::size_t{0}, std::size_t{2}})
+      if (IsMassNumberInPlaceOfMass(numbers[k], numbers[k + 1]))
+        numbers[k] = FindNuclide(static_cast<int>(numbers[k]), static_cast<int>(numbers[k + 1]))
+                         ->atomicMass;
     list.Names.push_back(name);
     list.Numbers.push_back(numbers);
     ++list.CategorySize.back();

@@ -23,7 +23,9 @@ inline constexpr int kShownCategories = 7;
 
 struct ServerReactionList {
   std::vector<std::string> Names;             // remote file name of each entry
-  std::vector<std::array<double, 8>> Numbers; // A1 Z1 A2 Z2 I1 I2, energy and S-factor divisors
+  // A1 Z1 A2 Z2 I1 I2, energy and S-factor divisors. The list's mass numbers are replaced by the
+  // atomic masses of NUBASE2020 for the nuclides of that table.
+  std::vector<std::array<double, 8>> Numbers;
   std::vector<int> CategoryStart;             // index in Names of each category's first entry
   std::vector<int> CategorySize;              // entries in each category (0 for an empty one)
 

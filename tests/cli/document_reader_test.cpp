@@ -40,7 +40,8 @@ std::string joined(const std::vector<std::string> &lines) {
 }
 
 // The numbers below are those of the file itself (data/examples/n14pg_rate.ttp) and of its
-// README: A1 Z1 A2 Z2 I1 I2 = 1 1 14 7 1 1, the standard grid, both compilations ticked, two fits
+// README: A1 Z1 A2 Z2 I1 I2 = 1.0078250319 1 14.0030740042 7 1 1 (NUBASE2020 atomic masses),
+// the standard grid, both compilations ticked, two fits
 // S(E) = c1 + c2 E with fit 2 chosen, 110 data points, 79 cells switched off.
 TEST(RateDocumentReader, ShippedDocumentGivesTheWindowsRequest) {
   const auto read = ReadDocumentText(DocumentType::Rate, example("n14pg_rate.ttp"), "n14pg.ttp");
@@ -49,7 +50,8 @@ TEST(RateDocumentReader, ShippedDocumentGivesTheWindowsRequest) {
   const auto doc = RateFromDocument(*read.document, error);
   ASSERT_TRUE(doc) << error;
   const RateRequest &q = doc->request;
-  EXPECT_EQ(q.reaction, (std::array<std::string, 6>{"1", "1", "14", "7", "1", "1"}));
+  EXPECT_EQ(q.reaction,
+            (std::array<std::string, 6>{"1.0078250319", "1", "14.0030740042", "7", "1", "1"}));
   EXPECT_TRUE(q.standardGrid);
   EXPECT_TRUE(q.ca88);
   EXPECT_TRUE(q.kesto);

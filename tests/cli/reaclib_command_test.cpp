@@ -61,7 +61,8 @@ struct Reference {
 
 Reference n14pgReference() {
   Reference ref;
-  QFile file(kReaclibData + "fit_n14pg.txt");
+  // The shipped document holds the NUBASE2020 atomic masses: the reference has them too.
+  QFile file(kReaclibData + "fit_n14pg_atomic.txt");
   EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
   for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
     const QStringList f = line.split(' ', Qt::SkipEmptyParts);

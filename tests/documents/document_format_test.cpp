@@ -89,14 +89,14 @@ TEST(DocumentFormat, TestDocumentsWriteBackByteForByte) {
 }
 
 // What the reader makes of the shipped rate document, from the file itself: the reaction record
-// (A1 Z1 A2 Z2 = 1 1 14 7), the check box of ln S unticked, the first data cell "2,1,0.223", the
+// (A1 Z1 A2 Z2 = 1.0078250319 1 14.0030740042 7), the check box of ln S unticked, the first data cell "2,1,0.223", the
 // sections ("switched off" with 79 cells, "fits" with the chosen fit and two fits).
 TEST(DocumentFormat, ReaderGivesSlotsByNameAndSections) {
   const fs::path path = fs::path(TARVENA_SOURCE_DIR) / "data/examples/n14pg_rate.ttp";
   const DocumentReadResult read = ReadDocumentFile(DocumentType::Rate, path.string());
   ASSERT_TRUE(read.document) << read.error;
   const DocumentData &d = *read.document;
-  EXPECT_EQ(d.slot("frmRate", "Text2_2").text, "14");
+  EXPECT_EQ(d.slot("frmRate", "Text2_2").text, "14.0030740042");
   EXPECT_EQ(d.slot("frmRate", "Text2_3").text, "7");
   EXPECT_EQ(d.slot("frmRate", "Check1").value, 0);
   EXPECT_EQ(d.slot("frmRate", "Spreadsheet1_0").cell(2, 1), "0.223");

@@ -134,7 +134,9 @@ TEST(BatchServer, AListLineWithANumberBeyondADoubleIsLeftOut) {
   ASSERT_GE(run.out.size(), 4);
   EXPECT_EQ(run.out[0], "good");
   EXPECT_EQ(run.out[2], "0.1\t2.5\t0.3\tRef");
-  EXPECT_TRUE(run.out.contains("14"));
+  // The list's 14, as the atomic mass of 14N (NUBASE2020, tests/data/reaction/nubase_masses.txt).
+  EXPECT_FALSE(run.out.filter(QRegularExpression("^14\\.003074004")).isEmpty())
+      << run.out.join('|').toStdString();
 }
 
 // A program ended in the middle of a download (killed, so that nothing of it runs any more)
@@ -186,7 +188,11 @@ TEST(BatchServer, AnExportedReactionImportsIntoTheRateWindow) {
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   EXPECT_FALSE(run.err.contains("message:")) << run.err.toStdString();
   ASSERT_GE(run.out.size(), 6);
-  EXPECT_EQ(run.out.mid(0, 3), (QStringList{"1", "14", "1"}));
+  // The list's mass numbers 1 and 14 arrive as NUBASE2020 atomic masses
+  // (tests/data/reaction/nubase_masses.txt), through the export and back.
+  EXPECT_NEAR(run.out[0].toDouble(), 1.0078250318977473103, 1e-10);
+  EXPECT_NEAR(run.out[1].toDouble(), 14.003074004218127533, 1e-10);
+  EXPECT_EQ(run.out[2], "1");
   EXPECT_TRUE(run.out[4].startsWith("0.1\t2.5\t0.3\tRef")) << run.out[4].toStdString();
   EXPECT_TRUE(run.out[5].startsWith("0.2\t2.25\t0.2")) << run.out[5].toStdString();
 }

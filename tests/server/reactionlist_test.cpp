@@ -31,9 +31,16 @@ TEST(ReactionList, CategoriesEntriesAndNumbers) {
   EXPECT_EQ(l.Names, (std::vector<std::string>{"12C(p,g)13N", "14N(p,g)15O", "9Be(p,d)8Be"}));
   EXPECT_EQ(l.CategoryStart, (std::vector<int>{0, 2, 2}));
   EXPECT_EQ(l.CategorySize, (std::vector<int>{2, 0, 1}));
-  EXPECT_EQ(l.Numbers[0], (std::array<double, 8>{1, 1, 12, 6, 1, 0, 1000, 1000}));
-  EXPECT_EQ(l.Numbers[1], (std::array<double, 8>{1, 1, 14, 7, 1, 1, 1, 100}));
-  EXPECT_EQ(l.Numbers[2], (std::array<double, 8>{1, 1, 9, 4, 1, 3, 1000, 1000}));
+  // The list's mass numbers become NUBASE2020 atomic masses, A + (mass excess)/931494.10242 keV
+  // (tests/data/reaction/nubase_masses.txt; 9Be: excess 11348.45 keV, by hand with mpmath);
+  // 12C is 12 u by definition.
+  const double H1 = 1.0078250318977473103, N14 = 14.003074004218127533, Be9 = 9.0121830615679873775;
+  const std::array<std::array<double, 8>, 3> want = {{{H1, 1, 12, 6, 1, 0, 1000, 1000},
+                                                      {H1, 1, N14, 7, 1, 1, 1, 100},
+                                                      {H1, 1, Be9, 4, 1, 3, 1000, 1000}}};
+  for (std::size_t e = 0; e < want.size(); ++e)
+    for (std::size_t k = 0; k < 8; ++k)
+      EXPECT_NEAR(l.Numbers[e][k], want[e][k], 1e-10) << "entry " << e << ", number " << k;
 }
 
 TEST(ReactionList, ShortLinesLeaveTheMissingNumbersAtZero) {

@@ -185,7 +185,8 @@ TEST_F(ServerTest, AReactionComesIntoTheServerWindowWithBothDivisorsApplied) {
   QStringList record;
   for (int k = 0; k < 6; ++k)
     record << main->findChild<QLineEdit *>(QString("Text2_%1").arg(k))->text();
-  EXPECT_EQ(record, (QStringList{"1", "1", "12", "6", "1", "0"}));
+  // The list's mass number 1 of the proton arrives as its atomic mass (NUBASE2020); 12C is 12 u.
+  EXPECT_EQ(record, (QStringList{"1.0078250319", "1", "12", "6", "1", "0"}));
   EXPECT_EQ(main->findChild<QTextEdit *>("RichTextBox1")->toPlainText(),
             "Reference A\nReference B\n");
   auto *chart = main->findChild<Chart *>("ChartSpace1");

@@ -341,6 +341,19 @@ void FrmPot::connectControls() {
     connect(Combo1[i], &QComboBox::currentIndexChanged, this, [this, i] { Combo1_Click(i); });
   }
   connect(Text8, &QLineEdit::textChanged, this, &FrmPot::Text8_Change);
+  // A neutron reaction (Z1 Z2 = 0) typed while the energy grid is empty gets a grid from 1 keV
+  // to 1 MeV in steps of 1 keV: its S-factor, handed to the rate, then covers the
+  // Maxwell-Boltzmann window down to T9 = 0.01 (kT = 0.86 keV) instead of starting at 10 keV.
+  for (const int charge : {1, 3})
+    connect(Text2[charge], &QLineEdit::editingFinished, this, [this] {
+      const QString z1 = Text2[1]->text().trimmed(), z2 = Text2[3]->text().trimmed();
+      if (z1.isEmpty() || z2.isEmpty() || Val(z1.toStdString()) * Val(z2.toStdString()) != 0) return;
+      for (int box = 3; box <= 5; ++box)
+        if (!Text1[box]->text().trimmed().isEmpty()) return;
+      Text1[3]->setText("0.001");
+      Text1[4]->setText("1");
+      Text1[5]->setText("0.001");
+    });
   connect(Command[1], &QPushButton::clicked, this, &FrmPot::Command1_Click);
   connect(Command[2], &QPushButton::clicked, this, &FrmPot::Command2_Click);
   connect(Command[3], &QPushButton::clicked, this, &FrmPot::Command3_Click);

@@ -219,6 +219,14 @@ QGroupBox *FrmRate::buildNonResonantFrame() {
   Combo1->addItem("Linear interpolation");
   Combo1->setCurrentIndex(-1); // no S-factor fit chosen yet
   form->addRow("S-factor fit", Combo1);
+  // A neutron curve (no Coulomb barrier) continues below its first energy as a 1/v cross
+  // section; this holds its S-factor there instead. Not part of the document.
+  holdBelowFirstPoint_ =
+      named(new QCheckBox("Hold S below the first point (neutrons)"), "chkHoldBelow");
+  holdBelowFirstPoint_->setToolTip(
+      "Unticked, the cross section of a neutron curve continues below its first energy as 1/v "
+      "(S proportional to sqrt(E)); ticked, the S-factor is held at its first value.");
+  form->addRow(holdBelowFirstPoint_);
   RichTextBox3 = richTextBox("RichTextBox3", QString());
   RichTextBox3->setMaximumHeight(50);
   form->addRow(RichTextBox3);

@@ -124,6 +124,7 @@ class FrmRate : public QMainWindow,
   void mnuNewapp_Click();
   void mnuFileNew_Click();
   void mnuFileOpen_Click();
+  void noticeMassNumbers();
   void mnuFileSave_Click();
   void mnuFileSaveAs_Click();
   void mnuFileImport_Click(int index);
@@ -199,6 +200,7 @@ class FrmRate : public QMainWindow,
   QTextEdit *RichTextBox3 = nullptr;
   QTextEdit *RichTextBox4 = nullptr;
   QComboBox *Combo1 = nullptr;
+  QCheckBox *holdBelowFirstPoint_ = nullptr; // "Hold S below the first point (neutrons)"
   std::array<QLineEdit *, 3> txts0{};
   std::array<QLineEdit *, 3> Text4{};
   std::array<QLineEdit *, 3> Text3{};

@@ -77,6 +77,7 @@ RateRequest FrmRate::readRateRequest(RateMethod method) const {
   RateRequest request;
   for (int i = 0; i < 6; ++i) request.reaction[i] = str(Text2[i]->text());
   request.standardGrid = Option1[1]->isChecked();
+  request.holdBelowFirstPoint = holdBelowFirstPoint_->isChecked();
   request.gridCount = str(Text3[0]->text());
   request.gridStart = str(Text3[1]->text());
   request.gridStep = str(Text3[2]->text());

@@ -7,6 +7,7 @@
 #include "common/checkedwrite.h"
 #include "common/format.h"
 #include "common/messages.h"
+#include "reaction/ui/reactionui.h"
 #include "rate/ui/frmrate.h"
 #include "rate/ui/ratechart.h"
 #include "server/ui/frmftp.h"
@@ -68,6 +69,15 @@ void FrmRate::mnuFileOpen_Click() {
   // A refused file leaves the window, and its caption, as they were.
   if (!DocumentIO(DocAction::Open, fileName, this)) return;
   document_->setFile(fileName);
+  noticeMassNumbers();
+}
+
+// A record read from a document, an import or a hand-over opens as it is; when it holds mass
+// numbers in place of atomic masses a notice says what that does to the rate, and the button
+// "Atomic masses" beside the record replaces them.
+void FrmRate::noticeMassNumbers() {
+  if (const auto notice = MassNumberNotice(Text2))
+    Messages::show(*notice, MessageKind::Info, this);
 }
 
 // Saves under the document's name, or under a name chosen in the save dialog when `askName` or
@@ -242,6 +252,7 @@ void FrmRate::mnuFileImport_Click(int index) {
     for (int i = 0; i < 6 && i < result.titles.size(); ++i)
       self->Text2[i]->setText(result.titles[i].trimmed());
     self->emptyFitRegistry();
+    if (!result.titles.isEmpty()) self->noticeMassNumbers();
     if (index == 0)
       self->redrawDataChart(false);
     else
@@ -400,9 +411,14 @@ bool FrmRate::receiveHandedCurve(const HandedCurve &curve) {
           .arg(curve.energy.size())
           .arg(curve.source.isEmpty() ? QString("handed") : curve.source,
                QString::fromStdString(fmtGeneral(*low)), QString::fromStdString(fmtGeneral(*high)));
+  if (Val(Text2[1]->text().toStdString()) * Val(Text2[3]->text().toStdString()) == 0)
+    handoverNote_ += QString("; below %1 MeV the cross section continues as 1/v (S proportional to "
+                             "sqrt(E)) unless \"Hold S below the first point\" is ticked")
+                         .arg(QString::fromStdString(fmtGeneral(*low)));
   refreshStatus();
   Messages::show(curve.thinned.isEmpty() ? handoverNote_ : curve.thinned + "\n" + handoverNote_,
                  MessageKind::Info, this);
+  noticeMassNumbers();
   return true;
 }
 

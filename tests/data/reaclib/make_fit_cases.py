@@ -63,6 +63,16 @@ def main():
             r = rate(1, 1, 14, 7, n14, t, [])
             tail = r * (1 + mpf("0.25") * (mpf(t) / mpf("0.3"))**3) if mpf(t) <= mpf("0.3") else r
             out.write("%s %s %s\n" % (t, mp.nstr(r, 17), mp.nstr(tail, 17)))
+    # The same with the NUBASE2020 atomic masses that the shipped document holds
+    # (tests/data/reaction/nubase_masses.txt), for the command line on that document.
+    m1, m14 = mpf("1.0078250318977473103"), mpf("14.003074004218127533")
+    with open(os.path.join(HERE, "fit_n14pg_atomic.txt"), "w") as out:
+        out.write("# made by make_fit_cases.py: T9, 14N(p,g) non-resonant rate with atomic masses, "
+                  "the same with a tail switched off above T9 = 0.3\n")
+        for t in GRID:
+            r = rate(m1, 1, m14, 7, n14, t, [])
+            tail = r * (1 + mpf("0.25") * (mpf(t) / mpf("0.3"))**3) if mpf(t) <= mpf("0.3") else r
+            out.write("%s %s %s\n" % (t, mp.nstr(r, 17), mp.nstr(tail, 17)))
 
     Er, G, Gg = mpf("0.4222"), mpf("0.0358"), mpf("0.67e-6")
     mu = mpf(12) / 13

@@ -6,7 +6,8 @@
 #
 # The rate is N * (c1 I0 + c2 I1) times factors that are not sampled, with
 #   Ij = integral_0^inf E^j exp(-2 pi eta(E) - E/kT) dE,  2 pi eta = 2 pi Z1 Z2 alpha sqrt(mu c^2 / 2E),
-# mu = 1 * 14 / 15 u (the document's reaction record holds the mass numbers). The coefficients are
+# mu = m1 m2 / (m1 + m2) with the NUBASE2020 atomic masses of 1H and 14N that the document's
+# reaction record holds (tests/data/reaction/nubase_masses.txt). The coefficients are
 # drawn from a normal law, so the relative variance of c1 I0 + c2 I1 is
 #   v = (I0^2 C11 + 2 I0 I1 C12 + I1^2 C22) / (c1 I0 + c2 I1)^2,
 # and the normalisation N is lognormal with sigma_N^2 = ln(1 + n^2). ln rate then has the variance
@@ -21,7 +22,8 @@ C11, C12, C22 = (mpf("1.002295641618685E-08"), mpf("-6.484186675038973E-08"),
 n = mpf("0.072")
 alpha = 1 / mpf("137.035999084")
 u = mpf("931.49410242")  # MeV
-mu = mpf(14) / 15 * u
+m1, m2 = mpf("1.0078250318977473103"), mpf("14.003074004218127533")
+mu = m1 * m2 / (m1 + m2) * u
 kB = mpf("8.617333262e-11")  # MeV/K
 
 print("# made by n14pg_example_spread.py: T9, sigma of ln rate, f.u. = exp(sigma)")

@@ -826,8 +826,8 @@ TEST_F(PotWindowTest, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
   }
   EXPECT_EQ(d->text(points + 2, 1), "");
   // The reaction of the entry in the server's list (data/server/liste_ftp: 1 1 14 7 1 1), not the
-  // record typed before.
-  const QStringList record = {"1", "1", "14", "7", "1", "1"};
+  // record typed before; its mass numbers as the atomic masses of NUBASE2020.
+  const QStringList record = {"1.0078250319", "1", "14.00307400422", "7", "1", "1"};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(ctl<QLineEdit>(QString("Text2(%1)").arg(i))->text(), record[i])
         << "Text2(" << i << ")";

@@ -106,8 +106,13 @@ TEST_F(RateHandoverTest, AHandedCurveIsANewUntitledDocumentThatNeverWritesOverTh
   ASSERT_TRUE(handCurveToRate(curve));
   EXPECT_TRUE(Messages::questionLog().isEmpty()) << "the opened document had no unsaved change";
   EXPECT_EQ(window()->windowTitle(), kTitle + "document1.ttp");
-  EXPECT_EQ(Messages::log(), QStringList{"600 points of the R-matrix S-factor, 0.001–5.001 MeV, "
-                                         "loaded; rate by linear interpolation"});
+  // The curve's record holds the mass numbers 1 and 14: a second notice says what they do.
+  ASSERT_EQ(Messages::log().size(), 2);
+  EXPECT_EQ(Messages::log().front(), "600 points of the R-matrix S-factor, 0.001–5.001 MeV, "
+                                     "loaded; rate by linear interpolation");
+  EXPECT_TRUE(Messages::log().back().startsWith(
+      "mass numbers in place of atomic masses: the rate is 8.6 % too high at T9 = 0.1"))
+      << Messages::log().back().toStdString();
   EXPECT_TRUE(ctl<QLabel>("Panel1")->text().contains("rate by linear interpolation"));
 
   // Every point is the data, with the source as the series' name; the record is the curve's.

@@ -576,7 +576,7 @@ TEST_F(RateWindowTest, KestoServerFillsTheReactionRecordFromTheList) {
   qunsetenv("TARVENA_SERVER_URL");
   EXPECT_EQ(WindowRegistry::loaded("frmFtp"), nullptr);
   EXPECT_GT(sheet("Spreadsheet1(0)")->usedRows(), 100);
-  const QStringList want = {"1", "1", "12", "6", "1", "0"};
+  const QStringList want = {"1.0078250319", "1", "12", "6", "1", "0"};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(ctl<QLineEdit>(QString("Text2(%1)").arg(i))->text(), want[i]) << "Text2(" << i << ")";
 }
@@ -760,7 +760,9 @@ TEST_F(RateWindowTest, SavedDocumentOpensBackIntoTheControls) {
   EXPECT_TRUE(cell("Spreadsheet1(0)", 2, 1).isEmpty());
   Messages::queueAnswer(path);
   trigger("mnuFileOpen");
-  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  // A record of mass numbers opens unchanged with its notice; nothing else is said.
+  for (const QString &message : Messages::log())
+    EXPECT_TRUE(message.startsWith("mass numbers in place of atomic masses")) << message.toStdString();
   EXPECT_EQ(ctl<QLineEdit>("Text2(2)")->text(), "12");
   EXPECT_EQ(cell("Spreadsheet1(0)", 3, 2), "0.0035");
   EXPECT_EQ(window->resonanceCount(), 1);
@@ -805,7 +807,7 @@ TEST_F(RateWindowTest, NonResonantImportFillsTheRecordAndDrawsTheDataSets) {
   Messages::queueAnswer("import");
   trigger("mnuFileImport(0)");
   EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
-  const QStringList record = {"1", "1", "12", "6", "1", "0"};
+  const QStringList record = {"1.0078250319", "1", "12", "6", "1", "0"};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(ctl<QLineEdit>(QString("Text2(%1)").arg(i))->text(), record[i]) << i;
   EXPECT_EQ(cell("Spreadsheet1(0)", 2, 4), "Rolfs74_0deg");

@@ -322,7 +322,9 @@ TEST_F(RateWorkTest, FitsAndSwitchedOffPointsComeBackWithTheDocument) {
 
   Messages::queueAnswer(path);
   trigger("mnuFileOpen");
-  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  // A record of mass numbers opens unchanged with its notice; nothing else is said.
+  for (const QString &message : Messages::log())
+    EXPECT_TRUE(message.startsWith("mass numbers in place of atomic masses")) << message.toStdString();
   ASSERT_EQ(window->fits().count(), 2);
   for (int f = 1; f <= 2; ++f) {
     EXPECT_EQ(window->fits().fit(f)->order, fits.fit(f)->order);
@@ -375,7 +377,9 @@ TEST_F(RateWorkTest, DamagedSectionsAreRefusedAndChangeNothing) {
   Messages::clearLog();
   Messages::queueAnswer(dir.filePath("older.ttp"));
   trigger("mnuFileOpen");
-  EXPECT_TRUE(Messages::log().isEmpty()) << Messages::log().join("; ").toStdString();
+  // A record of mass numbers opens unchanged with its notice; nothing else is said.
+  for (const QString &message : Messages::log())
+    EXPECT_TRUE(message.startsWith("mass numbers in place of atomic masses")) << message.toStdString();
   EXPECT_EQ(window->fits().count(), 0);
   EXPECT_EQ(ctl<QLineEdit>("Text2(2)")->text(), "12");
 }

@@ -421,8 +421,9 @@ TEST_F(RmatWindow, KestoServerFillsTheDataWindowAndRedrawsTheChart) {
   for (int row = points + 2; row <= points + 8; ++row)
     for (int c : {1, FrmRmatdata::kSelectionColumn})
       EXPECT_EQ(d->text(row, c), "") << "stale row " << row;
-  // The reaction of the entry in the server's list (data/server/liste_ftp: 1 1 12 6 1 0).
-  const QStringList record = {"1", "1", "12", "6", "1", "0"};
+  // The reaction of the entry in the server's list (data/server/liste_ftp: 1 1 12 6 1 0), its mass
+  // number 1 as the atomic mass of 1H (NUBASE2020).
+  const QStringList record = {"1.0078250319", "1", "12", "6", "1", "0"};
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(box(QString("Text2(%1)").arg(i))->text(), record[i]) << "Text2(" << i << ")";
   EXPECT_EQ(rateGrid->text(2, 1), "untouched");
