@@ -63,7 +63,9 @@ std::string rateHelp() {
   return std::string(
              "Usage: tarvena rate FILE.ttp [OPTIONS]\n"
              "Thermonuclear reaction rate N_A<sigma v> (cm3 mol-1 s-1) of a rate document.\n"
-             "  --method approximation|non-resonant|resonant\n"
+             "  --method approximation|non-resonant|resonant|total\n"
+             "                          total: the non-resonant rate plus every resonance,\n"
+             "                          each term in its own column;\n"
              "                          default: the method of the rates saved in the document,\n"
              "                          else non-resonant when an S-factor fit is chosen\n"
              "  --t9 LIST|MIN:MAX:STEP  temperatures in GK: a comma-separated list, or a grid of\n"
@@ -305,8 +307,8 @@ Options parseOptions(const std::vector<std::string> &args) {
                   o.label->find_first_of(" \t\r\n") != std::string::npos))
     throw UsageError{"--label wants 1 to 4 characters without blanks, not \"" + *o.label + "\""};
   if (o.method && *o.method != "approximation" && *o.method != "non-resonant" &&
-      *o.method != "resonant")
-    throw UsageError{"--method wants approximation, non-resonant or resonant, not \"" + *o.method +
+      *o.method != "resonant" && *o.method != "total")
+    throw UsageError{"--method wants approximation, non-resonant, resonant or total, not \"" + *o.method +
                      "\""};
   return o;
 }
@@ -401,6 +403,7 @@ const char *methodName(RateMethod m) {
     case RateMethod::Simple: return "approximation";
     case RateMethod::NonResonant: return "non-resonant";
     case RateMethod::Resonant: return "resonant";
+    case RateMethod::Total: return "total";
   }
   return "";
 }
@@ -603,6 +606,7 @@ int runRateCommand(const Options &o) {
   if (o.method) {
     method = *o.method == "approximation" ? RateMethod::Simple
              : *o.method == "resonant"    ? RateMethod::Resonant
+             : *o.method == "total"       ? RateMethod::Total
                                           : RateMethod::NonResonant;
   } else if (doc->savedMethod) {
     method = *doc->savedMethod;
@@ -676,7 +680,7 @@ int runRateCommand(const Options &o) {
   ResultTable table;
   table.reaction = reactionLabel(request.reaction);
   table.method = methodName(method);
-  if (method == RateMethod::NonResonant) {
+  if (method == RateMethod::NonResonant || method == RateMethod::Total) {
     const SFactorFit *chosen = doc->fits.fit(request.fitIndex);
     table.details.push_back({"S-factor", request.fitIndex == 0
                                              ? std::string("linear interpolation of the data")

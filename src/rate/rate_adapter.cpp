@@ -212,7 +212,8 @@ std::optional<RateInput> RateInputOf(RateMethod method, const RateRequest &reque
     notices = check.messages;
     return std::nullopt;
   }
-  if (request.fitIndex < 0 && method == RateMethod::NonResonant) {
+  const bool withCurve = method == RateMethod::NonResonant || method == RateMethod::Total;
+  if (request.fitIndex < 0 && withCurve) {
     notices.emplace_back(kSelectFitMessage);
     return std::nullopt;
   }
@@ -233,9 +234,9 @@ std::optional<RateInput> RateInputOf(RateMethod method, const RateRequest &reque
   const double degree = std::nearbyint(Val(request.degree));
   in.fitDegree = degree >= 0 && degree < kMaxFitCoefficients ? static_cast<int>(degree) : -1;
   in.fitNumber = request.fitIndex;
-  if (method == RateMethod::NonResonant && request.fitIndex >= 1)
+  if (withCurve && request.fitIndex >= 1)
     if (const SFactorFit *fit = fits.fit(request.fitIndex)) in.fit = *fit;
-  if (method == RateMethod::NonResonant && request.fitIndex == 0)
+  if (withCurve && request.fitIndex == 0)
     in.data = interpolationData(request.dataRows);
   in.dataLogS = request.logS;
   for (std::size_t k = 0; k < request.resonanceRows.size(); ++k) {
@@ -406,6 +407,8 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
     out.text(1, c + 1, "Test fit");
     out.text(1, c + 2, "Accuracy");
     int header = c + 3;
+    // The total shows its non-resonant term before the resonances' terms.
+    if (input.method == RateMethod::Total) out.text(1, header++, "Non-resonant");
     for (const RateResonanceColumns &r : output.resonanceColumns) {
       if (r.tail) out.text(1, header++, "Tail ");
       if (r.narrow) out.text(1, header++, fmtGeneral(r.Er) + " MeV");
@@ -428,6 +431,10 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
       }
     }
     int column = c + 2;
+    if (row.nonResonant) {
+      ++column;
+      out.number(r, column, fmtsci12(2, *row.nonResonant), *row.nonResonant);
+    }
     for (std::size_t k = 0; k < row.resonances.size(); ++k) {
       const RateResonanceColumns &columns = output.resonanceColumns[k];
       const ResonanceTerms &terms = row.resonances[k];
@@ -451,7 +458,8 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
   const bool loopDone = output.headersReady && !output.cancelled &&
                         output.rows.size() == input.T9.size() &&
                         (output.rows.empty() || output.rows.back().rate.has_value());
-  if (loopDone && input.method == RateMethod::NonResonant) {
+  if (loopDone &&
+      (input.method == RateMethod::NonResonant || input.method == RateMethod::Total)) {
     if (!output.outsideT9.empty())
       result.notices.push_back(
           "At " + temperatureList(output.outsideT9) +

@@ -91,9 +91,10 @@ RateRequest FrmRate::readRateRequest(RateMethod method) const {
   request.fitIndex = Combo1->currentIndex();
   request.logS = Check1->isChecked();
   request.fitEachResonance = optfit[0]->isChecked();
-  if (method == RateMethod::NonResonant && request.fitIndex == 0)
+  const bool total = method == RateMethod::Total;
+  if ((method == RateMethod::NonResonant || total) && request.fitIndex == 0)
     request.dataRows = interpolationRows(Spreadsheet1[0]);
-  if (method == RateMethod::Resonant) {
+  if (method == RateMethod::Resonant || total) {
     const Sheet *grid = Spreadsheet1[1];
     for (int k = 1; k <= nres_; ++k) {
       std::array<std::string, 9> row;
