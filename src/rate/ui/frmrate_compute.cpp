@@ -65,6 +65,7 @@ void FrmRate::Command4_Click(int index) {
     case 0: computeRate(RateMethod::NonResonant); break;
     case 1: computeRate(RateMethod::Resonant); break;
     case 4: computeRate(RateMethod::Simple); break;
+    case 5: computeRate(RateMethod::Total); break;
     case 2:
     case 3:
       for (int k = 0; k < List1->count(); ++k) List1->item(k)->setSelected(index == 2);
