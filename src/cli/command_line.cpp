@@ -79,7 +79,9 @@ std::string rateHelp() {
   return std::string(
              "Usage: tarvena rate FILE.ttp [OPTIONS]\n"
              "Thermonuclear reaction rate N_A<sigma v> (cm3 mol-1 s-1) of a rate document.\n"
-             "  --method approximation|non-resonant|resonant\n"
+             "  --method approximation|non-resonant|resonant|total\n"
+             "                          total: the non-resonant rate plus every resonance,\n"
+             "                          each term in its own column;\n"
              "                          default: the method of the rates saved in the document,\n"
              "                          else non-resonant when an S-factor fit is chosen\n"
              "  --t9 LIST|MIN:MAX:STEP  temperatures in GK: a comma-separated list of at most\n"
@@ -369,8 +371,8 @@ Options parseOptions(const std::vector<std::string> &args) {
     if (const std::string why = reaclib::LabelRefusal(*o.label); !why.empty())
       throw UsageError{"--label: " + why};
   if (o.method && *o.method != "approximation" && *o.method != "non-resonant" &&
-      *o.method != "resonant")
-    throw UsageError{"--method wants approximation, non-resonant or resonant, not \"" + *o.method +
+      *o.method != "resonant" && *o.method != "total")
+    throw UsageError{"--method wants approximation, non-resonant, resonant or total, not \"" + *o.method +
                      "\""};
   return o;
 }
@@ -543,6 +545,7 @@ const char *methodName(RateMethod m) {
     case RateMethod::Simple: return "approximation";
     case RateMethod::NonResonant: return "non-resonant";
     case RateMethod::Resonant: return "resonant";
+    case RateMethod::Total: return "total";
   }
   return "";
 }
@@ -795,6 +798,7 @@ int runRateCommand(const Options &o) {
   if (o.method) {
     method = *o.method == "approximation" ? RateMethod::Simple
              : *o.method == "resonant"    ? RateMethod::Resonant
+             : *o.method == "total"       ? RateMethod::Total
                                           : RateMethod::NonResonant;
   } else if (doc->savedMethod) {
     method = *doc->savedMethod;
@@ -904,7 +908,7 @@ int runRateCommand(const Options &o) {
   ResultTable table;
   table.reaction = reactionLabel(request.reaction);
   table.method = methodName(method);
-  if (method == RateMethod::NonResonant) {
+  if (method == RateMethod::NonResonant || method == RateMethod::Total) {
     const SFactorFit *chosen = doc->fits.fit(request.fitIndex);
     table.details.push_back({"S-factor", request.fitIndex == 0
                                              ? std::string("linear interpolation of the data")

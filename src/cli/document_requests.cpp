@@ -67,6 +67,7 @@ std::optional<RateMethod> savedMethod(const SlotValue &results) {
   for (int c = 1; c <= 26; ++c)
     if (trimmed(results.cell(1, c)) == "Rate") rateColumn = c;
   if (rateColumn == 0 || results.cell(2, rateColumn).empty()) return std::nullopt;
+  if (trimmed(results.cell(1, rateColumn + 3)) == "Non-resonant") return RateMethod::Total;
   if (!results.cell(1, rateColumn + 3).empty()) return RateMethod::Resonant;
   if (!results.cell(2, rateColumn + 1).empty()) return RateMethod::NonResonant;
   return RateMethod::Simple;
@@ -184,8 +185,9 @@ std::optional<RateDocument> RateFromDocument(const DocumentData &d, std::string 
 
 RateRequest RateRequestFor(RateMethod method, const RateDocument &document) {
   RateRequest q = document.request;
-  if (!(method == RateMethod::NonResonant && q.fitIndex == 0)) q.dataRows.clear();
-  if (method != RateMethod::Resonant) {
+  const bool total = method == RateMethod::Total;
+  if (!((method == RateMethod::NonResonant || total) && q.fitIndex == 0)) q.dataRows.clear();
+  if (method != RateMethod::Resonant && !total) {
     q.resonanceRows.clear();
     q.resonanceSelected.clear();
     q.resonanceShapes.clear();

@@ -222,7 +222,8 @@ std::optional<RateInput> RateInputOf(RateMethod method, const RateRequest &reque
     notices = check.messages;
     return std::nullopt;
   }
-  if (request.fitIndex < 0 && method == RateMethod::NonResonant) {
+  const bool withCurve = method == RateMethod::NonResonant || method == RateMethod::Total;
+  if (request.fitIndex < 0 && withCurve) {
     notices.emplace_back(kSelectFitMessage);
     return std::nullopt;
   }
@@ -243,9 +244,9 @@ std::optional<RateInput> RateInputOf(RateMethod method, const RateRequest &reque
   const double degree = std::nearbyint(Val(request.degree));
   in.fitDegree = degree >= 0 && degree < kMaxFitCoefficients ? static_cast<int>(degree) : -1;
   in.fitNumber = request.fitIndex;
-  if (method == RateMethod::NonResonant && request.fitIndex >= 1)
+  if (withCurve && request.fitIndex >= 1)
     if (const SFactorFit *fit = fits.fit(request.fitIndex)) in.fit = *fit;
-  if (method == RateMethod::NonResonant && request.fitIndex == 0)
+  if (withCurve && request.fitIndex == 0)
     in.data = interpolationData(request.dataRows);
   in.dataLogS = request.logS;
   in.holdBelowFirstPoint = request.holdBelowFirstPoint;
@@ -453,6 +454,8 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
     out.text(1, c + 1, "Test fit");
     out.text(1, c + 2, "Accuracy");
     int header = c + 3;
+    // The total shows its non-resonant term before the resonances' terms.
+    if (input.method == RateMethod::Total) out.text(1, header++, "Non-resonant");
     for (const RateResonanceColumns &r : output.resonanceColumns) {
       if (r.tail) out.text(1, header++, "Tail ");
       if (r.narrow) out.text(1, header++, fmtGeneral(r.Er) + " MeV");
@@ -481,6 +484,10 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
       }
     }
     int column = c + 2;
+    if (row.nonResonant) {
+      ++column;
+      out.number(r, column, fmtsci12(2, *row.nonResonant), *row.nonResonant);
+    }
     for (std::size_t k = 0; k < row.resonances.size(); ++k) {
       const RateResonanceColumns &columns = output.resonanceColumns[k];
       const ResonanceTerms &terms = row.resonances[k];
@@ -546,7 +553,8 @@ RateResult RateCells(const RateInput &input, const RateOutput &output) {
     // A fit that misses the rate says so in its formula and by its marked rows, not in a
     // message box: most grids of a steep rate have such rows.
   }
-  if (loopDone && input.method == RateMethod::NonResonant) {
+  if (loopDone &&
+      (input.method == RateMethod::NonResonant || input.method == RateMethod::Total)) {
     if (!output.outsideT9.empty())
       result.notices.push_back(outsideDataNotice(input, output));
     if (!output.refinedT9.empty())

@@ -414,6 +414,8 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
   const ReactionQuantities q =
       ReactionConstants(rx.A1, rx.A2, rx.Z1, rx.Z2, rx.I1, rx.I2, input.constants);
   const RateMethod method = input.method;
+  const bool withCurve = method == RateMethod::NonResonant || method == RateMethod::Total;
+  const bool withResonances = method == RateMethod::Resonant || method == RateMethod::Total;
   const std::vector<double> &T9 = input.T9;
   if (T9.size() > static_cast<std::size_t>(kMaxTemperatures))
     fail(FailureCode::OutOfRange, "Temperature grid",
@@ -421,7 +423,7 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
   out.tableReached = true;
 
   SFactorSource curve;
-  if (method == RateMethod::NonResonant && input.fitNumber == 0) {
+  if (withCurve && input.fitNumber == 0) {
     auto points = InterpolationOf(input.data, input.dataLogS);
     if (!points)
       fail(FailureCode::InvalidInput, "S-factor data",
@@ -451,13 +453,13 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
   out.headersReady = true;
   out.B = 3.0 * q.constants.invBoltzmann * q.CE0;
 
-  if (method == RateMethod::NonResonant && input.fitNumber >= 1) {
+  if (withCurve && input.fitNumber >= 1) {
     if (!input.fit)
       fail(FailureCode::InvalidInput, "Fit " + std::to_string(input.fitNumber),
            "there is no such fit");
     curve.fit = &*input.fit;
   }
-  if (method == RateMethod::NonResonant && input.fitNumber < 0)
+  if (withCurve && input.fitNumber < 0)
     fail(FailureCode::InvalidInput, "S-factor curve", "no fit of the S-factor is chosen");
   if (method == RateMethod::NonResonant &&
       !(input.fitDegree >= 0 && input.fitDegree < kMaxFitCoefficients))
@@ -466,7 +468,7 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
 
   std::vector<Resonance> resonances;
   std::vector<PenetrationTable> tables;
-  if (method == RateMethod::Resonant) {
+  if (withResonances) {
     resonances = selectedResonances(input);
     prepareResonances(resonances, T9, q, tables, out);
   }
@@ -505,7 +507,8 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
           rate = SimpleApproximationRate(*g, input.expansion.S0, input.expansion.S1,
                                          input.expansion.S2, q);
           break;
-        case RateMethod::NonResonant: {
+        case RateMethod::NonResonant:
+        case RateMethod::Total: {
           const WindowIntegral w = integrateWindow(*g, curve, input.integration, q, i);
           rate = w.rate;
           if (w.refined) {
@@ -517,6 +520,10 @@ void run(const RateInput &input, const CompilationLists &lists, const RunContext
           if (w.outside > 0.01) {
             out.outsideT9.push_back(T);
             row.outsideData = true;
+          }
+          if (method == RateMethod::Total) {
+            row.nonResonant = w.rate;
+            rate += resonantRate(i, *g, resonances, q, row);
           }
           break;
         }
@@ -594,14 +601,15 @@ RateModel RateModelOf(const RateInput &input) {
   const RateReaction &rx = input.reaction;
   model.reaction = ReactionConstants(rx.A1, rx.A2, rx.Z1, rx.Z2, rx.I1, rx.I2, input.constants);
   model.integration = input.integration;
-  if (input.method == RateMethod::NonResonant && input.fit) {
+  const bool total = input.method == RateMethod::Total;
+  if ((input.method == RateMethod::NonResonant || total) && input.fit) {
     UncertainSFactor s;
     s.coef = input.fit->coef;
     s.logS = input.fit->logS;
     s.covariance = input.fit->covariance;
     model.sfactor = s;
   }
-  if (input.method == RateMethod::Resonant) {
+  if (input.method == RateMethod::Resonant || total) {
     for (const RateResonance &in : input.resonances) {
       if (!in.selected) continue;
       UncertainResonance r;

@@ -138,7 +138,8 @@ Outcome<Normalisation> NormaliseToCubic(const std::array<double, 4> &ext,
 // ---------------------------------------------------------------------------------------------
 // Rates.
 
-enum class RateMethod { NonResonant = 0, Resonant = 1, Simple = 4 };
+// Total: the non-resonant rate of the chosen S-factor curve plus every selected resonance.
+enum class RateMethod { NonResonant = 0, Resonant = 1, Simple = 4, Total = 5 };
 
 // The entrance channel: mass numbers, charges and spins.
 struct RateReaction {
@@ -223,6 +224,7 @@ struct RateRow {
   std::optional<double> ca88;                 // the compilation at this T9, when tabulated
   std::optional<std::array<double, 3>> kesto; // lower limit, adopted, upper limit
   std::optional<double> rate; // absent where it cannot be computed (noRate), or a failure stopped
+  std::optional<double> nonResonant;          // the total's non-resonant term
   std::vector<ResonanceTerms> resonances;     // per entry of RateOutput::resonanceColumns
   std::optional<double> analyticFit;          // the fitted analytic form at this T9
   bool outsideData = false; // > 1 % of the non-resonant rate from outside the interpolated data
@@ -306,7 +308,8 @@ std::optional<std::vector<double>> FitRateForm(const std::vector<double> &T9,
                                                const std::vector<double> &fitFactor, int m);
 
 // The Monte Carlo model of the same rate: the reaction, the S-factor fit with its covariance
-// (non-resonant method with a fit) and the selected resonances (resonant method).
+// (non-resonant method with a fit) and the selected resonances (resonant method); both for the
+// total.
 RateModel RateModelOf(const RateInput &input);
 
 } // namespace tarvena

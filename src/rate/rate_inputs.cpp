@@ -84,6 +84,9 @@ std::optional<std::string> CheckRateInputs(RateMethod method, const RateRequest 
   switch (method) {
     case RateMethod::Simple: return checkSimple(request);
     case RateMethod::NonResonant: return checkNonResonant(request);
+    case RateMethod::Total:
+      if (auto message = checkNonResonant(request)) return message;
+      [[fallthrough]];
     case RateMethod::Resonant:
       if (request.resonanceRows.empty())
         return std::string(

@@ -41,7 +41,8 @@ Outcome<UncertaintyModel> UncertaintyModelOf(const RateInput &input,
                      "The simple approximation has no uncertain inputs to sample; choose the "
                      "resonant or the non-resonant rate."};
 
-    case RateMethod::NonResonant: {
+    case RateMethod::NonResonant:
+    case RateMethod::Total: {
       if (!out.model.sfactor)
         return Failure{FailureCode::InvalidInput, "",
                        "The uncertainty of the non-resonant rate is sampled from a polynomial "
@@ -53,7 +54,8 @@ Outcome<UncertaintyModel> UncertaintyModelOf(const RateInput &input,
         out.notices.push_back("Fit " + std::to_string(input.fitNumber) +
                               " has no covariance in the document: its coefficients are not "
                               "varied.");
-      return out;
+      if (input.method == RateMethod::NonResonant) return out;
+      break;
     }
 
     case RateMethod::Resonant: break;

@@ -93,6 +93,8 @@ BatchCase readCase(const QString &name) {
       resonant = true;
       ++resonanceRow;
       for (int col = 1; col <= 9; ++col) cell("Spreadsheet1(1)", resonanceRow, col, f[col]);
+      // The references evaluate the Breit-Wigner tail at the Gamow peak (column "Shape").
+      cell("Spreadsheet1(1)", resonanceRow, 14, "Gamow-peak tail");
       if (f[10] == "1") selected << QString::number(resonanceRow - 2);
     } else if (kind == "cell" || kind == "cell?") {
       c.cells[{f[1].toInt(), f[2].toInt()}] = {f[3], kind == "cell?"};

@@ -355,3 +355,55 @@ TEST(UncertaintyCommand, NegativeSampledRatesFailTheRun) {
 }
 
 } // namespace
+
+// The total of a document with S-factor data and a narrow resonance: its "Rate" is the sum of
+// the non-resonant and the resonant runs' rates, its terms in their own columns; the sampled
+// total needs a polynomial fit and refuses the interpolation of the data.
+TEST(UncertaintyCommand, TotalRateSumsTheMethodsAndSamplesOnlyAFit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString doc = dir.filePath("total.ttp");
+  QStringList steps = {"--window", "frmRate", "--set", "Option1(1)=1"};
+  const QStringList record = {"1", "1", "12", "6", "1", "0"};
+  for (int i = 0; i < 6; ++i) steps << "--set" << QString("Text2(%1)=%2").arg(i).arg(record[i]);
+  const QStringList resonance = {"0", "1", "0.4224", "-6.7E-7"};
+  for (int c = 0; c < resonance.size(); ++c)
+    steps << "--cell" << QString("Spreadsheet1(1)[2,%1]=%2").arg(c + 1).arg(resonance[c]);
+  const QStringList data[] = {{"0.1", "1.4E-3", "1E-4"},
+                              {"0.3", "1.6E-3", "1E-4"},
+                              {"0.7", "1.9E-3", "1E-4"},
+                              {"1.5", "2.4E-3", "2E-4"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      steps << "--cell" << QString("Spreadsheet1(0)[%1,%2]=%3").arg(r + 2).arg(c + 1).arg(data[r][c]);
+  steps << "--set" << "Combo1=Linear interpolation";
+  steps << "--set" << "SSTab1=1" << "--set" << "SSTab1=2" << "--select" << "List1=0"
+        << "--click" << "Command4(1)" << "--answer" << doc << "--click" << "mnuFileSaveAs";
+  const auto saved = tarvena::testing::runBatch(steps);
+  ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
+
+  const QString t9 = "0.1,0.3,1,3";
+  std::map<QString, Csv> runs;
+  for (const char *method : {"non-resonant", "resonant", "total"}) {
+    const CliRun run = runTarvena({"rate", doc, "--method", method, "--t9", t9});
+    ASSERT_EQ(run.status, 0) << method << ": " << run.err.toStdString();
+    runs[method] = parseCsv(run.out);
+    ASSERT_EQ(runs[method].rows.size(), 4u) << method;
+  }
+  const Csv &total = runs["total"];
+  EXPECT_TRUE(total.header.contains("Non-resonant")) << total.header.join(',').toStdString();
+  EXPECT_TRUE(total.header.contains("Narrow 0.4224 MeV")) << total.header.join(',').toStdString();
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double nonResonant = value(runs["non-resonant"].rows[i], "Rate");
+    const double resonant = value(runs["resonant"].rows[i], "Rate");
+    EXPECT_GT(nonResonant, 0);
+    EXPECT_GT(resonant, 0);
+    EXPECT_NEAR(value(total.rows[i], "Rate") / (nonResonant + resonant), 1, 1E-12);
+    EXPECT_EQ(value(total.rows[i], "Non-resonant"), nonResonant);
+  }
+
+  const CliRun sampled =
+      runTarvena({"rate", doc, "--method", "total", "--samples", "100", "--t9", t9});
+  EXPECT_EQ(sampled.status, 1);
+  EXPECT_TRUE(sampled.err.contains("polynomial")) << sampled.err.toStdString();
+}

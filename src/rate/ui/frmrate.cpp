@@ -252,6 +252,8 @@ QGroupBox *FrmRate::buildResonantFrame() {
   Command4[2] = button("Command4(2)", "All");
   Command4[3] = button("Command4(3)", "None");
   Command4[1] = button("Command4(1)", "Compute resonant rate");
+  // The chosen S-factor curve's non-resonant rate plus the selected resonances.
+  Command4[5] = button("Command4(5)", "Compute total rate");
   RichTextBox4 = richTextBox("RichTextBox4", QString());
   RichTextBox4->setMaximumHeight(90);
   grid->addWidget(optfit[0], 0, 0);
@@ -261,7 +263,8 @@ QGroupBox *FrmRate::buildResonantFrame() {
   grid->addWidget(Command4[2], 2, 1);
   grid->addWidget(Command4[3], 3, 1);
   grid->addWidget(Command4[1], 4, 0, 1, 2);
-  grid->addWidget(RichTextBox4, 5, 0, 1, 2);
+  grid->addWidget(Command4[5], 5, 0, 1, 2);
+  grid->addWidget(RichTextBox4, 6, 0, 1, 2);
   return resonantFrame_;
 }
 
@@ -423,7 +426,7 @@ void FrmRate::writeResonanceHeaders(const QString &energyHeader) {
 }
 
 void FrmRate::connectControls() {
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < static_cast<int>(Command4.size()); ++i)
     connect(Command4[i], &QAbstractButton::clicked, this, [this, i] { Command4_Click(i); });
   connect(Command2, &QAbstractButton::clicked, this, &FrmRate::Command2_Click);
   connect(Command2, &QAbstractButton::clicked, this, &FrmRate::noteFitNormalisation);

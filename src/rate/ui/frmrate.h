@@ -208,7 +208,7 @@ class FrmRate : public QMainWindow,
   std::array<QRadioButton *, 2> Option1{};
   std::array<QCheckBox *, 2> Check2{};
   QListWidget *List1 = nullptr;
-  std::array<QPushButton *, 5> Command4{};
+  std::array<QPushButton *, 6> Command4{};
   std::array<Sheet *, 2> Spreadsheet1{};
   Sheet *Spreadsheet3 = nullptr;
   Chart *ChartSpace1 = nullptr;

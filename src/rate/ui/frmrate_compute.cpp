@@ -65,6 +65,7 @@ void FrmRate::Command4_Click(int index) {
     case 0: computeRate(RateMethod::NonResonant); break;
     case 1: computeRate(RateMethod::Resonant); break;
     case 4: computeRate(RateMethod::Simple); break;
+    case 5: computeRate(RateMethod::Total); break;
     case 2:
     case 3:
       for (int k = 0; k < List1->count(); ++k) List1->item(k)->setSelected(index == 2);
@@ -92,9 +93,10 @@ RateRequest FrmRate::readRateRequest(RateMethod method) const {
   request.fitIndex = Combo1->currentIndex();
   request.logS = Check1->isChecked();
   request.fitEachResonance = optfit[0]->isChecked();
-  if (method == RateMethod::NonResonant && request.fitIndex == 0)
+  const bool total = method == RateMethod::Total;
+  if ((method == RateMethod::NonResonant || total) && request.fitIndex == 0)
     request.dataRows = interpolationRows(Spreadsheet1[0]);
-  if (method == RateMethod::Resonant) {
+  if (method == RateMethod::Resonant || total) {
     const Sheet *grid = Spreadsheet1[1];
     for (int k = 1; k <= nres_; ++k) {
       std::array<std::string, 9> row;

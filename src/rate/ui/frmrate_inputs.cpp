@@ -64,6 +64,7 @@ bool FrmRate::refuseDecimalCommas(RateMethod method) {
       addBox(texts, "S\"0(MeV-1.b)=", txts0[2]);
       break;
     case RateMethod::NonResonant:
+    case RateMethod::Total:
       addBox(texts, "Number of widths", Text4[0]);
       addBox(texts, "Number of points", Text4[1]);
       addBox(texts, "Degree of fit", Text4[2]);
@@ -78,6 +79,12 @@ bool FrmRate::refuseDecimalCommas(RateMethod method) {
       }
       break;
   }
+  if (method == RateMethod::Total)
+    for (int k = 1; k <= nres_; ++k) {
+      const QListWidgetItem *item = k - 1 < List1->count() ? List1->item(k - 1) : nullptr;
+      if (item && item->isSelected())
+        addCells(texts, Spreadsheet1[1], "Resonant data", k + 1, 1, 9);
+    }
   return refuseDecimalCommas(texts);
 }
 

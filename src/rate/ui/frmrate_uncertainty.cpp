@@ -41,6 +41,11 @@ namespace tarvena {
 
 namespace {
 
+// The rate the uncertainty tab samples, by the index of its method box.
+RateMethod uncertaintyMethodOf(int index) {
+  return index == 1 ? RateMethod::NonResonant : index == 2 ? RateMethod::Total : RateMethod::Resonant;
+}
+
 const char *const kStarlibFilter = "STARLIB (*.dat)|*.dat";
 
 QString shortNumber(double x) {
@@ -179,10 +184,10 @@ QWidget *FrmRate::buildUncertaintyTab() {
   auto *v = new QVBoxLayout(tab);
   auto *row = new QHBoxLayout;
   cboUncertaintyMethod_ = named(new QComboBox, "cboUncertaintyMethod");
-  cboUncertaintyMethod_->addItems({"Resonant rate", "Non-resonant rate"});
+  cboUncertaintyMethod_->addItems({"Resonant rate", "Non-resonant rate", "Total rate"});
   cboUncertaintyMethod_->setToolTip(
       "The rate whose inputs are sampled: the selected resonances with their uncertainty "
-      "columns, or the chosen S-factor fit with its covariance");
+      "columns, the chosen S-factor fit with its covariance, or both together for the total");
   txtSamples_ = named(new QLineEdit("10000"), "txtSamples");
   txtSamples_->setMaximumWidth(90);
   txtSeed_ = named(new QLineEdit(QString::number(UncertaintySettings{}.seed)), "txtSeed");
@@ -292,8 +297,7 @@ std::optional<UncertaintyModel> FrmRate::uncertaintyModel(RateMethod method,
 }
 
 void FrmRate::computeUncertainty() {
-  const RateMethod method =
-      cboUncertaintyMethod_->currentIndex() == 1 ? RateMethod::NonResonant : RateMethod::Resonant;
+  const RateMethod method = uncertaintyMethodOf(cboUncertaintyMethod_->currentIndex());
   if (refuseDecimalCommas(method)) return;
   UncertaintySettings settings;
   const double samples = Val(txtSamples_->text().toStdString());
@@ -422,7 +426,8 @@ void FrmRate::drawUncertaintyCharts() {
 
   QVector<double> share;
   for (const TemperatureUncertainty &r : lastUncertainty_->rows) share << r.shareNonResonant;
-  if (lastUncertaintyMethod_ == RateMethod::NonResonant)
+  if (lastUncertaintyMethod_ == RateMethod::NonResonant ||
+      lastUncertaintyMethod_ == RateMethod::Total)
     shareChart_->addSeries(T9, share, "non-resonant", true);
   for (std::size_t k = 0; k < lastUncertaintyNumbers_.size(); ++k) {
     QVector<double> y;
@@ -473,8 +478,7 @@ void FrmRate::exportStarlib() {
     // Without a run on the table's grid the rate of the central inputs is written, and every
     // row says that it was not sampled.
     std::vector<std::string> notices;
-    const RateMethod method =
-        cboUncertaintyMethod_->currentIndex() == 1 ? RateMethod::NonResonant : RateMethod::Resonant;
+    const RateMethod method = uncertaintyMethodOf(cboUncertaintyMethod_->currentIndex());
     const auto model = uncertaintyModel(method, notices);
     if (!model) {
       showNotices(notices);

@@ -640,6 +640,46 @@ TEST_F(RateWindowTest, OnlySelectedResonancesGetResultColumns) {
   EXPECT_TRUE(Val(cell("Spreadsheet3", 2, 4).toStdString()) == 0.0);
 }
 
+// "Compute total rate": the interpolated data's non-resonant rate plus the selected resonance,
+// the non-resonant term after "Accuracy", then the resonance's columns; "Rate" is the sum of the
+// two other buttons' rates.
+TEST_F(RateWindowTest, TotalRateIsTheSumOfTheNonResonantAndResonantRates) {
+  typeReaction({"1", "1", "12", "6", "1", "0"});
+  fillDataPoints({{"0.1", "1.4E-3", "1E-4"}, {"0.5", "1.8E-3", "1E-4"}, {"1.5", "2.4E-3", "2E-4"}},
+                 "ref");
+  Sheet *grid = sheet("Spreadsheet1(1)");
+  const QStringList resonance = {"0", "1", "0.4215", "0.0317", "4.5E-07",
+                                 "0.0317", "4.11", "-1.9435", "1"};
+  for (int c = 0; c < 9; ++c) grid->setText(2, c + 1, resonance[c]);
+  auto *tabs = ctl<QTabWidget>("SSTab1");
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(2);
+  click("Command4(2)");
+  ctl<QComboBox>("Combo1")->setCurrentIndex(0);
+  const auto rates = [this](const char *button) {
+    click(button);
+    std::vector<double> r;
+    for (int row = 2; row <= 61; ++row) r.push_back(sheet("Spreadsheet3")->preciseValue(row, 4));
+    return r;
+  };
+  const std::vector<double> nonResonant = rates("Command4(0)");
+  const std::vector<double> resonant = rates("Command4(1)");
+  const std::vector<double> total = rates("Command4(5)");
+  // The only notices: rates leaning on the data's end values (the same for both runs with data).
+  for (const QString &notice : Messages::log())
+    EXPECT_TRUE(notice.contains("outside the data")) << notice.toStdString();
+  EXPECT_EQ(ctl<QPushButton>("Command4(5)")->text(), "Compute total rate");
+  EXPECT_EQ(cell("Spreadsheet3", 1, 7), "Non-resonant");
+  EXPECT_EQ(cell("Spreadsheet3", 1, 8), "Tail ");
+  EXPECT_EQ(cell("Spreadsheet3", 1, 9), "0.4215 MeV");
+  for (std::size_t i = 0; i < total.size(); ++i) {
+    ASSERT_GT(nonResonant[i], 0);
+    ASSERT_GT(resonant[i], 0);
+    EXPECT_LE(std::abs(total[i] - (nonResonant[i] + resonant[i])) / total[i], 1E-12) << i;
+    EXPECT_EQ(sheet("Spreadsheet3")->preciseValue(static_cast<int>(i) + 2, 7), nonResonant[i]);
+  }
+}
+
 // 60 temperatures and 100 resonances, each with its own channel radius (a Coulomb-function call
 // per resonance and temperature). The run is held at its 30th temperature: meanwhile the event
 // loop keeps running, the status bar shows the progress and the commands are disabled; Stop
