@@ -9,11 +9,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -185,12 +187,13 @@ TEST(CommandLineLimits, LongListsAndHugeSamplingsAreRefusedHotTemperaturesNotice
   EXPECT_EQ(tooLong.status, 2);
   EXPECT_TRUE(tooLong.err.contains("1001 temperatures; at most 1000")) << tooLong.err.toStdString();
 
-  // 60 temperatures of a STARLIB table times 10^8 samples: 6E9 sampled rates, beyond the 2E9 of
-  // one run.
+  // 300 temperatures times the most samples, 10^7: 3E9 sampled rates, beyond the 2E9 of one run.
+  QStringList threeHundred;
+  for (int i = 1; i <= 300; ++i) threeHundred << QString::number(0.01 * i);
   const CliRun huge = runTarvena({"rate", kExample, "--method", "non-resonant", "--samples",
-                                  "100000000", "--format", "starlib", "--q", "7.297"});
+                                  "10000000", "--t9", threeHundred.join(',')});
   EXPECT_EQ(huge.status, 1);
-  EXPECT_TRUE(huge.err.contains("6000000000 sampled rates")) << huge.err.toStdString();
+  EXPECT_TRUE(huge.err.contains("3000000000 sampled rates")) << huge.err.toStdString();
   EXPECT_TRUE(huge.out.isEmpty());
 
   for (const char *hot : {"1E5", "18446744073709551616", "0.1,20"}) {
@@ -205,8 +208,9 @@ TEST(CommandLineLimits, LongListsAndHugeSamplingsAreRefusedHotTemperaturesNotice
 }
 
 // A number of the document far beyond any quantity of the calculation (an S-factor cell of
-// 1E308) ends the run in a fault; the message names the file and the line of that number.
-TEST(CommandLineMessages, AFaultNamesTheFileAndTheLineOfAnOutsizedNumber) {
+// 1E308) no longer voids the run: the rate at each temperature is computed from it, finite, and
+// the table stands (the rate is linear in S, so it stays within the double range here).
+TEST(CommandLineMessages, AnOutsizedNumberOfTheDocumentGivesFiniteRatesNotAVoidTable) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QList<QByteArray> lines = readAll(kExamples + "c12pg_rmatrix_rate.ttp").split('\n');
@@ -217,13 +221,16 @@ TEST(CommandLineMessages, AFaultNamesTheFileAndTheLineOfAnOutsizedNumber) {
   lines[at] = "2,2,1E308\r";
   const QString doc = dir.filePath("outsized.ttp");
   writeAll(doc, lines.join('\n'));
-  const CliRun run = runTarvena({"rate", doc, "--t9", "0.1"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.contains("The calculation of " + doc + " ended in a fault"))
-      << run.err.toStdString();
-  EXPECT_TRUE(run.err.contains(QString("line %1: cell (2, 2) of ").arg(at + 1)) &&
-              run.err.contains("= 1E308"))
-      << run.err.toStdString();
+  const CliRun run = runTarvena({"rate", doc, "--t9", "0.1,3"});
+  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  const QStringList rows =
+      run.out.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^(0\\.1|3),"));
+  ASSERT_EQ(rows.size(), 2) << run.out.toStdString();
+  for (const QString &row : rows) {
+    bool ok = false;
+    const double rate = row.section(',', 3, 3).toDouble(&ok);
+    EXPECT_TRUE(ok && std::isfinite(rate) && rate > 1E250) << row.toStdString();
+  }
 }
 
 // Writers refuse what their format cannot hold or what is no reaction.

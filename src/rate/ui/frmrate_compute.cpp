@@ -176,11 +176,14 @@ void FrmRate::writeRateResult(const RateResult &result) {
             "interpolation holds the S-factor at its end value.");
       }
     // Rows without a rate, without the analytic fit, or where the fit misses the rate: red, the
-    // reason beside the cells.
+    // reason beside the cells, after the reason already there (a row can have both).
     for (const RateResult::MarkedRow &marked : result.markedRows)
       for (const int column : marked.columns) {
         Spreadsheet3->setFontColor(marked.row, column, 255);
-        Spreadsheet3->setCellToolTip(marked.row, column, qstr(marked.reason));
+        const QString before = Spreadsheet3->cellToolTip(marked.row, column);
+        Spreadsheet3->setCellToolTip(
+            marked.row, column,
+            before.isEmpty() ? qstr(marked.reason) : before + " " + qstr(marked.reason) + ".");
       }
     Spreadsheet3->setUpdatesEnabled(true);
     Spreadsheet3->scrollToCell(1, 1);

@@ -40,6 +40,9 @@ double val(const QString &text) {
   return tarvena::Val(text.toStdString());
 }
 
+// The atomic mass of 14N (u) as the rate example's reaction record holds it.
+const QString kMass14N = "14.0030740042";
+
 TEST(PotentialExamples, ComputeAgainstTheOdeReference) {
   struct Case {
     const char *file;
@@ -96,7 +99,7 @@ TEST(PotentialExamples, TheSFactorRunLeavesTheRateWindowAlone) {
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   QStringList lines = run.out.split('\n');
   ASSERT_GE(lines.size(), 2);
-  EXPECT_EQ(lines[0], "14");
+  EXPECT_EQ(lines[0], kMass14N);
   EXPECT_EQ(lines[1], "7");
   EXPECT_FALSE(run.err.contains("question:")) << "the rate document stayed unmodified";
 
@@ -109,7 +112,7 @@ TEST(PotentialExamples, TheSFactorRunLeavesTheRateWindowAlone) {
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   lines = run.out.split('\n');
   ASSERT_GE(lines.size(), 2);
-  EXPECT_EQ(lines[0], "14");
+  EXPECT_EQ(lines[0], kMass14N);
   EXPECT_TRUE(run.err.contains("question:")) << run.err.toStdString();
 
   // Accepted, the curve arrives with the reaction it was computed for.

@@ -218,21 +218,23 @@ TEST_F(RateChartTest, ExportedRatesNameWhyARowIsMarked) {
     if (!line.startsWith('#')) table << line;
   ASSERT_EQ(table.size(), 61);
   ASSERT_EQ(table[0].split(',').last(), "flag");
-  int marked = 0;
+  int outside = 0; // rows marked for the data end values
   for (int j = 1; j <= 60; ++j) {
-    // The flag is the last field: empty, or the reason (quoted, since it holds a comma).
+    // The flag is the last field: empty, or the reasons (quoted when they hold a comma).
     const QString &line = table[j];
     const bool red = results()->fontColor(j + 1, 1) != 0;
     EXPECT_EQ(!line.endsWith(','), red) << "row " << j << ": " << line.toStdString();
-    if (red) {
-      ++marked;
-      EXPECT_TRUE(line.endsWith("end value.\"")) << line.toStdString();
-      EXPECT_TRUE(line.contains(",\"More than 1 % of this rate comes from energies outside the data"))
+    if (line.contains(",\"More than 1 % of this rate comes from energies outside the data")) {
+      ++outside;
+      // The reason of the data end values, then any other mark of the row (the analytic fit
+      // off by more than 10 %, for this steep rate at most temperatures).
+      EXPECT_TRUE(line.endsWith("end value.\"") || line.endsWith("10 %.\""))
           << line.toStdString();
     }
   }
-  EXPECT_GT(marked, 0);
-  EXPECT_LT(marked, 60);
+  // The R-matrix curve covers 0.02 to 1 MeV: the coldest and hottest rows lean on its ends.
+  EXPECT_GT(outside, 0);
+  EXPECT_LT(outside, 60);
 }
 
 TEST_F(RateChartTest, RatesThatALogAxisCannotShowAreSaid) {

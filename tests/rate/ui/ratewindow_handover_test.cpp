@@ -229,7 +229,8 @@ TEST_F(RateHandoverTest, ACurveLongerThanADocumentHoldsIsThinnedAtTheHandOver) {
   Messages::clearLog();
   const HandedCurve curve = flatCurve(25000);
   ASSERT_TRUE(handCurveToRate(curve));
-  ASSERT_EQ(Messages::log().size(), 1);
+  // The thinning first; the notice of the record's mass numbers may follow it.
+  ASSERT_GE(Messages::log().size(), 1);
   EXPECT_TRUE(Messages::log().front().startsWith(
       "The curve of 25000 points is more than the 19999 a rate document holds: one point in 2 "
       "was taken, with the last, 12501 points in all."))
