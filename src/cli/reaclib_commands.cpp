@@ -25,10 +25,8 @@ ReaclibColumn AddReaclibColumn(ResultTable &table, std::size_t column,
   std::vector<double> T9;
   for (const auto &row : table.rows)
     if (!row.empty() && row[0]) T9.push_back(*row[0]);
-  if (const auto overflow = reaclib::OverflowingSet(match->sets, T9)) {
-    added.refusal = "The REACLIB library " + libraryFile + " was refused: " + *overflow + ".";
-    return added;
-  }
+  added.refusal = reaclib::OverflowRefusal(libraryFile, match->sets, T9);
+  if (added.refusal) return added;
   const auto &sets = match->sets;
   table.details.push_back({"REACLIB", match->names});
   table.details.push_back(

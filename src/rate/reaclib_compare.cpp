@@ -56,6 +56,14 @@ std::optional<std::string> OverflowingSet(const std::vector<ReaclibSet> &sets,
   return std::nullopt;
 }
 
+std::optional<std::string> OverflowRefusal(const std::string &libraryFile,
+                                           const std::vector<ReaclibSet> &sets,
+                                           const std::vector<double> &T9) {
+  const auto overflow = OverflowingSet(sets, T9);
+  if (!overflow) return std::nullopt;
+  return "The REACLIB library " + libraryFile + " was refused: " + *overflow + ".";
+}
+
 std::string ReactionText(const std::vector<std::string> &reactants,
                          const std::vector<std::string> &products) {
   return joined(reactants, " + ") + " -> " + joined(products, " + ");

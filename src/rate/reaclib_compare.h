@@ -31,6 +31,13 @@ std::optional<ReaclibMatch> MatchReaclib(const std::vector<ReaclibSet> &library,
 std::optional<std::string> OverflowingSet(const std::vector<ReaclibSet> &sets,
                                           const std::vector<double> &T9);
 
+// The refusal of the library `libraryFile` as a comparison when one of its sets of the reaction
+// overflows at one of the temperatures (OverflowingSet), the same on the command line and in
+// the rate window; nothing when every set gives a number everywhere.
+std::optional<std::string> OverflowRefusal(const std::string &libraryFile,
+                                           const std::vector<ReaclibSet> &sets,
+                                           const std::vector<double> &T9);
+
 // "p + c12 -> n13"
 std::string ReactionText(const std::vector<std::string> &reactants,
                          const std::vector<std::string> &products);

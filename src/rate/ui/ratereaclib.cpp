@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace tarvena {
 
 namespace {
@@ -62,6 +64,15 @@ QString AddReaclibComparison(RateResult &result, const std::array<std::string, 6
   }
   for (const std::string &repeat : match->duplicates)
     result.notices.push_back("REACLIB " + file + ": " + repeat + ".");
+  // A set whose rate overflows at a temperature of the run refuses the comparison, naming its
+  // line, rather than standing as a column with empty cells.
+  std::vector<double> T9;
+  for (const CellText &cell : result.cells)
+    if (cell.column == 1 && cell.row >= 2 && cell.numeric) T9.push_back(cell.value);
+  if (const auto refusal = reaclib::OverflowRefusal(file, match->sets, T9)) {
+    result.notices.push_back(*refusal);
+    return {};
+  }
   if (reaclib::InsertReaclibColumn(result, match->sets) == 0) return {};
   return QString::fromStdString("REACLIB: " + match->names + "; " + reaction + ", " +
                                 std::to_string(match->sets.size()) +

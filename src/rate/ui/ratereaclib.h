@@ -15,8 +15,9 @@ namespace tarvena {
 // Adds the column to `result` when a library is named and holds the reaction of `record` (the
 // six texts of the reaction record), and returns the tooltip of its header: the sets used by
 // label and flags, the reaction and the file. When no library is named, or the run wrote no
-// rates, nothing changes and the tooltip is empty. A library that cannot be read, or that holds
-// no set of the reaction, adds a notice to `result` instead of the column.
+// rates, nothing changes and the tooltip is empty. A library that cannot be read, that holds
+// no set of the reaction, or whose set overflows at a temperature of the run (the refusal names
+// the set's line) adds a notice to `result` instead of the column.
 QString AddReaclibComparison(RateResult &result, const std::array<std::string, 6> &record);
 
 } // namespace tarvena

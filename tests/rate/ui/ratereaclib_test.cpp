@@ -130,8 +130,19 @@ TEST_F(RateReaclibTest, TheLibrarysRateIsAComparisonColumnInGridChartAndExport) 
       << text.toStdString();
 }
 
-// No column without a library; a library without the reaction or with a damaged line is said.
+// No column without a library; a library without the reaction or with a damaged line is said;
+// a set whose rate overflows (ls09n, its header on line 10, with a0 = 800: e^800 is beyond the
+// largest double) refuses the column, naming its line, instead of leaving its cells empty.
 TEST_F(RateReaclibTest, NoLibraryNoColumnAndWhatCannotBeComparedIsSaid) {
+  QByteArray overflowing = readFile(kCliData + "c12pg_library.reaclib").toUtf8();
+  ASSERT_EQ(overflowing.count(" 1.714820e+01"), 1);
+  overflowing.replace(" 1.714820e+01", " 8.000000e+02");
+  const QString overflow = dir.filePath("overflow.reaclib");
+  {
+    QFile file(overflow);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(overflowing), overflowing.size());
+  }
   const struct {
     const char *what;
     QString library;
@@ -147,6 +158,10 @@ TEST_F(RateReaclibTest, NoLibraryNoColumnAndWhatCannotBeComparedIsSaid) {
        kCliData + "damaged_library.reaclib",
        {"1", "1", "12", "6", "1", "0"},
        "line 15"},
+      {"overflowing set",
+       overflow,
+       {"1", "1", "12", "6", "1", "0"},
+       "was refused: the set of line 10 (ls09n, a0 = 800) gives no finite rate at T9 = "},
   };
   for (const auto &c : cases) {
     Messages::clearLog();
@@ -158,9 +173,9 @@ TEST_F(RateReaclibTest, NoLibraryNoColumnAndWhatCannotBeComparedIsSaid) {
     } else {
       ASSERT_EQ(Messages::log().size(), 1) << c.what;
       EXPECT_TRUE(Messages::log()[0].contains(c.message)) << Messages::log()[0].toStdString();
+      EXPECT_TRUE(Messages::log()[0].contains(c.library)) << Messages::log()[0].toStdString();
     }
   }
-  EXPECT_TRUE(Messages::log()[0].contains("damaged_library.reaclib"));
 }
 
 // "Export rates..." with a .reaclib name: the dialog's answers give Q, the label and the
