@@ -249,4 +249,23 @@ bool TailMattersAt(const TailResonance &r, const GamowPeak &g, double narrow,
   return !tail || !(*tail <= kTailMatters * narrow);
 }
 
+void ChannelSpans::widen(int l, double radius, double low, double high) {
+  if (!(high > low)) return;
+  const auto same = std::find_if(spans_.begin(), spans_.end(),
+                                 [&](const Span &s) { return s.l == l && s.a == radius; });
+  if (same == spans_.end()) {
+    spans_.push_back({l, radius, low, high});
+  } else {
+    same->low = std::min(same->low, low);
+    same->high = std::max(same->high, high);
+  }
+}
+
+std::vector<PenetrationTable> ChannelSpans::tables(const ReactionQuantities &q) const {
+  std::vector<PenetrationTable> tables;
+  tables.reserve(spans_.size());
+  for (const Span &s : spans_) tables.emplace_back(s.l, s.a, s.low, s.high, q);
+  return tables;
+}
+
 } // namespace tarvena

@@ -47,6 +47,22 @@ class PenetrationTable {
   ReactionQuantities quantities_;
 };
 
+// The energy spans of the channels (l, a) whose resonances are integrated: each channel's span
+// widened to cover every range given to it, then one penetration table per channel.
+class ChannelSpans {
+ public:
+  // Widens the span of channel (l, radius) to [low, high]; an empty range changes nothing.
+  void widen(int l, double radius, double low, double high);
+  std::vector<PenetrationTable> tables(const ReactionQuantities &q) const;
+
+ private:
+  struct Span {
+    int l;
+    double a, low, high;
+  };
+  std::vector<Span> spans_;
+};
+
 // The energies the integral of a resonance runs over at one temperature.
 struct BroadRange {
   double low = 0, high = 0;
@@ -109,18 +125,11 @@ ResonanceTermValues ResonanceTermsOf(ResonanceShape shape, const TailResonance &
   if (r.Er > 0) v.narrow = NarrowResonanceRate(v.strength, r.Er, g.T9, q);
   bool integrate = r.Er <= 0 || shape == ResonanceShape::Broad;
   if (!integrate && shape == ResonanceShape::Automatic) {
-    if (r.particleWidth + r.gammaWidth + r.otherWidth > kBroadWidthRatio * r.Er) {
+    if (widthSum > kBroadWidthRatio * r.Er) {
       integrate = true;
     } else {
-      if (!(radius > 0)) {
-        v.fault = ResonanceTermFault::NoChannelRadius;
-        return v;
-      }
-      const std::optional<double> P0 = penetrationAtE0();
-      if (!P0) {
-        v.fault = ResonanceTermFault::NoPenetrationAtE0;
-        return v;
-      }
+      const std::optional<double> P0 = PenetrationForTail(radius, penetrationAtE0, v);
+      if (!P0) return v;
       integrate = TailMattersAt(r, g, v.narrow, *P0, q);
     }
   }

@@ -167,11 +167,7 @@ std::vector<Resonance> selectedResonances(const RateInput &input) {
 void prepareResonances(std::vector<Resonance> &resonances, const std::vector<double> &T9,
                        const ReactionQuantities &q, std::vector<PenetrationTable> &tables,
                        RateOutput &out) {
-  struct Span {
-    int l;
-    double a, low, high;
-  };
-  std::vector<Span> spans;
+  ChannelSpans spans;
   for (const Resonance &r : resonances) {
     if (!r.mayIntegrate()) continue;
     double low = HUGE_VAL, high = 0;
@@ -182,19 +178,9 @@ void prepareResonances(std::vector<Resonance> &resonances, const std::vector<dou
       low = std::min(low, range.low);
       high = std::max(high, range.high);
     }
-    if (!(high > low)) continue;
-    auto same = std::find_if(spans.begin(), spans.end(),
-                             [&](const Span &s) { return s.l == r.l && s.a == r.a; });
-    if (same == spans.end()) {
-      spans.push_back({r.l, r.a, low, high});
-    } else {
-      same->low = std::min(same->low, low);
-      same->high = std::max(same->high, high);
-    }
+    spans.widen(r.l, r.a, low, high);
   }
-  tables.clear();
-  tables.reserve(spans.size());
-  for (const Span &s : spans) tables.emplace_back(s.l, s.a, s.low, s.high, q);
+  tables = spans.tables(q);
   for (Resonance &r : resonances) {
     for (const PenetrationTable &t : tables)
       if (r.mayIntegrate() && t.l() == r.l && t.radius() == r.a) r.table = &t;

@@ -173,6 +173,20 @@ struct ResonanceTermValues {
   bool tailTaken = false;
   ResonanceTermFault fault = ResonanceTermFault::None;
 };
+// P_l(E0) for a tail at the Gamow peak, or nothing with the fault set in `v`: no channel radius,
+// or no penetration factor at E0.
+template <class PenetrationAtE0>
+std::optional<double> PenetrationForTail(double radius, PenetrationAtE0 &&penetrationAtE0,
+                                         ResonanceTermValues &v) {
+  if (!(radius > 0)) {
+    v.fault = ResonanceTermFault::NoChannelRadius;
+    return std::nullopt;
+  }
+  const std::optional<double> P0 = penetrationAtE0();
+  if (!P0) v.fault = ResonanceTermFault::NoPenetrationAtE0;
+  return P0;
+}
+
 template <class PenetrationAtE0>
 ResonanceTermValues ResonanceTermsAt(const TailResonance &r, double radius, const GamowPeak &g,
                                      const ReactionQuantities &q,
@@ -189,15 +203,8 @@ ResonanceTermValues ResonanceTermsAt(const TailResonance &r, double radius, cons
     v.strength = r.omega * r.particleWidth * r.gammaWidth / widthSum;
     if (r.Er < 0 || g.E0 < r.Er - 0.75 * (r.particleWidth + g.width)) {
       v.tailTaken = true;
-      if (!(radius > 0)) {
-        v.fault = ResonanceTermFault::NoChannelRadius;
-        return v;
-      }
-      const std::optional<double> P0 = penetrationAtE0();
-      if (!P0) {
-        v.fault = ResonanceTermFault::NoPenetrationAtE0;
-        return v;
-      }
+      const std::optional<double> P0 = PenetrationForTail(radius, penetrationAtE0, v);
+      if (!P0) return v;
       const auto rate = TailRate(r, g, *P0, q);
       if (!rate) {
         v.fault = ResonanceTermFault::NoTail;

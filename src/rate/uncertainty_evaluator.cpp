@@ -38,11 +38,7 @@ std::optional<RateModelFailure> UncertaintyEvaluator::prepareTemperatures(
   direct_ = direct;
   // The channels' penetration tables: the integration ranges of every temperature, for energies
   // within five standard deviations of the central one and widths up to three times the central.
-  struct Span {
-    int l;
-    double a, low, high;
-  };
-  std::vector<Span> spans;
+  ChannelSpans spans;
   const std::size_t nResonances = model.resonances.size();
   for (const UncertainResonance &r : model.resonances) {
     const bool mayIntegrate = r.Gp >= 0 && r.radius > 0 &&
@@ -60,19 +56,9 @@ std::optional<RateModelFailure> UncertaintyEvaluator::prepareTemperatures(
         high = std::max(high, range.high);
       }
     }
-    if (!(high > low)) continue;
-    auto same = std::find_if(spans.begin(), spans.end(),
-                             [&](const Span &s) { return s.l == r.l && s.a == r.radius; });
-    if (same == spans.end()) {
-      spans.push_back({r.l, r.radius, low, high});
-    } else {
-      same->low = std::min(same->low, low);
-      same->high = std::max(same->high, high);
-    }
+    spans.widen(r.l, r.radius, low, high);
   }
-  tables_.clear();
-  tables_.reserve(spans.size());
-  for (const Span &s : spans) tables_.emplace_back(s.l, s.a, s.low, s.high, q);
+  tables_ = spans.tables(q);
   tableOf_.assign(nResonances, nullptr);
   for (std::size_t k = 0; k < nResonances; ++k)
     for (const PenetrationTable &t : tables_)
